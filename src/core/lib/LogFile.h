@@ -1,0 +1,67 @@
+#pragma once
+// One log file per run: a header line, then one line per event with timestamp, thread,
+// zero-padded level and message, indented by the depth of logged function calls.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "lib/FileLock.h"
+#include "lib/Status.h"
+
+namespace tarvel {
+
+class TIniFiles;
+
+struct TFunctionCall {
+  std::string Name;
+  double Start = 0; // days since 30 December 1899, fraction = time of day
+};
+
+struct TThreadLoggingData {
+  uint32_t ThreadID = 0;
+  int32_t Spaces = 0;
+  std::vector<TFunctionCall> FunctionCallingStack;
+};
+
+class TLogger {
+public:
+  // ExecutablePath: the full path of the running executable (defaults and relative paths
+  // are taken from it). Lock: the process-wide file lock.
+  TLogger(std::string executablePath, TFileLock& lock);
+
+  Status InitLogFile(TIniFiles& ini);
+
+  void WriteToLog(int32_t level, const std::string& s, uint32_t threadId = 0);
+  void WriteErrorToLog(const std::string& procedureName, const std::string& s,
+                       uint32_t threadId = 0);
+  void WriteFunctionStartToLog(int32_t level, const std::string& functionName,
+                               const std::string& functionParameters, uint32_t threadId = 0);
+  Status WriteFunctionEndToLog(int32_t level, const std::string& functionName,
+                               const std::string& functionParameters, uint32_t threadId = 0);
+  Status WriteFunctionExitOnErrorToLog(int32_t level, const std::string& functionName,
+                                       const std::string& errorText, uint32_t threadId = 0);
+
+  // Cheap test for hot paths: would a line of this level be written?
+  bool Enabled(int32_t level) const { return fileCreated_ && level <= LogLevel; }
+  bool LogFileCreated() const { return logFileCreated_; }
+
+  int32_t ThreadNum(uint32_t threadId) const;
+  int32_t AddThread(uint32_t threadId);
+
+  int32_t LogLevel = 1;
+  int32_t MaxLogFiles = 15;
+  int32_t MaxLogLevelDigits = 2;
+  std::string LogFilePath; // this run's log file once InitLogFile has created it
+  std::vector<TThreadLoggingData> Threads;
+
+private:
+  std::string executablePath_;
+  TFileLock& lock_;
+  bool logFileCreated_ = false; // InitLogFile finished (also with logging off)
+  bool fileCreated_ = false;    // a file exists to write to
+};
+
+// The identifier of the calling thread as the log shows it.
+uint32_t CurrentThreadId();
+
+} // namespace tarvel

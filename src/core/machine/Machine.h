@@ -1,0 +1,125 @@
+#pragma once
+// The simulated computer: register table and values, flags, byte memory, the input port,
+// the monitor geometry, video memory, the 8x8 font, the cursor and the video history.
+//
+// The design's process-wide machine is one instance that the application owns; tests make
+// their own. Register values and limits are 64-bit inside so that a 32-bit register keeps its
+// exact Max (2^32 - 1) and MaxPlus1 (2^32); a register of width w holds 0 ... 2^w - 1.
+#include <array>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "lib/Status.h"
+#include "machine/VideoHistory.h"
+
+namespace tarvel {
+
+struct TRegisterDescription {
+  std::string Name;
+  int32_t Bits = 8;
+  int32_t Bytes = 1;
+  int64_t Max = 255;
+  int64_t MaxPlus1 = 256;
+  std::string Description;
+};
+
+using TMemory = std::vector<uint8_t>;
+using TRegistersIndexes = std::vector<int32_t>;
+
+constexpr int32_t RegisterAIndex = 0;
+constexpr int32_t RegisterBIndex = 1;
+constexpr int32_t RegisterCIndex = 2;
+constexpr int32_t RegisterDIndex = 3;
+constexpr int32_t FlagZIndex = 0;
+constexpr int32_t FlagCIndex = 1;
+constexpr int32_t Port03DANumber = 986;
+constexpr int32_t MaxRegisterBytes = 4;
+
+constexpr int32_t VideoMemoryStart = 0;
+constexpr int32_t MonitorX = 20;
+constexpr int32_t MonitorY = 20;
+constexpr int32_t MonitorScale = 4;
+constexpr uint32_t ScreenColor = 0xFFC0C0; // low byte red: red 192, green 192, blue 255
+
+constexpr size_t FontBytes = 2048;
+inline const char* const FontFileName = "8X8WIN1251.FNT";
+inline const char* const FlagNames[2] = {"Z", "C"};
+
+// The Cyrillic capitals in code order $C0 ... $DF.
+inline const char* const CyrillicCapitals = "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ";
+
+class TMachine {
+public:
+  TMachine();
+
+  // --- register table (settings) ---
+  Status AddRegister(const std::string& regName, int32_t regBits, const std::string& regDescr);
+  Status AddRegisterFromString(const std::string& regName, const std::string& regData);
+  std::string RegistersNames(int32_t regSize) const;
+  TRegistersIndexes RegistersList(int32_t regSize) const;
+  int32_t RandomRegIndex(int32_t regSize, std::mt19937& rng) const;
+  int32_t RegWithNameIndex(const std::string& regName) const;
+
+  // --- clearing ---
+  void ClearRegisters();
+  void ClearMemory();
+  void ClearPorts();
+
+  // --- port ---
+  uint16_t GetFromPort(int64_t portNum);
+  void SignalScreenRefreshed() { Port03DA = 8; }
+
+  // --- memory (addresses are tested against 0 ... MemorySize - 1) ---
+  Status WriteToMemoryB(int64_t memAddress, uint8_t value);
+  Status WriteToMemoryW(int64_t memAddress, uint16_t value);
+  Status WriteToMemory(int64_t memAddress, int64_t value, int32_t bytesNum);
+  Status ReadFromMemory(int64_t memAddress, int64_t& value, int32_t bytesNum) const;
+  // Gives TheMemory exactly Size zero bytes.
+  void SetMemorySize(uint32_t size);
+
+  // --- monitor geometry: the setters derive MonitorWidthBytes and VideoMemorySize ---
+  void SetMonitorWidth(int32_t width);
+  void SetMonitorHeight(int32_t height);
+  // Video bytes that really exist: VideoMemorySize cut to the memory (a geometry larger than
+  // memory shows the missing part dark and records it as zeros).
+  size_t VisibleVideoBytes() const;
+  bool PixelLit(int32_t x, int32_t y) const;
+
+  // --- character output, screen, font ---
+  Status DoPutChar(int32_t charCode);
+  Status DoSetCursor(int32_t x, int32_t y);
+  void ClearScreen();
+  Status AddVideoHistory();
+  Status LoadFont(const std::string& path = FontFileName);
+  // Writes the glyph of the LetterNum-th Cyrillic capital (1 ... 32) to "<letter>.txt" in Dir.
+  Status ExportLetter(int32_t letterNum, const std::string& dir = ".") const;
+
+  // --- state (names as the design gives them) ---
+  std::vector<TRegisterDescription> RegisterDescriptions;
+  std::vector<int64_t> Registers;
+  int32_t StackPointerRegisterIndex = 4;
+  int32_t CounterRegisterIndex = 2;
+  std::array<bool, 2> Flags{false, false};
+
+  uint32_t MemorySize = 1000;
+  TMemory TheMemory;
+  uint16_t Port03DA = 0;
+  bool SaveVideoHistory = false;
+
+  int32_t MonitorWidth = 80;
+  int32_t MonitorHeight = 72;
+  int32_t MonitorWidthBytes = 10;
+  int32_t VideoMemorySize = 720;
+
+  int32_t CursorX = 0;
+  int32_t CursorY = 0;
+  std::array<uint8_t, FontBytes> Font8x8{};
+  TVideoHistory VideoHistory;
+
+  // The key held down in the workbench (classic virtual-key code), 0 when none; read by INT 22.
+  uint16_t PressedKey = 0;
+};
+
+} // namespace tarvel
