@@ -1,11 +1,12 @@
 #include <QApplication>
-#include <QMainWindow>
+
+#include "AppContext.h"
+#include "MainForm.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QMainWindow w;
-  w.setWindowTitle(QString::fromUtf8("Тарвел"));
-  w.resize(647, 561);
-  w.show();
+  tarvel::TAppContext context(tarvel::TAppPaths::FromApplication());
+  context.CreateWindows();
+  context.MainForm->show();
   return app.exec();
 }

@@ -1,0 +1,61 @@
+#include "AppContext.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include "AboutForm.h"
+#include "Dialogs.h"
+#include "ErrorMessage.h"
+#include "MainForm.h"
+#include "MemoryForm.h"
+#include "StatisticsForm.h"
+#include "TaskFlow.h"
+
+namespace tarvel {
+
+TAppPaths TAppPaths::FromApplication() {
+  return {QCoreApplication::applicationFilePath(), QDir::currentPath()};
+}
+
+TAppContext::TAppContext(TAppPaths paths, std::unique_ptr<IDialogs> dialogs)
+    : Paths(std::move(paths)),
+      Logger(Paths.ExecutablePath.toStdString(), FileLock),
+      IniFiles(Paths.ExecutablePath.toStdString(), FileLock, &Logger),
+      Interpreter(Machine, Statistics, &Logger),
+      Dialogs(dialogs ? std::move(dialogs) : std::make_unique<TQtDialogs>()) {
+  LookupClientIP = [this] { return ClientAddress.GetClientIP(&Logger); };
+}
+
+TAppContext::~TAppContext() {
+  // The flow refers to the main window; the windows go in reverse order of creation.
+  taskFlow_.reset();
+  MemoryForm.reset();
+  ErrorMessage.reset();
+  StatisticsForm.reset();
+  AboutForm.reset();
+  MainForm.reset();
+}
+
+void TAppContext::CreateWindows() {
+  MainForm = std::make_unique<TMainForm>(*this);
+  taskFlow_ = std::make_unique<TTaskFlow>(*MainForm, TaskCatalogue, Logger, *Dialogs);
+  AboutForm = std::make_unique<TAboutForm>(Random);
+  StatisticsForm = std::make_unique<TStatisticsForm>(Statistics);
+  ErrorMessage = std::make_unique<TErrorMessage>(&Logger);
+  MemoryForm = std::make_unique<TMemoryForm>(Machine);
+}
+
+void TAppContext::SetTaskFlow(std::unique_ptr<ITaskFlow> flow) { taskFlow_ = std::move(flow); }
+
+QString TAppContext::WorkingFile(const QString& name) const {
+  if (name.isEmpty() || QFileInfo(name).isAbsolute())
+    return name;
+  return QDir(Paths.WorkingDir).filePath(name);
+}
+
+std::string TAppContext::WorkingFilePath(const std::string& name) const {
+  return WorkingFile(QString::fromStdString(name)).toStdString();
+}
+
+} // namespace tarvel

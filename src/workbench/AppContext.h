@@ -1,0 +1,91 @@
+#pragma once
+// Everything one run of the workbench owns: the file lock, log, settings, machine, statistics,
+// interpreter, task catalogue, network settings, the random generator and the windows created
+// at launch. Tests create a fresh context per case, pointed at their own files.
+#include <QString>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "ClientAddress.h"
+#include "interpreter/Interpreter.h"
+#include "lib/FileLock.h"
+#include "lib/LogFile.h"
+#include "lib/MemIni.h"
+#include "machine/Machine.h"
+#include "statistics/Statistics.h"
+#include "tasks/TaskCatalogue.h"
+
+namespace tarvel {
+
+class IDialogs;
+class ITaskFlow;
+class TAboutForm;
+class TErrorMessage;
+class TMainForm;
+class TMemoryForm;
+class TStatisticsForm;
+
+// The classroom server endpoint, read at start-up for the printing of a later stage.
+struct TMentorixSettings {
+  std::string MentorixServerAddress = "127.0.0.1";
+  std::string MentorixPort = "5000";
+  int32_t MentorixTCPTimeout = 5000; // milliseconds
+};
+
+struct TAppPaths {
+  // The settings file (same name, extension ".ini") and the default log files sit beside it.
+  QString ExecutablePath;
+  // Relative names of the font, the help document and the dictionaries are looked up here.
+  QString WorkingDir;
+
+  // The running executable and the process's current directory.
+  static TAppPaths FromApplication();
+};
+
+class TAppContext {
+public:
+  // Dialogs: null gives the Qt dialogs.
+  explicit TAppContext(TAppPaths paths, std::unique_ptr<IDialogs> dialogs = nullptr);
+  ~TAppContext();
+  TAppContext(const TAppContext&) = delete;
+  TAppContext& operator=(const TAppContext&) = delete;
+
+  // Creates the windows in launch order, the main window first; all but it stay hidden.
+  void CreateWindows();
+
+  // Name made absolute against the working directory unless it already is.
+  QString WorkingFile(const QString& name) const;
+  std::string WorkingFilePath(const std::string& name) const;
+
+  // Replaces the assignment flow (the main window calls the current one).
+  void SetTaskFlow(std::unique_ptr<ITaskFlow> flow);
+  ITaskFlow* TaskFlow() const { return taskFlow_.get(); }
+
+  const TAppPaths Paths;
+  TFileLock FileLock;
+  TLogger Logger;
+  TIniFiles IniFiles;
+  TMachine Machine;
+  TStatistics Statistics;
+  TInterpreter Interpreter;
+  TTaskCatalogue TaskCatalogue;
+  TClientAddress ClientAddress;
+  TMentorixSettings Mentorix;
+  std::mt19937 Random;
+  // The client address lookup of the start-up; tests replace the network request.
+  std::function<TMyIPData()> LookupClientIP;
+  std::unique_ptr<IDialogs> Dialogs;
+
+  std::unique_ptr<TMainForm> MainForm;
+  std::unique_ptr<TAboutForm> AboutForm;
+  std::unique_ptr<TStatisticsForm> StatisticsForm;
+  std::unique_ptr<TErrorMessage> ErrorMessage;
+  std::unique_ptr<TMemoryForm> MemoryForm;
+
+private:
+  std::unique_ptr<ITaskFlow> taskFlow_;
+};
+
+} // namespace tarvel

@@ -1,0 +1,348 @@
+#include "MainForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDateTime>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QSlider>
+#include <QSplitter>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "AboutForm.h"
+#include "AppContext.h"
+#include "Icons.h"
+#include "MemoryForm.h"
+#include "ProgramEditor.h"
+#include "ScreenBox.h"
+#include "StatisticsForm.h"
+#include "TaskFlow.h"
+
+namespace tarvel {
+
+namespace {
+
+constexpr int LeftPanelWidth = 260;
+constexpr int SplitterWidth = 6;
+constexpr int MsgMemoHeight = 60;
+constexpr int MsgFontPixels = 18;
+const QColor MsgGreen(0, 128, 0);
+const QColor MsgRed(255, 0, 0);
+
+void SetTextColor(QWidget& widget, const QColor& color) {
+  QPalette palette = widget.palette();
+  palette.setColor(QPalette::All, QPalette::Text, color);
+  widget.setPalette(palette);
+}
+
+} // namespace
+
+int ProgramTimerInterval(int position) {
+  return int(std::lround(double(MaxProgramDelay) * (SpeedBarMax - 1 - position) /
+                         (SpeedBarMax - 1))) +
+         1;
+}
+
+TMainForm::TMainForm(TAppContext& context, QWidget* parent)
+    : QMainWindow(parent), ctx_(context), dialogs_(*context.Dialogs) {
+  setWindowTitle(QStringLiteral("Тарвел"));
+  CreateActions();
+  CreatePanels();
+  CreateMenus();
+  CreateToolBar();
+  resize(647, 561);
+
+  programTimer_.setInterval(500);
+  screenTimer_.setInterval(ScreenTimerFloor);
+  firstTaskTimer_.setInterval(FirstTaskDelay);
+  firstTaskTimer_.setSingleShot(true);
+  ConnectSignals();
+  screenTimer_.start();
+
+  ctx_.Interpreter.SetHost(this);
+  qApp->installEventFilter(this);
+}
+
+TMainForm::~TMainForm() {
+  qApp->removeEventFilter(this);
+  ctx_.Interpreter.SetHost(nullptr);
+  StopPressed = true;
+}
+
+QAction* TMainForm::AddAction(const QString& caption, const QString& hint,
+                              const QKeySequence& shortcut, int imageIndex) {
+  auto* action = new QAction(caption, this);
+  if (!hint.isEmpty())
+    action->setToolTip(hint);
+  action->setStatusTip(hint);
+  action->setShortcut(shortcut);
+  if (imageIndex >= 0)
+    action->setIcon(ActionIcon(imageIndex));
+  addAction(action); // shortcuts work whether or not the action is in a menu
+  Actions.push_back(action);
+  return action;
+}
+
+void TMainForm::CreateActions() {
+  const QKeySequence none;
+  NewProgramAction = AddAction("Новая программа", "Новая программа", none, 2);
+  LoadProgramAction = AddAction("Загрузить программу", "Загрузить программу", none, 3);
+  SaveProgramAction = AddAction("Сохранить программу", "Сохранить программу",
+                                QKeySequence(Qt::CTRL | Qt::Key_S), 4);
+  StartAction = AddAction("Пуск", "Пуск", QKeySequence(Qt::Key_F5), 0);
+  StopAction = AddAction("Стоп", "Стоп", none, 1);
+  StepAction = AddAction("Шаг", "", QKeySequence(Qt::Key_F7), -1);
+  ShowTaskAction = AddAction("Показать задание", "Показать задание", none, 5);
+  AboutAction = AddAction("О программе", "", none, -1);
+  ExitAction = AddAction("Выход", "", none, -1);
+  ShowProgramAction =
+      AddAction("Спрятать программу", "", QKeySequence(Qt::CTRL | Qt::Key_H), -1);
+  UndoAction = AddAction("Отменить", "", QKeySequence(Qt::CTRL | Qt::Key_Z), -1);
+  StatisticsAction =
+      AddAction("StatisticsAction", "", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S), -1);
+  CopyAction = AddAction("Копировать", "", QKeySequence(Qt::CTRL | Qt::Key_C), -1);
+  PasteAction = AddAction("Вставить", "", QKeySequence(Qt::CTRL | Qt::Key_V), -1);
+  NextTaskAction =
+      AddAction("Следующее задание", "", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N), -1);
+  PrintScreenAction = AddAction("Печать экрана", "", QKeySequence(Qt::CTRL | Qt::Key_P), -1);
+  ExportFontAction = AddAction("ExportFontAction", "", none, -1);
+  VewMemoryAction = AddAction("Оперативная память", "", none, -1);
+  HelpAction = AddAction("Справка", "", none, -1);
+  NextTaskAction->setVisible(false);
+  ExportFontAction->setVisible(false);
+  ActionsState.assign(Actions.size(), true);
+}
+
+void TMainForm::CreateMenus() {
+  QMenuBar* bar = menuBar();
+  QMenu* file = bar->addMenu("Файл");
+  file->addActions({NewProgramAction, LoadProgramAction, SaveProgramAction, PrintScreenAction,
+                    ExportFontAction});
+  file->addSeparator();
+  file->addAction(ExitAction);
+  bar->addMenu("Правка")->addActions({UndoAction, CopyAction, PasteAction});
+  bar->addMenu("Вид")->addActions({ShowProgramAction, ShowTaskAction, VewMemoryAction});
+  bar->addMenu("Запуск")->addActions({StartAction, StepAction});
+  bar->addMenu("Задание")->addActions({ShowTaskAction, NextTaskAction});
+  bar->addMenu("Справка")->addActions({HelpAction, AboutAction});
+
+  editorPopupMenu_ = new QMenu(this);
+  editorPopupMenu_->addActions({PasteAction, CopyAction});
+}
+
+QMenu* TMainForm::Menu(const QString& title) const {
+  for (QAction* action : menuBar()->actions())
+    if (action->menu() && action->text() == title)
+      return action->menu();
+  return nullptr;
+}
+
+void TMainForm::CreateToolBar() {
+  toolBar_ = addToolBar(QStringLiteral("ToolBar"));
+  toolBar_->setMovable(false);
+  toolBar_->setFloatable(false);
+  toolBar_->setIconSize(QSize(24, 24));
+  toolBar_->setFixedHeight(34);
+  toolBar_->toggleViewAction()->setVisible(false);
+  auto addButton = [this](QAction* action) {
+    toolBar_->addAction(action);
+    if (QWidget* button = toolBar_->widgetForAction(action))
+      button->setFixedSize(30, 30);
+  };
+  addButton(NewProgramAction);
+  addButton(LoadProgramAction);
+  addButton(SaveProgramAction);
+  toolBar_->addSeparator();
+  startStopButton_ = new QToolButton(toolBar_);
+  startStopButton_->setFixedSize(30, 30);
+  startStopButton_->setIconSize(QSize(24, 24));
+  startStopButton_->setDefaultAction(StartAction);
+  toolBar_->addWidget(startStopButton_);
+  toolBar_->addSeparator();
+  addButton(ShowTaskAction);
+  toolBar_->addSeparator();
+
+  speedBar_ = new QSlider(Qt::Horizontal, toolBar_);
+  speedBar_->setRange(0, SpeedBarMax);
+  speedBar_->setValue(4);
+  speedBar_->setPageStep(1);
+  speedBar_->setTickPosition(QSlider::TicksBelow);
+  speedBar_->setFixedSize(125, 30);
+  speedBar_->setFocusPolicy(Qt::NoFocus);
+  speedBar_->setToolTip(QStringLiteral("Скорость выполнения"));
+  toolBar_->addWidget(speedBar_);
+}
+
+void TMainForm::CreatePanels() {
+  splitter_ = new QSplitter(Qt::Horizontal, this);
+  splitter_->setHandleWidth(SplitterWidth);
+  splitter_->setChildrenCollapsible(false);
+
+  leftPanel_ = new QWidget(splitter_);
+  auto* leftLayout = new QVBoxLayout(leftPanel_);
+  leftLayout->setContentsMargins(0, 0, 0, 0);
+  programEditor_ = new TProgramEditor(leftPanel_);
+  programEditor_->setContextMenuPolicy(Qt::CustomContextMenu);
+  leftLayout->addWidget(programEditor_);
+  leftPanel_->setMinimumWidth(40);
+
+  rightPanel_ = new QWidget(splitter_);
+  auto* rightLayout = new QVBoxLayout(rightPanel_);
+  rightLayout->setContentsMargins(8, 8, 8, 8);
+  screenBox_ = new TScreenBox(ctx_.Machine, rightPanel_);
+  rightLayout->addWidget(screenBox_, 1);
+  msgMemo_ = new QPlainTextEdit(rightPanel_);
+  msgMemo_->setReadOnly(true);
+  msgMemo_->setFocusPolicy(Qt::NoFocus);
+  msgMemo_->setFixedHeight(MsgMemoHeight);
+  QFont msgFont = msgMemo_->font();
+  msgFont.setBold(true);
+  msgFont.setPixelSize(MsgFontPixels);
+  msgMemo_->setFont(msgFont);
+  SetTextColor(*msgMemo_, MsgRed);
+  rightLayout->addWidget(msgMemo_);
+
+  splitter_->addWidget(leftPanel_);
+  splitter_->addWidget(rightPanel_);
+  splitter_->setStretchFactor(0, 0);
+  splitter_->setStretchFactor(1, 1);
+  splitter_->setSizes({LeftPanelWidth, 647 - LeftPanelWidth - SplitterWidth});
+  setCentralWidget(splitter_);
+}
+
+void TMainForm::ConnectSignals() {
+  connect(NewProgramAction, &QAction::triggered, this, [this] { NewProgramActionExecute(); });
+  connect(LoadProgramAction, &QAction::triggered, this, [this] { LoadProgramActionExecute(); });
+  connect(SaveProgramAction, &QAction::triggered, this, [this] { SaveProgramActionExecute(); });
+  connect(StartAction, &QAction::triggered, this, [this] { StartActionExecute(); });
+  connect(StopAction, &QAction::triggered, this, [this] { StopActionExecute(); });
+  connect(StepAction, &QAction::triggered, this, [this] { StepActionExecute(); });
+  connect(ShowTaskAction, &QAction::triggered, this, [this] {
+    if (ITaskFlow* flow = ctx_.TaskFlow())
+      flow->ShowTask();
+  });
+  connect(NextTaskAction, &QAction::triggered, this, [this] {
+    if (ITaskFlow* flow = ctx_.TaskFlow())
+      flow->NextTask();
+  });
+  connect(AboutAction, &QAction::triggered, this, [this] {
+    if (ctx_.AboutForm) {
+      ctx_.AboutForm->show();
+      ctx_.AboutForm->raise();
+    }
+  });
+  connect(StatisticsAction, &QAction::triggered, this, [this] {
+    if (ctx_.StatisticsForm) {
+      ctx_.StatisticsForm->show();
+      ctx_.StatisticsForm->raise();
+    }
+  });
+  connect(VewMemoryAction, &QAction::triggered, this, [this] {
+    if (ctx_.MemoryForm) {
+      ctx_.MemoryForm->show();
+      ctx_.MemoryForm->raise();
+    }
+  });
+  connect(ExitAction, &QAction::triggered, this, [this] { ExitActionExecute(); });
+  connect(ShowProgramAction, &QAction::triggered, this, [this] { ShowProgramActionExecute(); });
+  connect(UndoAction, &QAction::triggered, this, [this] { UndoActionExecute(); });
+  connect(CopyAction, &QAction::triggered, this, [this] { CopyActionExecute(); });
+  connect(PasteAction, &QAction::triggered, this, [this] { PasteActionExecute(); });
+  connect(PrintScreenAction, &QAction::triggered, this, [this] { emit PrintScreenRequested(); });
+  connect(ExportFontAction, &QAction::triggered, this, [this] { ExportFontActionExecute(); });
+  connect(HelpAction, &QAction::triggered, this, [this] { HelpActionExecute(); });
+
+  connect(speedBar_, &QSlider::valueChanged, this, [this] { SpeedBarChange(); });
+  connect(&programTimer_, &QTimer::timeout, this, [this] { ProgramTimerTimer(); });
+  connect(&screenTimer_, &QTimer::timeout, this, [this] { ScreenTimerTimer(); });
+  connect(&firstTaskTimer_, &QTimer::timeout, this, [this] { FirstTaskTimerTimer(); });
+
+  connect(programEditor_, &QsciScintilla::textChanged, this, [this] { ProgramEditorChange(); });
+  connect(programEditor_, &TProgramEditor::KeyDown, this,
+          [this](int key, Qt::KeyboardModifiers) { ProgramEditorKeyDown(key); });
+  connect(programEditor_, &TProgramEditor::CtrlWheel, this,
+          [this](int delta) { ProgramEditorMouseWheel(delta); });
+  connect(programEditor_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& pos) { ShowEditorContextMenu(pos); });
+}
+
+// --- message box ---
+
+void TMainForm::ShowMsg(const QString& msg) {
+  ErrorInMsg = false;
+  SetTextColor(*msgMemo_, MsgGreen);
+  msgMemo_->setPlainText(msg);
+}
+
+void TMainForm::ShowError(const QString& msg) {
+  ErrorInMsg = true;
+  SetTextColor(*msgMemo_, MsgRed);
+  msgMemo_->setPlainText(msg);
+}
+
+void TMainForm::ClearMsg() { msgMemo_->clear(); }
+
+QString TMainForm::MsgText() const { return msgMemo_->toPlainText(); }
+
+QColor TMainForm::MsgColor() const {
+  return msgMemo_->palette().color(QPalette::Active, QPalette::Text);
+}
+
+// --- command locking ---
+
+void TMainForm::DisableAction(QAction* theAction) {
+  auto it = std::find(Actions.begin(), Actions.end(), theAction);
+  if (it == Actions.end())
+    return;
+  ActionsState[size_t(it - Actions.begin())] = theAction->isEnabled();
+  theAction->setEnabled(false);
+}
+
+void TMainForm::DisableActions() {
+  for (QAction* action : Actions)
+    DisableAction(action);
+}
+
+void TMainForm::RestoreAction(QAction* theAction) {
+  auto it = std::find(Actions.begin(), Actions.end(), theAction);
+  if (it == Actions.end())
+    return;
+  theAction->setEnabled(ActionsState[size_t(it - Actions.begin())]);
+}
+
+void TMainForm::RestoreActions() {
+  for (QAction* action : Actions)
+    RestoreAction(action);
+}
+
+void TMainForm::RestoreActionsOnProgramStop() {
+  programEditor_->setReadOnly(false);
+  programEditor_->setEnabled(true);
+  msgMemo_->setEnabled(true);
+  startStopButton_->setDefaultAction(StartAction);
+  RestoreAction(NewProgramAction);
+  RestoreAction(LoadProgramAction);
+  RestoreAction(SaveProgramAction);
+}
+
+// --- screen ---
+
+void TMainForm::ScreenTimerTimer() {
+  constexpr qint64 MsPerDay = 24 * 60 * 60 * 1000;
+  qint64 timeDelta = (QDateTime::currentMSecsSinceEpoch() - ScreenRefreshedTime) % MsPerDay;
+  // Ticks that come too soon after the last repaint stretch the interval; it never drops
+  // below its floor.
+  if (timeDelta < 20)
+    screenTimer_.setInterval(screenTimer_.interval() + 1);
+  if (timeDelta > 30)
+    screenTimer_.setInterval(std::max(ScreenTimerFloor, screenTimer_.interval() - 1));
+  screenBox_->repaint();
+  ScreenRefreshedTime = QDateTime::currentMSecsSinceEpoch();
+  ctx_.Machine.SignalScreenRefreshed();
+}
+
+} // namespace tarvel

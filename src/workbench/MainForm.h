@@ -1,0 +1,225 @@
+#pragma once
+// The workbench window: tool bar and menus over the command list, the program editor on the
+// left, the virtual screen and the message box on the right; run control, start-up, files and
+// the keyboard capture for the machine.
+#include <QMainWindow>
+#include <QStringList>
+#include <QTimer>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "Dialogs.h"
+#include "interpreter/Interpreter.h"
+#include "lib/Status.h"
+
+class QAction;
+class QMenu;
+class QPlainTextEdit;
+class QSlider;
+class QSplitter;
+class QToolBar;
+class QToolButton;
+
+namespace tarvel {
+
+class ITaskFlow;
+class TAppContext;
+class TProgramEditor;
+class TScreenBox;
+
+enum TProgramState {
+  psNone = 0,
+  psRunning = 1,
+  psRunningFast = 2,
+  psStep = 3,
+  psError = 4,
+  psStopped = 5,
+  psFinished = 6
+};
+
+inline const std::array<const char*, 7> ProgramStateNames = {
+    "", "Выполнение...", "Выполнение...", "Пошаговое выполнения", "Ошибка", "Остановлено", "Ok"};
+
+// The slowest program timer interval, at speed-bar position 0, in milliseconds.
+constexpr int32_t MaxProgramDelay = 1000;
+constexpr int SpeedBarMax = 9;
+constexpr int ScreenTimerFloor = 100;
+constexpr int FirstTaskDelay = 1000;
+
+inline const QString EditorHintText = QStringLiteral("Здесь должна быть программа");
+
+// Program timer interval for speed-bar position Position below the maximum.
+int ProgramTimerInterval(int position);
+
+class TMainForm : public QMainWindow, public IInterpreterHost {
+  Q_OBJECT
+public:
+  explicit TMainForm(TAppContext& context, QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  // --- message box ---
+  void ShowMsg(const QString& msg);
+  void ShowError(const QString& msg);
+  void ClearMsg();
+  QString MsgText() const;
+  QColor MsgColor() const;
+
+  // --- command locking ---
+  void DisableAction(QAction* theAction);
+  void DisableActions();
+  void RestoreAction(QAction* theAction);
+  void RestoreActions();
+  void RestoreActionsOnProgramStop();
+
+  // --- start-up ---
+  Status WMStartProgram();
+  void UpdateCaption();
+  TModalResult AskYesNoCancel(const QString& caption, const QString& message,
+                              TMsgDlgType msgType, TDefaultButton defaultButton);
+  bool StartupDone() const { return startupDone_; }
+
+  // --- run control ---
+  void StartActionExecute();
+  void StopActionExecute();
+  void StepActionExecute();
+  void ProgramTimerTimer();
+  bool FastRun();
+  void SpeedBarChange();
+  bool ProgramEditorSpecialLineColors(int line, QColor& background) const;
+  bool CheckTaskComplete();
+
+  // --- screen ---
+  void ScreenTimerTimer();
+
+  // --- editor, files, other commands ---
+  void NewProgramActionExecute();
+  void LoadProgramActionExecute();
+  void SaveProgramActionExecute();
+  void UndoActionExecute();
+  void CopyActionExecute();
+  void PasteActionExecute();
+  void ShowProgramActionExecute();
+  void HelpActionExecute();
+  void ExitActionExecute();
+  void ExportFontActionExecute();
+  void ProgramEditorChange();
+  void ProgramEditorKeyDown(int key);
+  void ProgramEditorMouseWheel(int wheelDelta);
+
+  // IInterpreterHost
+  void Delay(int32_t ms) override;
+  void Halt() override;
+
+  // The editor's lines as the interpreter takes them.
+  std::vector<std::string> EditorLines() const;
+
+  TAppContext& Context() { return ctx_; }
+  TProgramEditor& ProgramEditor() { return *programEditor_; }
+  QSlider& SpeedBar() { return *speedBar_; }
+  QToolButton& StartStopButton() { return *startStopButton_; }
+  QPlainTextEdit& MsgMemo() { return *msgMemo_; }
+  TScreenBox& ScreenBox() { return *screenBox_; }
+  QTimer& ProgramTimer() { return programTimer_; }
+  QTimer& ScreenTimer() { return screenTimer_; }
+  QTimer& FirstTaskTimer() { return firstTaskTimer_; }
+  QMenu* EditorPopupMenu() const { return editorPopupMenu_; }
+  QMenu* Menu(const QString& title) const;
+
+  // The command list, in its fixed order.
+  QAction* NewProgramAction = nullptr;
+  QAction* LoadProgramAction = nullptr;
+  QAction* SaveProgramAction = nullptr;
+  QAction* StartAction = nullptr;
+  QAction* StopAction = nullptr;
+  QAction* StepAction = nullptr;
+  QAction* ShowTaskAction = nullptr;
+  QAction* AboutAction = nullptr;
+  QAction* ExitAction = nullptr;
+  QAction* ShowProgramAction = nullptr;
+  QAction* UndoAction = nullptr;
+  QAction* StatisticsAction = nullptr;
+  QAction* CopyAction = nullptr;
+  QAction* PasteAction = nullptr;
+  QAction* NextTaskAction = nullptr;
+  QAction* PrintScreenAction = nullptr;
+  QAction* ExportFontAction = nullptr;
+  QAction* VewMemoryAction = nullptr;
+  QAction* HelpAction = nullptr;
+  std::vector<QAction*> Actions;
+  std::vector<bool> ActionsState;
+
+  TProgramState ProgramState = psNone;
+  bool StopPressed = false;
+  bool ErrorInMsg = false;
+  bool FirstFormActivation = true;
+  bool ProgramChanged = false;
+  qint64 ScreenRefreshedTime = 0; // milliseconds since the epoch
+
+signals:
+  // The start-up sequence has ended, with its status.
+  void StartupFinished(const QString& status);
+  // "Печать экрана": the print settings window of a later stage connects here.
+  void PrintScreenRequested();
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  // construction (MainForm.cpp)
+  void CreateActions();
+  void CreateMenus();
+  void CreateToolBar();
+  void CreatePanels();
+  void ConnectSignals();
+  QAction* AddAction(const QString& caption, const QString& hint, const QKeySequence& shortcut,
+                     int imageIndex);
+
+  // start-up and shutdown (MainFormStartup.cpp)
+  void FormShow();
+  Status ReadSettings();
+  Status ReadTaskSettings();
+  bool FormCloseQuery();
+  void FormClose();
+  void FirstTaskTimerTimer();
+
+  // run control (MainFormRun.cpp)
+  void LockForContinuousRun();
+  void FinishRun();
+  void FailRun(const Status& runResult);
+  void UpdateLineHighlight();
+  void ScrollToCurrentLine();
+  bool ProgramTimerEnabled() const { return programTimer_.isActive(); }
+  int ProgramLineCount() const;
+
+  // editor and files (MainFormFiles.cpp)
+  bool AskToSaveProgram();
+  bool SaveProgramTo(const QString& fileName);
+  bool LoadProgramFrom(const QString& fileName);
+  void ShowEditorContextMenu(const QPoint& pos);
+
+  friend class TFastRunHost;
+
+  TAppContext& ctx_;
+  IDialogs& dialogs_;
+  TProgramEditor* programEditor_ = nullptr;
+  TScreenBox* screenBox_ = nullptr;
+  QPlainTextEdit* msgMemo_ = nullptr;
+  QSlider* speedBar_ = nullptr;
+  QToolButton* startStopButton_ = nullptr;
+  QToolBar* toolBar_ = nullptr;
+  QSplitter* splitter_ = nullptr;
+  QWidget* leftPanel_ = nullptr;
+  QWidget* rightPanel_ = nullptr;
+  QMenu* editorPopupMenu_ = nullptr;
+  QTimer programTimer_;
+  QTimer screenTimer_;
+  QTimer firstTaskTimer_;
+  bool formShown_ = false;
+  bool startupDone_ = false;
+  bool halted_ = false; // set by HLT for the fast loop
+};
+
+} // namespace tarvel

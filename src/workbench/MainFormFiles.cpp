@@ -1,0 +1,210 @@
+// The program editor, the file and edit commands, and the keyboard capture for the machine.
+#include <QAction>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QSaveFile>
+#include <QSlider>
+#include <QUrl>
+
+#include "AppContext.h"
+#include "KeyCodes.h"
+#include "MainForm.h"
+#include "ProgramEditor.h"
+
+namespace tarvel {
+
+namespace {
+
+const QString HelpFileName = QStringLiteral("help.htm");
+
+} // namespace
+
+// Cancel abandons the command; Yes saves first and goes on whether or not the file was saved.
+bool TMainForm::AskToSaveProgram() {
+  if (!ProgramChanged)
+    return true;
+  TModalResult answer =
+      AskYesNoCancel(QStringLiteral("Предупреждение"),
+                     QStringLiteral("Программа не сохранена! Сохранить ее?"), mtWarning, btnYes);
+  if (answer == mrCancel)
+    return false;
+  if (answer == mrYes)
+    SaveProgramActionExecute();
+  return true;
+}
+
+void TMainForm::NewProgramActionExecute() {
+  if (!AskToSaveProgram())
+    return;
+  ctx_.Interpreter.LNum = -1;
+  ctx_.Interpreter.NextLNum = -1;
+  programEditor_->clear();
+  UpdateCaption();
+  programEditor_->SetHint(EditorHintText);
+  ProgramState = psNone;
+  UpdateLineHighlight();
+  ClearMsg();
+  repaint();
+  ProgramChanged = false;
+}
+
+void TMainForm::LoadProgramActionExecute() {
+  if (!AskToSaveProgram())
+    return;
+  QString fileName = dialogs_.OpenFileName(this);
+  if (fileName.isEmpty() || !LoadProgramFrom(fileName))
+    return;
+  ctx_.Interpreter.LNum = -1;
+  ctx_.Interpreter.NextLNum = -1;
+  UpdateCaption();
+  ProgramState = psNone;
+  UpdateLineHighlight();
+  ClearMsg();
+  repaint();
+  ProgramChanged = false;
+}
+
+void TMainForm::SaveProgramActionExecute() {
+  QString fileName = dialogs_.SaveFileName(this);
+  if (fileName.isEmpty() || !SaveProgramTo(fileName))
+    return;
+  UpdateCaption();
+  ProgramChanged = false;
+}
+
+// Replaces the editor text with the file's lines; on failure the editor is left as it was.
+bool TMainForm::LoadProgramFrom(const QString& fileName) {
+  QFile file(fileName);
+  QByteArray data;
+  if (file.open(QIODevice::ReadOnly))
+    data = file.readAll();
+  if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+    dialogs_.ShowErrorDialog(QStringLiteral("Не удается прочитать файл ") + fileName +
+                             QStringLiteral(": ") + file.errorString());
+    return false;
+  }
+  QString text = QString::fromUtf8(data);
+  if (text.startsWith(QChar(0xFEFF)))
+    text.remove(0, 1);
+  text.remove(QLatin1Char('\r'));
+  if (text.endsWith(QLatin1Char('\n'))) // the last line's own line break
+    text.chop(1);
+  programEditor_->setText(text);
+  return true;
+}
+
+// Each line followed by CR LF. QSaveFile replaces the old file only once the new one is
+// complete, so a failed save leaves it untouched.
+bool TMainForm::SaveProgramTo(const QString& fileName) {
+  QSaveFile file(fileName);
+  bool saved = false;
+  if (file.open(QIODevice::WriteOnly)) {
+    QByteArray data;
+    for (const QString& line : programEditor_->Lines())
+      data += line.toUtf8() + "\r\n";
+    saved = file.write(data) == data.size() && file.commit();
+  }
+  if (!saved) {
+    QString reason = file.errorString();
+    if (QFileInfo(fileName).isDir())
+      reason = QStringLiteral("это папка");
+    dialogs_.ShowErrorDialog(QStringLiteral("Не удается сохранить файл ") + fileName +
+                             QStringLiteral(": ") + reason);
+    file.cancelWriting();
+  }
+  return saved;
+}
+
+void TMainForm::UndoActionExecute() { programEditor_->undo(); }
+
+void TMainForm::CopyActionExecute() {
+  if (programEditor_->hasSelectedText())
+    programEditor_->copy();
+  else
+    QGuiApplication::clipboard()->setText(QString());
+}
+
+void TMainForm::PasteActionExecute() { programEditor_->paste(); }
+
+void TMainForm::ShowProgramActionExecute() {
+  bool show = programEditor_->isHidden();
+  programEditor_->setVisible(show);
+  ShowProgramAction->setText(show ? QStringLiteral("Спрятать программу")
+                                  : QStringLiteral("Показать программу"));
+}
+
+void TMainForm::HelpActionExecute() {
+  // A missing document or viewer is not reported.
+  QString path = QFileInfo(ctx_.WorkingFile(HelpFileName)).absoluteFilePath();
+  QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void TMainForm::ExitActionExecute() { close(); }
+
+void TMainForm::ExportFontActionExecute() {
+  const std::string dir = ctx_.Paths.WorkingDir.toStdString();
+  for (int32_t letterNum = 1; letterNum <= 32; ++letterNum) {
+    Status status = ctx_.Machine.ExportLetter(letterNum, dir);
+    if (!IsOk(status)) {
+      dialogs_.ShowMessage(QString::fromStdString(status));
+      return;
+    }
+  }
+  dialogs_.ShowMessage(QStringLiteral("Экспорт завершен"));
+}
+
+void TMainForm::ProgramEditorChange() {
+  ProgramChanged = true;
+  programEditor_->SetHint(QString());
+}
+
+// Any key but the step key removes the current line: the text may no longer match the run.
+void TMainForm::ProgramEditorKeyDown(int key) {
+  if (key == Qt::Key_F7)
+    return;
+  ctx_.Interpreter.LNum = -1;
+  ctx_.Interpreter.NextLNum = -1;
+  UpdateLineHighlight();
+  if (!ErrorInMsg)
+    ClearMsg();
+}
+
+void TMainForm::ProgramEditorMouseWheel(int wheelDelta) {
+  int size = programEditor_->FontSize();
+  if (wheelDelta < 0 && size > 1)
+    programEditor_->SetFontSize(size - 1);
+  else if (wheelDelta > 0)
+    programEditor_->SetFontSize(size + 1);
+}
+
+void TMainForm::ShowEditorContextMenu(const QPoint& pos) {
+  editorPopupMenu_->exec(programEditor_->mapToGlobal(pos));
+}
+
+// Installed on the application: every key of every window passes here first.
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+  case QEvent::KeyPress:
+  case QEvent::ShortcutOverride: {
+    // A key bound to a command arrives only as ShortcutOverride.
+    auto* key = static_cast<QKeyEvent*>(event);
+    ctx_.Machine.PressedKey = VirtualKeyFromQt(key->key(), key->nativeVirtualKey());
+    break;
+  }
+  case QEvent::KeyRelease:
+    if (!static_cast<QKeyEvent*>(event)->isAutoRepeat())
+      ctx_.Machine.PressedKey = 0;
+    break;
+  default:
+    return QMainWindow::eventFilter(watched, event);
+  }
+  // The speed bar moves with the mouse only.
+  return watched == speedBar_ && event->type() != QEvent::ShortcutOverride;
+}
+
+} // namespace tarvel

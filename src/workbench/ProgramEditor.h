@@ -1,0 +1,62 @@
+#pragma once
+// The program editor: QScintilla set up as a plain monospaced editor with a bookmark column,
+// line numbers and a folding column, one marker for the current-line highlight, a visible hint
+// for the empty new program, and Ctrl+wheel zoom.
+#include <Qsci/qsciscintilla.h>
+
+#include <QLabel>
+#include <QStringList>
+
+namespace tarvel {
+
+// Background of the highlighted current line (red 80, green 224, blue 80).
+inline const QColor CurrentLineColor(0x50, 0xE0, 0x50);
+
+class TProgramEditor : public QsciScintilla {
+  Q_OBJECT
+public:
+  static constexpr int HighlightMarker = 1;
+  static constexpr int BookmarkMarginWidth = 24;
+
+  explicit TProgramEditor(QWidget* parent = nullptr);
+
+  // The program lines as the interpreter sees them: an empty text has no lines, otherwise
+  // every line break starts a new line (a final break gives a final empty line).
+  QStringList Lines() const;
+  int LineCount() const;
+
+  // The hint is the tool tip and, while the editor is empty, a grey text in its top left.
+  void SetHint(const QString& hint);
+  QString Hint() const { return hint_; }
+
+  // Font size in points; never below 1.
+  int FontSize() const { return fontSize_; }
+  void SetFontSize(int size);
+
+  // Marks editor line Line (0-based) as the current line; -1 removes the mark.
+  void SetHighlightedLine(int line);
+  int HighlightedLine() const;
+
+signals:
+  // Every key the editor receives, before the editor handles it.
+  void KeyDown(int key, Qt::KeyboardModifiers modifiers);
+  // A wheel step with Ctrl held (delta < 0: down).
+  void CtrlWheel(int delta);
+
+protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  void ApplyFont();
+  void UpdateHintLabel();
+  void UpdateLineNumberWidth();
+
+  QString fontFamily_;
+  int fontSize_ = 12;
+  QString hint_;
+  QLabel hintLabel_;
+};
+
+} // namespace tarvel
