@@ -33,9 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// The proxy listens on a second loopback address so that its address differs from the web
-// server's in the lookup's result.
-const char* const kProxyHost = "127.0.0.2";
 
 std::string FindProgram(const std::string& name) {
   const char* path = std::getenv("PATH");
@@ -143,14 +140,19 @@ protected:
         web_.reset();
     }
     if (const std::string tinyproxy = FindProgram("tinyproxy"); !tinyproxy.empty()) {
-      proxyPort_ = FreePort(kProxyHost);
+      // A second loopback address, where the system has one, tells the proxy's address apart
+      // from the web server's in the result.
+      proxyPort_ = FreePort("127.0.0.2");
+      proxyHost_ = proxyPort_ != 0 ? "127.0.0.2" : "127.0.0.1";
+      if (proxyPort_ == 0)
+        proxyPort_ = FreePort(proxyHost_);
       std::ofstream(dir_ / "tinyproxy.conf")
-          << "Port " << proxyPort_ << "\nListen " << kProxyHost
+          << "Port " << proxyPort_ << "\nListen " << proxyHost_
           << "\nAllow 127.0.0.1\nTimeout 5\nMaxClients 4\nLogLevel Warning\n";
       proxy_ = std::make_unique<TServer>(
           std::vector<std::string>{tinyproxy, "-d", "-c", (dir_ / "tinyproxy.conf").string()},
           dir_ / "tinyproxy.out");
-      if (!proxy_->WaitReady(kProxyHost, proxyPort_))
+      if (!proxy_->WaitReady(proxyHost_, proxyPort_))
         proxy_.reset();
     }
   }
@@ -199,6 +201,7 @@ protected:
   static inline fs::path dir_;
   static inline int webPort_ = 0;
   static inline int proxyPort_ = 0;
+  static inline const char* proxyHost_ = "127.0.0.1";
   static inline std::unique_ptr<TServer> web_;
   static inline std::unique_ptr<TServer> proxy_;
   static inline TFileLock lock_;
@@ -238,7 +241,7 @@ TEST_F(ClientAddressTest, FailedExchangeKeepsLoopbackAndNamesThePage) {
       {"connection refused", refused, "", "3128"},
       // Not a web page: must not pass for a lookup that never touched the network.
       {"file address", "file://" + (dir_ / "page.txt").string(), "", "3128"},
-      {"proxy port not a number", Page("/page.txt"), kProxyHost, "31x28"},
+      {"proxy port not a number", Page("/page.txt"), proxyHost_, "31x28"},
       {"proxy refuses", Page("/page.txt"), "127.0.0.1",
        std::to_string(FreePort("127.0.0.1"))},
   };
@@ -272,17 +275,17 @@ TEST_F(ClientAddressTest, EmptyAddressLeavesTwoBlanksInTheMessage) {
 
 TEST_F(ClientAddressTest, ThroughTheProxyTheServerIsTheProxy) {
   if (!proxy_)
-    GTEST_SKIP() << "tinyproxy is not installed or did not start on " << kProxyHost;
+    GTEST_SKIP() << "tinyproxy is not installed or did not start on " << proxyHost_;
   for (const std::string path : {"/page.txt", "/missing.txt"}) {
     SCOPED_TRACE(path);
     TClientAddress lookup;
     lookup.InternetPageAddress = Page(path);
-    lookup.InternetPageProxy = kProxyHost;
+    lookup.InternetPageProxy = proxyHost_;
     lookup.InternetPageProxyPort = std::to_string(proxyPort_);
     const TMyIPData data = lookup.GetClientIP(nullptr);
     EXPECT_EQ(data.Status, "Ok");
     EXPECT_EQ(data.ClientIP, "127.0.0.1");
-    EXPECT_EQ(data.ServerIP, kProxyHost);
+    EXPECT_EQ(data.ServerIP, proxyHost_);
   }
 }
 
