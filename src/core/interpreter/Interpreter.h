@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "lib/Status.h"
@@ -31,6 +33,7 @@ public:
   virtual void Halt() = 0;
 };
 
+struct TOperand;
 struct TCompiledLine; // the decoded form of a line, kept per line while a program runs
 
 class TInterpreter {
@@ -89,6 +92,9 @@ public:
 
   int32_t LineCount() const { return static_cast<int32_t>(TheProgram.size()); }
 
+  // Grows whenever a line blocked the thread (INT 21), so a run loop knows to let the host in.
+  uint64_t DelayCount() const { return delayCount_; }
+
   std::vector<std::string> TheProgram;
   std::vector<TProgLabel> ProgLabels;
   int32_t LNum = -1;
@@ -97,12 +103,58 @@ public:
   TMachine& Machine() { return machine_; }
   TStatistics& Statistics() { return stats_; }
 
+  // Lines are decoded once per run for speed; off, every line is interpreted from its text
+  // (the two must behave identically, which the tests compare).
+  void SetLineDecoding(bool on);
+
+  // DoCommand without building a status text on success: true when the line succeeded,
+  // otherwise Error holds its message. The hot path of every run.
+  bool Execute(int32_t cmdNum, Status& error);
+
 private:
+  enum TCommandName {
+    cnMov, cnAdd, cnSub, cnCmp, cnMul, cnDiv, cnMod, cnNot, cnAnd, cnOr, cnIn, cnPush, cnPop,
+    cnJp, cnJz, cnJnz, cnJc, cnJnc, cnCall, cnRet, cnLoop, cnInt16, cnInt21, cnInt22, cnCount
+  };
+
+  Status ParseParamAt(std::string_view param, TParamType& paramType, int64_t& paramValue,
+                      int depth);
+  Status AddressTest(int64_t address) const;
+  bool Resolve(const TOperand& op, TParamType& type, int64_t& value, Status& error);
+  bool SourceValue(TParamType type, int64_t value, int64_t& out) const;
+
+  Status TwoOp(int op, const std::string& params);
+  bool ExecTwoOp(int op, TParamType dt, int64_t dv, TParamType st, int64_t sv);
+  bool ExecMov(TParamType dt, int64_t dv, TParamType st, int64_t sv);
+  bool ExecNot(TParamType t, int64_t v);
+  bool ExecPush(TParamType t, int64_t v);
+  bool ExecPop(TParamType t, int64_t v);
+  Status ResolveTarget(const std::string& params, int64_t& target);
+  bool ExecJump(int op, const std::string& params, int64_t target);
+  bool ExecCall(const std::string& params, int64_t target, const TStatRef* callRef = nullptr);
+  bool ExecRet(const std::string& params);
+  bool ExecLoop(int64_t target);
+  bool ExecInt(int64_t number);
+  Status DoCommandText(const std::string& line);
+  void Compile();
+  void Log(const std::string& text);
+  bool LogOn() const;
+  int64_t& Sp();
+
   TMachine& machine_;
   TStatistics& stats_;
   TLogger* logger_;
   IInterpreterHost* host_ = nullptr;
   std::vector<std::unique_ptr<TCompiledLine>> compiled_;
+  std::unordered_map<std::string, int32_t> labelLines_; // upper-cased name -> line
+  TStatRef commandRefs_[cnCount];
+  uint64_t delayCount_ = 0;
+  bool decoding_ = true;
+  Status err_; // the message of the last failed Exec
+  bool Fail(Status message) {
+    err_ = std::move(message);
+    return false;
+  }
   friend struct TCompiledLine;
 };
 

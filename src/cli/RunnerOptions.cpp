@@ -1,0 +1,93 @@
+#include "RunnerOptions.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace tarvel {
+
+const char* const RunnerUsage =
+    "Usage: tarvel-run [options] PROGRAM.asm\n"
+    "  --ini FILE         settings file (default: tarvel.ini beside the executable)\n"
+    "  --font FILE        font file (default: 8X8WIN1251.FNT here, else beside the executable)\n"
+    "  --max-lines N      stop after N executed lines (default 100000000)\n"
+    "  --keys LINE:CODE[,LINE:CODE...]  held key CODE (0 = none) from executed line LINE on\n"
+    "  --port-every N     set port 3DAH to 8 after every N executed lines (default 1000)\n"
+    "  --no-delay         INT 21 waits do not sleep\n"
+    "  --json             print one JSON object\n"
+    "Exit codes: 0 finished, 1 stopped on an error, 2 bad usage or settings, 3 line limit.\n";
+
+namespace {
+template <typename T> bool ToNumber(const std::string& s, T& out) {
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size() && !s.empty();
+}
+
+bool ParseKeys(const std::string& spec, std::vector<std::pair<uint64_t, uint16_t>>& keys) {
+  size_t start = 0;
+  while (start <= spec.size()) {
+    size_t comma = spec.find(',', start);
+    std::string item = spec.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    size_t colon = item.find(':');
+    uint64_t line = 0;
+    uint16_t code = 0;
+    if (colon == std::string::npos || !ToNumber(item.substr(0, colon), line) ||
+        !ToNumber(item.substr(colon + 1), code))
+      return false;
+    keys.emplace_back(line, code);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  std::stable_sort(keys.begin(), keys.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  return true;
+}
+} // namespace
+
+bool ParseRunnerOptions(int argc, char** argv, TRunnerOptions& o, std::string& error) {
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) {
+        error = "missing value for " + a;
+        return false;
+      }
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--ini") {
+      if (!value(o.IniFile)) return false;
+    } else if (a == "--font") {
+      if (!value(o.FontFile)) return false;
+    } else if (a == "--max-lines") {
+      if (!value(v) || !ToNumber(v, o.MaxLines)) return error = "bad --max-lines value", false;
+    } else if (a == "--port-every") {
+      if (!value(v) || !ToNumber(v, o.PortEvery) || o.PortEvery == 0)
+        return error = "bad --port-every value", false;
+    } else if (a == "--keys") {
+      if (!value(v) || !ParseKeys(v, o.Keys)) return error = "bad --keys value", false;
+    } else if (a == "--no-delay") {
+      o.NoDelay = true;
+    } else if (a == "--json") {
+      o.Json = true;
+    } else if (a == "--help" || a == "-h") {
+      error = "";
+      return false;
+    } else if (!a.empty() && a[0] == '-') {
+      error = "unknown option " + a;
+      return false;
+    } else if (o.Program.empty()) {
+      o.Program = a;
+    } else {
+      error = "only one program file may be given";
+      return false;
+    }
+  }
+  if (o.Program.empty()) {
+    error = "no program file given";
+    return false;
+  }
+  return true;
+}
+
+} // namespace tarvel

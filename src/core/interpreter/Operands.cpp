@@ -1,0 +1,118 @@
+// Numbers and operands: the text path, which also counts every number met.
+#include "interpreter/Compiled.h"
+#include "interpreter/Interpreter.h"
+#include "interpreter/Numbers.h"
+
+namespace tarvel {
+
+namespace {
+// Deeper nesting than this ([D+[D+[D+...]]]) is refused rather than recursed into.
+constexpr int kMaxOperandDepth = 32;
+} // namespace
+
+Status TInterpreter::ParseDecimalNumber(const std::string& param, int64_t& value) {
+  auto err = numbers::ParseBase(param, 10, value);
+  return err.empty() ? kOk : err;
+}
+
+Status TInterpreter::ParseHexNumber(const std::string& param, int64_t& value) {
+  auto err = numbers::ParseBase(param, 16, value);
+  return err.empty() ? kOk : err;
+}
+
+Status TInterpreter::ParseOctNumber(const std::string& param, int64_t& value) {
+  auto err = numbers::ParseBase(param, 8, value);
+  return err.empty() ? kOk : err;
+}
+
+Status TInterpreter::ParseNumber(const std::string& param, int64_t& value, bool addToStatistics) {
+  if (param.empty()) return "Отсутствует число";
+  auto err = numbers::ParseNumber(param, value);
+  if (addToStatistics) stats_.IncProperty(CatNumber, std::to_string(value));
+  return err.empty() ? kOk : err;
+}
+
+Status TInterpreter::AddressTest(int64_t address) const {
+  if (address < 0 || address >= static_cast<int64_t>(machine_.MemorySize))
+    return "Адрес " + std::to_string(address) + " находится за пределами памяти";
+  return kOk;
+}
+
+Status TInterpreter::ParseParam(const std::string& param, TParamType& paramType,
+                                int64_t& paramValue) {
+  return ParseParamAt(param, paramType, paramValue, 0);
+}
+
+Status TInterpreter::ParseParamAt(std::string_view param, TParamType& paramType,
+                                  int64_t& paramValue, int depth) {
+  if (depth > kMaxOperandDepth) return "Слишком сложный операнд " + std::string(param);
+  paramType = ptValue;
+  if (!param.empty() && param.front() == '[') {
+    if (param.back() != ']' || param.size() < 2) return "Ожидается \"]\"";
+    param = numbers::TrimView(param.substr(1, param.size() - 2));
+    paramType = ptAddress;
+  }
+  auto split = numbers::SplitOperator(param);
+  int reg = numbers::RegisterIndex(split.Left);
+  if (reg >= 0) {
+    const bool indexed = reg == RegisterDIndex && paramType == ptAddress;
+    if (split.Op && !indexed)
+      return "Недопустимый операнд " + std::string(param) +
+             ": прибавлять и вычитать можно только в виде [D+число] или [D-число]";
+    if (paramType == ptValue) {
+      paramType = ptRegister;
+      paramValue = reg;
+      return kOk;
+    }
+    paramValue = machine_.Registers[static_cast<size_t>(reg)];
+    if (indexed && !split.Right.empty()) {
+      TParamType t2;
+      int64_t v2 = 0;
+      Status s = ParseParamAt(split.Right, t2, v2, depth + 1);
+      if (!IsOk(s)) return s;
+      if (t2 != ptValue) return "Недопустимый тип операнда";
+      paramValue = split.Op == '+' ? paramValue + v2 : paramValue - v2;
+    }
+    return AddressTest(paramValue);
+  }
+  Status s = ParseNumber(std::string(param), paramValue, true);
+  if (!IsOk(s)) return s;
+  return paramType == ptAddress ? AddressTest(paramValue) : kOk;
+}
+
+// Resolves a decoded operand exactly as ParseParam would resolve its text.
+bool TInterpreter::Resolve(const TOperand& op, TParamType& type, int64_t& value, Status& error) {
+  switch (op.Form) {
+  case TOperandForm::Register:
+    type = ptRegister;
+    value = op.Reg;
+    return true;
+  case TOperandForm::Number:
+  case TOperandForm::RawNumber:
+    stats_.IncProperty(op.Number);
+    type = ptValue;
+    value = op.Value;
+    return true;
+  case TOperandForm::MemNumber:
+    stats_.IncProperty(op.Number);
+    type = ptAddress;
+    value = op.Value;
+    return true;
+  case TOperandForm::MemRegister:
+    type = ptAddress;
+    value = machine_.Registers[static_cast<size_t>(op.Reg)];
+    break;
+  case TOperandForm::MemDOffset:
+    stats_.IncProperty(op.Number);
+    type = ptAddress;
+    value = machine_.Registers[RegisterDIndex] + op.Value;
+    break;
+  }
+  if (value < 0 || value >= static_cast<int64_t>(machine_.MemorySize)) {
+    error = AddressTest(value);
+    return false;
+  }
+  return true;
+}
+
+} // namespace tarvel
