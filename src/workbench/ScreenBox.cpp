@@ -1,0 +1,154 @@
+#include "ScreenBox.h"
+
+#include <QFontMetrics>
+#include <QPaintEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "ColorUtil.h"
+#include "machine/Machine.h"
+
+namespace tarvel {
+
+namespace {
+
+constexpr int PanelTitleOffset = 52; // below the monitor: H * S + offset
+constexpr int PanelRowsOffset = 68;
+constexpr int PanelFlagsOffset = 132;
+constexpr int PanelRowStep = 18;
+constexpr int PanelLeftX = 10;
+constexpr int PanelRightX = 200;
+constexpr int NameFontSize = 10;
+constexpr int BitsFontSize = 6;
+
+// A rectangle given by its edges, right and bottom exclusive.
+QRect EdgeRect(int left, int top, int right, int bottom) {
+  return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+// Draws a text with its top-left corner at (x, y), as the panel's layout is given; returns its
+// width.
+int TextOut(QPainter& p, int x, int y, const QString& text) {
+  const QFontMetrics fm = p.fontMetrics();
+  p.drawText(x, y + fm.ascent(), text);
+  return fm.horizontalAdvance(text);
+}
+
+} // namespace
+
+QString RegisterValueText(int64_t value) {
+  if (value >= INT32_MIN && value <= int64_t{UINT32_MAX})
+    return QString::number(static_cast<int32_t>(static_cast<uint32_t>(value)));
+  return QString::number(value);
+}
+
+int RegisterPanelLeftRows(int registerCount) {
+  return static_cast<int>(std::lround(registerCount * 0.5 + 0.1));
+}
+
+TScreenBox::TScreenBox(const TMachine& machine, QWidget* parent)
+    : QWidget(parent), machine_(machine) {
+  setObjectName(QStringLiteral("ScreenBox"));
+  setMinimumSize(ScreenBoxWidth, ScreenBoxHeight);
+  resize(ScreenBoxWidth, ScreenBoxHeight);
+}
+
+QSize TScreenBox::sizeHint() const { return QSize(ScreenBoxWidth, ScreenBoxHeight); }
+
+void TScreenBox::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  PaintTo(p);
+}
+
+void TScreenBox::PaintTo(QPainter& p) const {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, false);
+  PaintMonitor(p);
+  PaintPanel(p);
+  p.restore();
+}
+
+void TScreenBox::PaintMonitor(QPainter& p) const {
+  const TMachine& m = machine_;
+  const int w = m.MonitorWidth * MonitorScale;
+  const int h = m.MonitorHeight * MonitorScale;
+
+  p.setPen(QPen(Qt::black, 3));
+  p.setBrush(ColorFromBgr(FrameColor));
+  p.drawRoundedRect(EdgeRect(1, 1, w + 42, h + 42), 12.5, 12.5);
+  p.setBrush(ColorFromBgr(ScreenColor));
+  p.drawRect(EdgeRect(MonitorX - 2, MonitorY - 2, MonitorX + w + 2, MonitorY + h + 2));
+
+  // One square per set bit; zero bytes, the common case, cost one test. Only bytes that exist
+  // are read: a geometry larger than memory leaves the rest dark.
+  const QColor lit = ColorFromBgr(PixelColor);
+  const size_t visible = std::min(m.VisibleVideoBytes(), m.TheMemory.size());
+  const int widthBytes = m.MonitorWidthBytes;
+  if (widthBytes <= 0)
+    return;
+  size_t addr = VideoMemoryStart;
+  for (int y = 0; y < m.MonitorHeight; ++y) {
+    const int top = MonitorY + y * MonitorScale;
+    for (int c = 0; c < widthBytes; ++c, ++addr) {
+      if (addr >= visible)
+        return;
+      const uint8_t b = m.TheMemory[addr];
+      if (b == 0)
+        continue;
+      for (int bit = 0; bit < 8; ++bit) {
+        if (b & (0x80 >> bit))
+          p.fillRect(MonitorX + (c * 8 + bit) * MonitorScale, top, MonitorScale, MonitorScale, lit);
+      }
+    }
+  }
+}
+
+void TScreenBox::PaintPanel(QPainter& p) const {
+  const TMachine& m = machine_;
+  const int base = m.MonitorHeight * MonitorScale;
+
+  QFont big = font();
+  big.setPointSize(NameFontSize);
+  big.setBold(true);
+  QFont small = big;
+  small.setPointSize(BitsFontSize);
+
+  p.setBackgroundMode(Qt::TransparentMode);
+  p.setPen(palette().color(QPalette::WindowText));
+  p.setFont(big);
+  TextOut(p, PanelLeftX, base + PanelTitleOffset, QStringLiteral("Регистры:"));
+
+  const int count =
+      static_cast<int>(std::min(m.Registers.size(), m.RegisterDescriptions.size()));
+  const int leftRows = RegisterPanelLeftRows(count);
+  for (int i = 0; i < count; ++i) {
+    const bool left = i < leftRows;
+    int x = left ? PanelLeftX : PanelRightX;
+    const int y = base + PanelRowsOffset + (left ? i : i - leftRows) * PanelRowStep;
+    const TRegisterDescription& reg = m.RegisterDescriptions[i];
+
+    p.setFont(big);
+    const int nameHeight = p.fontMetrics().height();
+    x += TextOut(p, x, y, QString::fromStdString(reg.Name)) + 1;
+    p.setFont(small);
+    const int bitsY = y + nameHeight - p.fontMetrics().height() - 2;
+    x += TextOut(p, x, bitsY, QStringLiteral("x") + QString::number(reg.Bits));
+    p.setFont(big);
+    TextOut(p, x, y, QStringLiteral(" = ") + RegisterValueText(m.Registers[i]));
+  }
+
+  p.setFont(big);
+  const int flagsY = base + PanelFlagsOffset;
+  int x = PanelLeftX;
+  x += TextOut(p, x, flagsY, QStringLiteral("Флаги:    "));
+  for (size_t i = 0; i < m.Flags.size(); ++i) {
+    const QString text = QString::fromUtf8(FlagNames[i]) + QStringLiteral(" = ") +
+                         (m.Flags[i] ? QStringLiteral("1") : QStringLiteral("0")) +
+                         QStringLiteral("   ");
+    x += TextOut(p, x, flagsY, text) + 1;
+  }
+}
+
+} // namespace tarvel
