@@ -37,11 +37,43 @@ public:
   size_t CapBytes() const;
 
 private:
-  // Representation is the implementation's own (see VideoHistory.cpp).
+  // The frames are records in one byte stream held in fixed-size chunks, so growing never copies
+  // what is stored. A record is either the whole frame or the bytes changed since the previous
+  // frame (gap-coded offsets with their values). Every whole-frame record is a key frame listed
+  // in keys_; random access decodes forward from the nearest key frame before the index.
+  static constexpr size_t kChunkBits = 16;
+  static constexpr size_t kChunkBytes = size_t{1} << kChunkBits;
+  static constexpr size_t kNone = ~size_t{0};
+
+  struct TKey {
+    size_t frame; // index of the frame stored whole
+    size_t pos;   // position of its record in the stream
+  };
+
+  size_t EncodeDelta(const uint8_t* frame);
+  bool KeyDue(size_t deltaBytes) const;
+  size_t ProjectedBytes(size_t recordBytes, bool key, size_t lastBytes) const;
+  void Reserve(size_t endPos, bool key);
+  void Write(const uint8_t* data, size_t n);
+  size_t Decode(size_t pos, uint8_t* frame) const;
+
   size_t cap_;
   size_t frameSize_ = 0;
   size_t count_ = 0;
   std::vector<uint8_t> last_; // the newest frame in full
+  std::vector<std::vector<uint8_t>> chunks_; // each with kChunkBytes reserved
+  size_t writePos_ = 0;
+  std::vector<TKey> keys_;
+  size_t sinceKeyBytes_ = 0; // stream bytes written since the last key frame
+  size_t sinceKeyFrames_ = 0;
+  bool full_ = false; // a frame was refused at the cap: refuse all until Clear, leaving no gap
+  std::vector<uint8_t> scratch_; // the delta record being built
+  size_t scratchStart_ = 0;      // where it starts in scratch_
+
+  // The frame read last, so that reading frames in order decodes each record once.
+  mutable std::vector<uint8_t> cur_;
+  mutable size_t curIndex_ = kNone;
+  mutable size_t curNext_ = 0; // position of the record after it
 };
 
 } // namespace tarvel
