@@ -298,7 +298,8 @@ void TMainForm::DisableAction(QAction* theAction) {
   auto it = std::find(Actions.begin(), Actions.end(), theAction);
   if (it == Actions.end())
     return;
-  ActionsState[size_t(it - Actions.begin())] = theAction->isEnabled();
+  // Qt reports a hidden action as disabled; its own flag comes back when it is shown again.
+  ActionsState[size_t(it - Actions.begin())] = theAction->isEnabled() || !theAction->isVisible();
   theAction->setEnabled(false);
 }
 
@@ -327,6 +328,7 @@ void TMainForm::RestoreActionsOnProgramStop() {
   RestoreAction(NewProgramAction);
   RestoreAction(LoadProgramAction);
   RestoreAction(SaveProgramAction);
+  UpdateLineHighlight(); // no run, no current line
 }
 
 // --- screen ---

@@ -1,0 +1,287 @@
+// The program editor of the workbench window: its effect on the highlight and the message box,
+// the edit commands, new/load/save with the unsaved-program question, and closing.
+#include <QAction>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "AppContext.h"
+#include "Dialogs.h"
+#include "MainForm.h"
+#include "ProgramEditor.h"
+#include "TaskFlow.h"
+
+using namespace tarvel;
+
+namespace {
+
+const QString UnsavedQuestion =
+    QStringLiteral("Предупреждение: Программа не сохранена! Сохранить ее?");
+
+struct TWorkbench {
+  TWorkbench() {
+    QDir().mkpath(TARVEL_TEST_TMP);
+    dir = std::make_unique<QTemporaryDir>(QStringLiteral(TARVEL_TEST_TMP "/editor-XXXXXX"));
+    const QString data = QStringLiteral(TARVEL_SOURCE_DIR "/data/");
+    QFile::copy(data + "words.dat", dir->filePath("words.dat"));
+    QFile::copy(data + "8X8WIN1251.FNT", dir->filePath("8X8WIN1251.FNT"));
+    auto scripted = std::make_unique<TScriptedDialogs>();
+    dialogs = scripted.get();
+    ctx = std::make_unique<TAppContext>(TAppPaths{dir->filePath("tarvel"), dir->path()},
+                                        std::move(scripted));
+    ctx->LookupClientIP = [] { return TMyIPData{"", "127.0.0.1", "Ok"}; };
+    ctx->CreateWindows();
+    form = ctx->MainForm.get();
+    form->show();
+    QTRY_VERIFY(form->StartupDone());
+    form->FirstTaskTimer().stop();
+  }
+
+  TProgramEditor& Editor() { return form->ProgramEditor(); }
+  QString File(const QString& name) const { return dir->filePath(name); }
+  static QByteArray Read(const QString& path) {
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+  }
+  static void Write(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+  }
+
+  std::unique_ptr<QTemporaryDir> dir;
+  TScriptedDialogs* dialogs = nullptr;
+  std::unique_ptr<TAppContext> ctx;
+  TMainForm* form = nullptr;
+};
+
+} // namespace
+
+class TestMainFormEditor : public QObject {
+  Q_OBJECT
+private slots:
+  void initTestCase() { qApp->setQuitOnLastWindowClosed(false); }
+
+  void startsAsAnUntouchedNewProgram() {
+    TWorkbench bench;
+    TProgramEditor& editor = bench.Editor();
+    QCOMPARE(editor.Hint(), EditorHintText);
+    QCOMPARE(editor.toolTip(), EditorHintText);
+    QCOMPARE(editor.LineCount(), 0);
+    QVERIFY(!bench.form->ProgramChanged);
+    QTest::keyClick(&editor, Qt::Key_M);
+    QCOMPARE(editor.text(), QStringLiteral("m"));
+    QVERIFY(bench.form->ProgramChanged);
+    QCOMPARE(editor.Hint(), QString());
+  }
+
+  void typingDuringStepRunKeepsAnErrorButClearsOtherMessages() {
+    TWorkbench bench;
+    TProgramEditor& editor = bench.Editor();
+    editor.setText(QStringLiteral("mov a, 1\nbad\nmov b, 2"));
+    bench.form->StepActionExecute();
+    QCOMPARE(editor.HighlightedLine(), 1);
+    QTest::keyClick(&editor, Qt::Key_End);
+    QCOMPARE(editor.HighlightedLine(), -1);
+    QCOMPARE(bench.ctx->Interpreter.LNum, -1);
+    QCOMPARE(bench.ctx->Interpreter.NextLNum, -1);
+    QCOMPARE(bench.form->MsgText(), QString()); // a green message goes
+
+    bench.form->StepActionExecute(); // restarts: line 1 again
+    bench.form->StepActionExecute(); // fails on line 2
+    QCOMPARE(bench.form->ProgramState, psError);
+    QTest::keyClick(&editor, Qt::Key_Home);
+    QCOMPARE(bench.form->MsgText(), QStringLiteral("Неизвестная команда bad в строке 2"));
+    QCOMPARE(bench.form->MsgColor(), QColor(255, 0, 0));
+  }
+
+  void stepKeyKeepsTheHighlight() {
+    TWorkbench bench;
+    TProgramEditor& editor = bench.Editor();
+    editor.setText(QStringLiteral("nop\nnop\nnop\nnop"));
+    bench.form->StepActionExecute();
+    bench.form->ProgramEditorKeyDown(Qt::Key_F7);
+    QCOMPARE(editor.HighlightedLine(), 1);
+    QCOMPARE(bench.ctx->Interpreter.LNum, 1);
+    QCOMPARE(bench.form->MsgText(), QStringLiteral("Выполняется пошагово..."));
+  }
+
+  void copyWithoutSelectionEmptiesTheClipboard() {
+    TWorkbench bench;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QStringLiteral("old"));
+    bench.Editor().setText(QStringLiteral("mov a, 1"));
+    bench.form->CopyActionExecute();
+    QCOMPARE(clipboard->text(), QString());
+
+    bench.Editor().setSelection(0, 0, 0, 3);
+    bench.form->CopyActionExecute();
+    QCOMPARE(clipboard->text(), QStringLiteral("mov"));
+    bench.Editor().setCursorPosition(0, 8);
+    bench.form->PasteActionExecute();
+    QCOMPARE(bench.Editor().text(), QStringLiteral("mov a, 1mov"));
+    bench.form->UndoActionExecute();
+    QCOMPARE(bench.Editor().text(), QStringLiteral("mov a, 1"));
+  }
+
+  void closingAsksAboutAnUnsavedProgram_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<int>("saveDialogs");
+    QTest::newRow("cancel keeps the window") << int(mrCancel) << false << 0;
+    QTest::newRow("no closes") << int(mrNo) << true << 0;
+    QTest::newRow("yes with the save dialog cancelled still closes") << int(mrYes) << true << 1;
+    QTest::newRow("dismissed closes") << int(mrNone) << true << 0;
+  }
+
+  void closingAsksAboutAnUnsavedProgram() {
+    QFETCH(int, answer);
+    QFETCH(bool, closed);
+    TWorkbench bench;
+    QTest::keyClick(&bench.Editor(), Qt::Key_A);
+    bench.dialogs->Answers = {TModalResult(answer)};
+    bench.dialogs->SaveNames = {QString()}; // the save dialog is cancelled
+    bench.form->close();
+    QCOMPARE(bench.dialogs->Questions, QStringList{UnsavedQuestion});
+    QCOMPARE(!bench.form->isVisible(), closed);
+    QCOMPARE(bench.dialogs->SaveNames.empty(), answer == mrYes);
+    QCOMPARE(bench.form->StopPressed, closed);
+  }
+
+  void closingASavedProgramAsksNothing() {
+    TWorkbench bench;
+    bench.form->close();
+    QVERIFY(bench.dialogs->Questions.isEmpty());
+    QVERIFY(!bench.form->isVisible());
+  }
+
+  void newProgramResetsEditorStateAndMessage() {
+    TWorkbench bench;
+    bench.Editor().setText(QStringLiteral("mov a, 1\nmov b, 2"));
+    bench.form->StepActionExecute();
+    bench.dialogs->Answers = {mrNo};
+    bench.form->NewProgramActionExecute();
+    QCOMPARE(bench.dialogs->Questions.size(), 1);
+    QCOMPARE(bench.Editor().LineCount(), 0);
+    QCOMPARE(bench.Editor().Hint(), EditorHintText);
+    QCOMPARE(bench.form->ProgramState, psNone);
+    QCOMPARE(bench.form->MsgText(), QString());
+    QCOMPARE(bench.ctx->Interpreter.LNum, -1);
+    QCOMPARE(bench.Editor().HighlightedLine(), -1);
+    QVERIFY(!bench.form->ProgramChanged);
+    bench.form->NewProgramActionExecute(); // nothing to save now: no question
+    QCOMPARE(bench.dialogs->Questions.size(), 1);
+
+    bench.Editor().setText(QStringLiteral("nop"));
+    bench.dialogs->Answers = {mrCancel};
+    bench.form->NewProgramActionExecute();
+    QCOMPARE(bench.Editor().text(), QStringLiteral("nop"));
+    QVERIFY(bench.form->ProgramChanged);
+  }
+
+  void saveWritesCrLfAndLoadReadsItBack() {
+    TWorkbench bench;
+    const QString path = bench.File("prog.asm");
+    bench.Editor().setText(QStringLiteral("mov a, 1\n; Привет\n\nhlt"));
+    bench.dialogs->SaveNames = {path};
+    bench.form->SaveProgramActionExecute();
+    QCOMPARE(TWorkbench::Read(path),
+             QByteArray("mov a, 1\r\n; Привет\r\n\r\nhlt\r\n"));
+    QVERIFY(!bench.form->ProgramChanged);
+
+    bench.Editor().setText(QStringLiteral("other"));
+    bench.dialogs->Answers = {mrNo};
+    bench.dialogs->OpenNames = {path};
+    bench.form->LoadProgramActionExecute();
+    QCOMPARE(bench.Editor().text(), QStringLiteral("mov a, 1\n; Привет\n\nhlt"));
+    QCOMPARE(bench.Editor().LineCount(), 4);
+    QVERIFY(!bench.form->ProgramChanged);
+    QCOMPARE(bench.form->ProgramState, psNone);
+  }
+
+  void cancelledSaveDialogChangesNothing() {
+    TWorkbench bench;
+    bench.Editor().setText(QStringLiteral("nop"));
+    bench.form->SaveProgramActionExecute(); // no name scripted: cancelled
+    QVERIFY(bench.form->ProgramChanged);
+    QVERIFY(bench.dialogs->Errors.isEmpty());
+  }
+
+  void failedSaveKeepsTheOldFileAndTheChangedFlag() {
+    TWorkbench bench;
+    const QString folder = bench.File("folder.asm");
+    QDir().mkpath(folder);
+    TWorkbench::Write(folder + "/inside.txt", "keep");
+    bench.Editor().setText(QStringLiteral("nop"));
+    bench.dialogs->SaveNames = {folder};
+    bench.form->SaveProgramActionExecute();
+    QCOMPARE(bench.dialogs->Errors.size(), 1);
+    QVERIFY(bench.dialogs->Errors.first().contains(folder));
+    QVERIFY(bench.dialogs->Errors.first().startsWith(QStringLiteral("Не удается сохранить файл")));
+    QVERIFY(bench.form->ProgramChanged);
+    QVERIFY(QFileInfo(folder).isDir());
+    QCOMPARE(TWorkbench::Read(folder + "/inside.txt"), QByteArray("keep"));
+    QCOMPARE(QDir(bench.dir->path()).entryList({"folder.asm*"}, QDir::AllEntries).size(), 1);
+  }
+
+  void unreadableFileKeepsTheEditorText_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("missing file") << QStringLiteral("missing.asm");
+    QTest::newRow("a folder") << QStringLiteral("sub");
+  }
+
+  void unreadableFileKeepsTheEditorText() {
+    QFETCH(QString, name);
+    TWorkbench bench;
+    QDir().mkpath(bench.File("sub"));
+    bench.Editor().setText(QStringLiteral("mov a, 1"));
+    bench.dialogs->Answers = {mrNo};
+    bench.dialogs->OpenNames = {bench.File(name)};
+    bench.form->LoadProgramActionExecute();
+    QCOMPARE(bench.Editor().text(), QStringLiteral("mov a, 1"));
+    QVERIFY(bench.form->ProgramChanged);
+    QCOMPARE(bench.dialogs->Errors.size(), 1);
+    QVERIFY(bench.dialogs->Errors.first().startsWith(QStringLiteral("Не удается прочитать файл")));
+    QVERIFY(bench.dialogs->Errors.first().contains(bench.File(name)));
+  }
+
+  void crLfFileLoadsWithoutCarriageReturns() {
+    TWorkbench bench;
+    const QString path = bench.File("dos.asm");
+    TWorkbench::Write(path, "\xEF\xBB\xBFmov a, 2\r\nhlt\r\n");
+    bench.dialogs->OpenNames = {path};
+    bench.form->LoadProgramActionExecute();
+    QCOMPARE(bench.Editor().text(), QStringLiteral("mov a, 2\nhlt"));
+    bench.form->SpeedBar().setValue(9);
+    bench.form->StartActionExecute();
+    QCOMPARE(bench.form->ProgramState, psFinished);
+    QCOMPARE(bench.ctx->Machine.Registers[RegisterAIndex], int64_t(2));
+  }
+
+  void hideShowAndZoom() {
+    TWorkbench bench;
+    TProgramEditor& editor = bench.Editor();
+    bench.form->ShowProgramActionExecute();
+    QVERIFY(editor.isHidden());
+    QCOMPARE(bench.form->ShowProgramAction->text(), QStringLiteral("Показать программу"));
+    bench.form->ShowProgramActionExecute();
+    QVERIFY(!editor.isHidden());
+    QCOMPARE(bench.form->ShowProgramAction->text(), QStringLiteral("Спрятать программу"));
+
+    const int size = editor.FontSize();
+    bench.form->ProgramEditorMouseWheel(120);
+    QCOMPARE(editor.FontSize(), size + 1);
+    editor.SetFontSize(1);
+    bench.form->ProgramEditorMouseWheel(-120);
+    QCOMPARE(editor.FontSize(), 1);
+  }
+};
+
+QTEST_MAIN(TestMainFormEditor)
+#include "test_mainform_editor.moc"

@@ -1,0 +1,384 @@
+// Run control of the workbench window: timed, fast and step runs, stop, speed changes, the
+// current-line highlight, the screen timer and the keyboard as INT 22 sees it.
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+#include <memory>
+
+#include "AppContext.h"
+#include "Dialogs.h"
+#include "KeyCodes.h"
+#include "MainForm.h"
+#include "ProgramEditor.h"
+#include "TaskFlow.h"
+
+using namespace tarvel;
+
+Q_DECLARE_METATYPE(tarvel::TProgramState)
+
+namespace {
+
+const QString CheckedText = QStringLiteral("Проверено");
+
+// Counts the judgements and shows a text of its own, to see which message a run ends with.
+class TCountingTaskFlow : public ITaskFlow {
+public:
+  explicit TCountingTaskFlow(TMainForm& form) : form_(form) {}
+  void ShowFirstTask() override {}
+  bool CheckTaskComplete() override {
+    ++Checks;
+    form_.ShowMsg(CheckedText);
+    return false;
+  }
+  void ShowTask() override {}
+  void NextTask() override {}
+  int Checks = 0;
+
+private:
+  TMainForm& form_;
+};
+
+struct TWorkbench {
+  TWorkbench() {
+    QDir().mkpath(TARVEL_TEST_TMP);
+    dir = std::make_unique<QTemporaryDir>(QStringLiteral(TARVEL_TEST_TMP "/run-XXXXXX"));
+    const QString data = QStringLiteral(TARVEL_SOURCE_DIR "/data/");
+    QFile::copy(data + "words.dat", dir->filePath("words.dat"));
+    QFile::copy(data + "8X8WIN1251.FNT", dir->filePath("8X8WIN1251.FNT"));
+    auto scripted = std::make_unique<TScriptedDialogs>();
+    dialogs = scripted.get();
+    ctx = std::make_unique<TAppContext>(TAppPaths{dir->filePath("tarvel"), dir->path()},
+                                        std::move(scripted));
+    ctx->LookupClientIP = [] { return TMyIPData{"", "127.0.0.1", "Ok"}; };
+    ctx->CreateWindows();
+    form = ctx->MainForm.get();
+    auto counting = std::make_unique<TCountingTaskFlow>(*form);
+    flow = counting.get();
+    ctx->SetTaskFlow(std::move(counting));
+    form->show();
+    QTRY_VERIFY(form->StartupDone());
+    form->FirstTaskTimer().stop();
+  }
+  ~TWorkbench() { form->ProgramTimer().stop(); }
+
+  void SetProgram(const QString& text, int speed) {
+    form->ProgramEditor().setText(text);
+    form->SpeedBar().setValue(speed);
+  }
+  int64_t Reg(int index) const { return ctx->Machine.Registers[size_t(index)]; }
+  int32_t LNum() const { return ctx->Interpreter.LNum; }
+
+  // Commands and editor as they are between runs.
+  bool Unlocked() const {
+    return form->NewProgramAction->isEnabled() && form->LoadProgramAction->isEnabled() &&
+           form->SaveProgramAction->isEnabled() && form->ProgramEditor().isEnabled() &&
+           !form->ProgramEditor().isReadOnly() &&
+           form->StartStopButton().defaultAction() == form->StartAction &&
+           !form->ProgramTimer().isActive();
+  }
+
+  std::unique_ptr<QTemporaryDir> dir;
+  TScriptedDialogs* dialogs = nullptr;
+  std::unique_ptr<TAppContext> ctx;
+  TMainForm* form = nullptr;
+  TCountingTaskFlow* flow = nullptr;
+};
+
+// Two counters and a jump: between lines A equals B, except before line 2 (A is one ahead).
+// A line executed twice or skipped breaks this.
+const QString PairLoop = QStringLiteral("l: add a, 1\nadd b, 1\njp l");
+
+bool PairInvariant(const TWorkbench& bench) {
+  int64_t a = bench.Reg(RegisterAIndex), b = bench.Reg(RegisterBIndex);
+  return bench.LNum() == 1 ? a == (b + 1) % 256 : a == b;
+}
+
+} // namespace
+
+class TestMainFormRun : public QObject {
+  Q_OBJECT
+private slots:
+  void initTestCase() { qApp->setQuitOnLastWindowClosed(false); }
+
+  void timerIntervalFollowsTheSpeedBar() {
+    const int expected[] = {1001, 876, 751, 626, 501, 376, 251, 126, 1};
+    for (int position = 0; position < SpeedBarMax; ++position)
+      QCOMPARE(ProgramTimerInterval(position), expected[position]);
+  }
+
+  void runsEndAsTheStateTableSays_data() {
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<TProgramState>("state");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("checks");
+    QTest::addColumn<int>("registerA"); // -1: not looked at
+
+    const QString error = QStringLiteral("Неизвестная команда foo в строке 2");
+    for (int speed : {8, 9}) {
+      const QByteArray mode = speed == 9 ? "fast " : "timed ";
+      QTest::newRow(mode + "to the end")
+          << QStringLiteral("mov a, 5\n; note\n\nadd a, 2") << speed << psFinished
+          << CheckedText << 1 << 7;
+      QTest::newRow(mode + "HLT") << QStringLiteral("mov a, 1\nhlt\nmov a, 2") << speed
+                                  << psFinished << CheckedText << 1 << 1;
+      QTest::newRow(mode + "error keeps its line") << QStringLiteral("mov a, 3\nfoo b\nmov a, 4")
+                                                  << speed << psError << error << 0 << 3;
+      QTest::newRow(mode + "empty editor") << QString() << speed << psFinished
+                                           << QStringLiteral("Ok") << 0 << -1;
+      QTest::newRow(mode + "duplicate label")
+          << QStringLiteral("x: nop\nX: nop") << speed << psNone
+          << QStringLiteral("Повторное объявление метки X в строке 2") << 0 << -1;
+    }
+  }
+
+  void runsEndAsTheStateTableSays() {
+    QFETCH(QString, program);
+    QFETCH(int, speed);
+    QFETCH(TProgramState, state);
+    QFETCH(QString, message);
+    QFETCH(int, checks);
+    QFETCH(int, registerA);
+    TWorkbench bench;
+    bench.SetProgram(program, speed);
+    bench.form->StartActionExecute();
+    QTRY_COMPARE(bench.form->ProgramState, state);
+    QCOMPARE(bench.form->MsgText(), message);
+    QCOMPARE(bench.form->ErrorInMsg, state == psError || state == psNone);
+    QCOMPARE(bench.flow->Checks, checks);
+    if (registerA >= 0)
+      QCOMPARE(bench.Reg(RegisterAIndex), int64_t(registerA));
+    QVERIFY(bench.Unlocked());
+    QCOMPARE(bench.form->ProgramEditor().HighlightedLine(), -1);
+    QTest::qWait(20); // nothing more happens afterwards
+    QCOMPARE(bench.flow->Checks, checks);
+  }
+
+  void timedRunLocksAndStopEndsItWithoutCheck() {
+    TWorkbench bench;
+    bench.SetProgram(PairLoop, 4);
+    bench.form->StartActionExecute();
+    QCOMPARE(bench.form->ProgramState, psRunning);
+    QCOMPARE(bench.form->ProgramTimer().interval(), 501);
+    QVERIFY(bench.form->ProgramTimer().isActive());
+    QVERIFY(!bench.form->NewProgramAction->isEnabled());
+    QVERIFY(!bench.form->SaveProgramAction->isEnabled());
+    QVERIFY(bench.form->StartAction->isEnabled());
+    QVERIFY(bench.form->StepAction->isEnabled());
+    QVERIFY(!bench.form->ProgramEditor().isEnabled());
+    QCOMPARE(bench.form->StartStopButton().defaultAction(), bench.form->StopAction);
+    QCOMPARE(bench.form->MsgText(), QStringLiteral("Выполнение..."));
+
+    bench.form->SpeedBar().setValue(6); // at once, the run goes on
+    QCOMPARE(bench.form->ProgramTimer().interval(), 251);
+    QVERIFY(bench.form->ProgramTimer().isActive());
+
+    bench.form->StopActionExecute();
+    QCOMPARE(bench.form->ProgramState, psStopped);
+    QCOMPARE(bench.form->MsgText(), QStringLiteral("Остановлено"));
+    QVERIFY(bench.Unlocked());
+    QCOMPARE(bench.flow->Checks, 0);
+  }
+
+  void restartDuringTimedRunKeepsTheCommandsUsable() {
+    TWorkbench bench;
+    bench.SetProgram(PairLoop, 4);
+    bench.form->StartActionExecute();
+    bench.form->StartActionExecute();
+    bench.form->StopActionExecute();
+    QVERIFY(bench.Unlocked());
+  }
+
+  void stopDuringFastRunFinishesWithCheck() {
+    TWorkbench bench;
+    bench.SetProgram(PairLoop, 9);
+    QTimer::singleShot(30, bench.form, [&] { bench.form->StopActionExecute(); });
+    bench.form->StartActionExecute();
+    QCOMPARE(bench.form->ProgramState, psFinished);
+    QCOMPARE(bench.flow->Checks, 1);
+    QCOMPARE(bench.form->MsgText(), CheckedText); // the check's text replaces "Остановлено"
+    QVERIFY(bench.Unlocked());
+    QVERIFY(PairInvariant(bench));
+  }
+
+  void closingDuringFastRunStopsIt() {
+    TWorkbench bench;
+    bench.SetProgram(PairLoop, 9);
+    bench.dialogs->Answers = {mrNo}; // not saved: closing asks first
+    QTimer::singleShot(30, bench.form, [&] { bench.form->close(); });
+    bench.form->StartActionExecute();
+    QCOMPARE(bench.form->ProgramState, psStopped);
+    QCOMPARE(bench.form->MsgText(), QStringLiteral("Остановлено"));
+    QCOMPARE(bench.flow->Checks, 0);
+    QVERIFY(!bench.form->isVisible());
+  }
+
+  void speedToMaximumDuringTimedRunLosesNoLine() {
+    TWorkbench bench;
+    bench.SetProgram(QStringLiteral("l: add a, 1\nadd b, 1\ncmp a, 100\njnz l"), 4);
+    bench.form->StartActionExecute();
+    QTRY_COMPARE(bench.LNum(), 1); // the first tick has run line 1
+    bench.form->SpeedBar().setValue(9);
+    QCOMPARE(bench.form->ProgramState, psFinished);
+    QCOMPARE(bench.Reg(RegisterAIndex), int64_t(100));
+    QCOMPARE(bench.Reg(RegisterBIndex), int64_t(100));
+    QCOMPARE(bench.flow->Checks, 1);
+  }
+
+  void speedBelowMaximumDuringFastRunHandsOverToTheTimer() {
+    TWorkbench bench;
+    bench.SetProgram(PairLoop, 9);
+    QTimer::singleShot(30, bench.form, [&] { bench.form->SpeedBar().setValue(2); });
+    bench.form->StartActionExecute();
+    QCOMPARE(bench.form->ProgramState, psRunning);
+    QVERIFY(bench.form->ProgramTimer().isActive());
+    QCOMPARE(bench.form->ProgramTimer().interval(), 751);
+    QVERIFY(PairInvariant(bench));
+    QVERIFY(!bench.form->NewProgramAction->isEnabled());
+    for (int tick = 0; tick < 4; ++tick) {
+      bench.form->ProgramTimerTimer();
+      QVERIFY(PairInvariant(bench));
+    }
+    QCOMPARE(bench.flow->Checks, 0);
+  }
+
+  void idleSpeedChangeSetsTheInterval() {
+    TWorkbench bench;
+    bench.form->SpeedBar().setValue(2);
+    QCOMPARE(bench.form->ProgramTimer().interval(), 751);
+    QVERIFY(!bench.form->ProgramTimer().isActive());
+    QCOMPARE(bench.form->ProgramState, psNone);
+  }
+
+  void steppingHighlightsTheNextLineAndFinishesWithCheck() {
+    TWorkbench bench;
+    bench.SetProgram(QStringLiteral("mov a, 1\nmov b, 2\nmov c, 3"), 4);
+    TProgramEditor& editor = bench.form->ProgramEditor();
+    bench.form->StepActionExecute();
+    QCOMPARE(bench.form->ProgramState, psStep);
+    QCOMPARE(bench.form->MsgText(), QStringLiteral("Выполняется пошагово..."));
+    QCOMPARE(bench.Reg(RegisterAIndex), int64_t(1));
+    QCOMPARE(bench.Reg(RegisterBIndex), int64_t(0));
+    QCOMPARE(editor.HighlightedLine(), 1); // editor line 2
+    QColor background;
+    QVERIFY(bench.form->ProgramEditorSpecialLineColors(2, background));
+    QCOMPARE(background, QColor(0x50, 0xE0, 0x50));
+    QVERIFY(!bench.form->ProgramEditorSpecialLineColors(1, background));
+    QVERIFY(editor.isEnabled()); // a step run locks nothing
+    QVERIFY(bench.form->NewProgramAction->isEnabled());
+
+    bench.form->StepActionExecute();
+    QCOMPARE(editor.HighlightedLine(), 2);
+    QCOMPARE(bench.flow->Checks, 0);
+    bench.form->StepActionExecute();
+    QCOMPARE(bench.Reg(RegisterCIndex), int64_t(3));
+    QCOMPARE(bench.form->ProgramState, psFinished);
+    QCOMPARE(bench.flow->Checks, 1);
+    QCOMPARE(editor.HighlightedLine(), -1);
+
+    bench.form->StepActionExecute(); // starts again from line 1
+    QCOMPARE(bench.form->ProgramState, psStep);
+    QCOMPARE(bench.Reg(RegisterCIndex), int64_t(0));
+    QCOMPARE(bench.LNum(), 1);
+  }
+
+  void failingStepShowsTheErrorAndTheNextStepRestarts() {
+    TWorkbench bench;
+    bench.SetProgram(QStringLiteral("add a, 1\nbad\nadd a, 5"), 4);
+    bench.form->StepActionExecute();
+    bench.form->StepActionExecute();
+    QCOMPARE(bench.form->ProgramState, psError);
+    QCOMPARE(bench.form->MsgText(), QStringLiteral("Неизвестная команда bad в строке 2"));
+    QCOMPARE(bench.form->MsgColor(), QColor(255, 0, 0));
+    QCOMPARE(bench.form->ProgramEditor().HighlightedLine(), -1);
+    QCOMPARE(bench.flow->Checks, 0);
+    bench.form->StepActionExecute();
+    QCOMPARE(bench.form->ProgramState, psStep);
+    QCOMPARE(bench.Reg(RegisterAIndex), int64_t(1)); // cleared, then line 1 once
+    QCOMPARE(bench.LNum(), 1);
+  }
+
+  void stepAfterAnEditRestartsTheProgram() {
+    TWorkbench bench;
+    bench.SetProgram(QStringLiteral("add a, 1\nadd a, 2"), 4);
+    bench.form->StepActionExecute();
+    bench.form->ProgramEditorKeyDown(Qt::Key_X); // an edit forgets the current line
+    QCOMPARE(bench.LNum(), -1);
+    QCOMPARE(bench.form->ProgramState, psStep);
+    bench.form->StepActionExecute();
+    QCOMPARE(bench.LNum(), 1);
+    QCOMPARE(bench.Reg(RegisterAIndex), int64_t(1));
+  }
+
+  void steppingKeepsTheNextLineInView() {
+    TWorkbench bench;
+    QStringList lines;
+    for (int i = 0; i < 60; ++i)
+      lines << QStringLiteral("nop");
+    lines << QStringLiteral("jp 1");
+    bench.SetProgram(lines.join('\n'), 4);
+    TProgramEditor& editor = bench.form->ProgramEditor();
+    const int rows = int(editor.SendScintilla(QsciScintilla::SCI_LINESONSCREEN));
+    QVERIFY(rows > 5 && rows < 50);
+    for (int step = 0; step < 61; ++step) {
+      bench.form->StepActionExecute();
+      const int top = editor.firstVisibleLine();
+      QVERIFY2(bench.LNum() >= top && bench.LNum() < top + rows,
+               qPrintable(QString("step %1: line %2, top %3").arg(step).arg(bench.LNum()).arg(top)));
+    }
+    QCOMPARE(bench.LNum(), 0); // the jump went back to the first line
+    QCOMPARE(editor.firstVisibleLine(), 0);
+  }
+
+  void heldKeyReachesTheProgramThroughInt22() {
+    TWorkbench bench;
+    bench.SetProgram(QStringLiteral("int 22\nint 22\nint 22"), 4);
+    bench.form->StepActionExecute();
+    QCOMPARE(bench.Reg(RegisterAIndex), int64_t(0));
+    QTest::keyPress(bench.form, Qt::Key_Right);
+    const uint16_t right = VirtualKeyFromQt(Qt::Key_Right, 0);
+    QVERIFY(right != 0);
+    QCOMPARE(bench.ctx->Machine.PressedKey, right);
+    bench.form->StepActionExecute();
+    QCOMPARE(bench.Reg(RegisterAIndex), int64_t(right));
+    QTest::keyRelease(bench.form, Qt::Key_Right);
+    QCOMPARE(bench.ctx->Machine.PressedKey, uint16_t(0));
+    bench.form->StepActionExecute();
+    QCOMPARE(bench.Reg(RegisterAIndex), int64_t(0));
+  }
+
+  void speedBarIgnoresKeys() {
+    TWorkbench bench;
+    QSlider& bar = bench.form->SpeedBar();
+    QCOMPARE(bar.focusPolicy(), Qt::NoFocus);
+    QTest::keyClick(&bar, Qt::Key_Right);
+    QTest::keyClick(&bar, Qt::Key_End);
+    QCOMPARE(bar.value(), 4);
+  }
+
+  void screenTimerSignalsTheFrameAndKeepsItsFloor() {
+    TWorkbench bench;
+    TMainForm& form = *bench.form;
+    form.ScreenTimer().stop();
+    form.ScreenTimerTimer();
+    QCOMPARE(bench.ctx->Machine.Port03DA, uint16_t(8));
+    QCOMPARE(bench.ctx->Machine.GetFromPort(Port03DANumber), uint16_t(8));
+    QCOMPARE(bench.ctx->Machine.GetFromPort(Port03DANumber), uint16_t(0));
+    form.ScreenTimerTimer(); // right after the last repaint: the interval grows
+    QCOMPARE(form.ScreenTimer().interval(), ScreenTimerFloor + 1);
+    form.ScreenRefreshedTime -= 1000;
+    form.ScreenTimerTimer();
+    QCOMPARE(form.ScreenTimer().interval(), ScreenTimerFloor);
+    form.ScreenRefreshedTime -= 1000;
+    form.ScreenTimerTimer();
+    QCOMPARE(form.ScreenTimer().interval(), ScreenTimerFloor);
+  }
+};
+
+QTEST_MAIN(TestMainFormRun)
+#include "test_mainform_run.moc"

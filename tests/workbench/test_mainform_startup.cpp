@@ -1,0 +1,272 @@
+// Start-up of the workbench window: defaults, the settings that shape the machine and the
+// window, every fatal case and the two that are not fatal.
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+#include <memory>
+
+#include "AppContext.h"
+#include "Dialogs.h"
+#include "MainForm.h"
+#include "ProgramEditor.h"
+#include "TaskFlow.h"
+
+using namespace tarvel;
+
+namespace {
+
+class TCountingTaskFlow : public ITaskFlow {
+public:
+  void ShowFirstTask() override { ++FirstTask; }
+  bool CheckTaskComplete() override { return false; }
+  void ShowTask() override {}
+  void NextTask() override {}
+  int FirstTask = 0;
+};
+
+// A workbench in a fresh folder: "tarvel.ini" (when given), the font and the dictionary.
+struct TWorkbench {
+  explicit TWorkbench(const QByteArray& ini = {}, bool withFont = true,
+                      TMyIPData lookup = {"10.0.0.1", "10.0.0.7", "Ok"}) {
+    QDir().mkpath(TARVEL_TEST_TMP);
+    dir = std::make_unique<QTemporaryDir>(QStringLiteral(TARVEL_TEST_TMP "/startup-XXXXXX"));
+    if (!ini.isNull()) {
+      QFile file(dir->filePath("tarvel.ini"));
+      file.open(QIODevice::WriteOnly);
+      file.write(ini);
+    }
+    const QString data = QStringLiteral(TARVEL_SOURCE_DIR "/data/");
+    QFile::copy(data + "words.dat", dir->filePath("words.dat"));
+    if (withFont)
+      QFile::copy(data + "8X8WIN1251.FNT", dir->filePath("8X8WIN1251.FNT"));
+    auto scripted = std::make_unique<TScriptedDialogs>();
+    dialogs = scripted.get();
+    ctx = std::make_unique<TAppContext>(TAppPaths{dir->filePath("tarvel"), dir->path()},
+                                        std::move(scripted));
+    ctx->LookupClientIP = [lookup] { return lookup; };
+    ctx->CreateWindows();
+    auto counting = std::make_unique<TCountingTaskFlow>();
+    flow = counting.get();
+    ctx->SetTaskFlow(std::move(counting));
+    form = ctx->MainForm.get();
+  }
+
+  void Start() {
+    form->show();
+    QTRY_VERIFY(form->StartupDone());
+  }
+
+  QString Log() const {
+    QStringList logs = QDir(dir->path()).entryList({"tarvel *.log"});
+    if (logs.isEmpty())
+      return {};
+    QFile file(dir->filePath(logs.last()));
+    file.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(file.readAll());
+  }
+
+  bool AnyActionEnabled() const {
+    for (QAction* action : form->Actions)
+      if (action->isEnabled())
+        return true;
+    return false;
+  }
+
+  std::unique_ptr<QTemporaryDir> dir;
+  TScriptedDialogs* dialogs = nullptr;
+  std::unique_ptr<TAppContext> ctx;
+  TMainForm* form = nullptr;
+  TCountingTaskFlow* flow = nullptr;
+};
+
+} // namespace
+
+class TestMainFormStartup : public QObject {
+  Q_OBJECT
+private slots:
+  void initTestCase() { qApp->setQuitOnLastWindowClosed(false); }
+
+  void withoutSettingsFileTheDefaultsApply() {
+    TWorkbench bench;
+    bench.Start();
+    TMachine& machine = bench.ctx->Machine;
+    QCOMPARE(machine.MemorySize, 1000u);
+    QCOMPARE(machine.TheMemory.size(), size_t(1000));
+    QCOMPARE(machine.MonitorWidth, 80);
+    QCOMPARE(machine.MonitorHeight, 72);
+    QCOMPARE(machine.RegisterDescriptions.size(), size_t(5));
+    QCOMPARE(bench.form->windowTitle(), QStringLiteral("Тарвел"));
+    QVERIFY(!bench.form->NextTaskAction->isVisible());
+    QVERIFY(!bench.form->ExportFontAction->isVisible());
+    for (QAction* action : bench.form->Actions)
+      QVERIFY2(action->isEnabled() || !action->isVisible(), qPrintable(action->text()));
+    QCOMPARE(bench.form->ProgramEditor().Hint(), EditorHintText);
+    QCOMPARE(bench.ctx->TaskCatalogue.ClientIP, std::string("10.0.0.7"));
+    QVERIFY(bench.dialogs->Messages.isEmpty());
+    QVERIFY(bench.Log().contains("Application Started"));
+
+    // The first assignment comes once, about a second later.
+    QCOMPARE(bench.flow->FirstTask, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(bench.flow->FirstTask, 1, 3000);
+    QTest::qWait(1200);
+    QCOMPARE(bench.flow->FirstTask, 1);
+
+    bench.form->close();
+    QVERIFY(!bench.form->isVisible());
+    QVERIFY(bench.Log().contains("Application Closed"));
+  }
+
+  void settingsShapeMachineAndWindow() {
+    TWorkbench bench("[VirtualHardware]\nMemorySize=2000\nMonitorWidth=96\nMonitorHeight=64\n"
+                     "[Network]\nMentorixServerAddress=10.1.1.1\nMentorixPort=7000\n"
+                     "MentorixTCPTimeout=900\n"
+                     "[Registers]\nE=16:extra\n[RegistersRoles]\nCounter=E\n"
+                     "[Interface]\nTestMode=1\n");
+    bench.Start();
+    TMachine& machine = bench.ctx->Machine;
+    QCOMPARE(machine.TheMemory.size(), size_t(2000));
+    QCOMPARE(machine.WriteToMemoryB(1999, 7), kOk);
+    int64_t value = 0;
+    QVERIFY(machine.ReadFromMemory(2000, value, 1) != kOk);
+    QCOMPARE(machine.MonitorWidthBytes, 12);
+    QCOMPARE(machine.VideoMemorySize, 12 * 64);
+    QCOMPARE(bench.ctx->TaskCatalogue.LetterTaskXMax, 11);
+    QCOMPARE(bench.ctx->TaskCatalogue.WordTaskXMax, 9);
+    QCOMPARE(machine.RegisterDescriptions.size(), size_t(6));
+    QCOMPARE(machine.CounterRegisterIndex, 5);
+    QCOMPARE(bench.ctx->Mentorix.MentorixServerAddress, std::string("10.1.1.1"));
+    QCOMPARE(bench.ctx->Mentorix.MentorixPort, std::string("7000"));
+    QCOMPARE(bench.ctx->Mentorix.MentorixTCPTimeout, 900);
+
+    QCOMPARE(bench.form->windowTitle(), QStringLiteral("Тарвел (Test Mode)"));
+    QVERIFY(bench.form->NextTaskAction->isVisible());
+    QVERIFY(bench.form->NextTaskAction->isEnabled());
+    QVERIFY(bench.form->Menu("Задание")->actions().contains(bench.form->NextTaskAction));
+  }
+
+  void fatalSettingsCloseTheWindow_data() {
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("message"); // empty: any text
+    TMachine machine;
+    QTest::newRow("40-bit register")
+        << QByteArray("[Registers]\nE=40\n")
+        << QString::fromStdString(machine.AddRegisterFromString("E", "40"));
+    QTest::newRow("register width not a number")
+        << QByteArray("[Registers]\nE=x8\n")
+        << QString::fromStdString(machine.AddRegisterFromString("E", "x8"));
+    QTest::newRow("stack pointer missing")
+        << QByteArray("[RegistersRoles]\nStackPointer=X\n") << QStringLiteral("StackPointer X не найден");
+    QTest::newRow("counter missing")
+        << QByteArray("[RegistersRoles]\nCounter=Q\n") << QStringLiteral("Counter Q не найден");
+    QTest::newRow("bad task count")
+        << QByteArray("[Tasks]\nAdd=abc\n")
+        << QStringLiteral("Ошибка в ini-файле - неверное число abc");
+    QTest::newRow("task bound to other computers")
+        << QByteArray("[Tasks]\nLetterInAnyCoords=10.0.0.5:А\n")
+        << QStringLiteral("Не найдена привязка задания 1 - LetterInAnyCoords");
+    QTest::newRow("missing dictionary")
+        << QByteArray("[Tasks]\nWordInAnyCoordsFile=nowhere.dat\n") << QString();
+    QTest::newRow("negative memory size")
+        << QByteArray("[VirtualHardware]\nMemorySize=-5\n")
+        << QStringLiteral("Неверный размер памяти в ini-файле: -5");
+    QTest::newRow("zero monitor width")
+        << QByteArray("[VirtualHardware]\nMonitorWidth=0\n")
+        << QStringLiteral("Неверная ширина монитора в ini-файле: 0");
+    QTest::newRow("log folder missing")
+        << QByteArray("[System]\nLogFilePath=nowhere/run.log\n") << QString();
+  }
+
+  void fatalSettingsCloseTheWindow() {
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, message);
+    TWorkbench bench(ini);
+    bench.Start();
+    QCOMPARE(bench.dialogs->Messages.size(), 1);
+    if (!message.isEmpty())
+      QCOMPARE(bench.dialogs->Messages.first(), message);
+    QVERIFY(!bench.dialogs->Messages.first().isEmpty());
+    QVERIFY(!bench.form->isVisible());
+    QVERIFY(!bench.AnyActionEnabled());
+    QVERIFY(!bench.form->FirstTaskTimer().isActive());
+    QVERIFY(bench.ctx->IniFiles.IniFile() == nullptr);
+  }
+
+  void missingFontLeavesTheWindowWithoutCommands() {
+    TWorkbench bench({}, false);
+    bench.Start();
+    QVERIFY(bench.form->isVisible());
+    QCOMPARE(bench.form->MsgText(), QStringLiteral("Файл шрифта не найден"));
+    QCOMPARE(bench.form->MsgColor(), QColor(255, 0, 0));
+    QVERIFY(bench.form->ErrorInMsg);
+    QVERIFY(!bench.AnyActionEnabled());
+    QVERIFY(!bench.form->FirstTaskTimer().isActive());
+    QVERIFY(bench.dialogs->Messages.isEmpty());
+    bench.form->close(); // the window frame still closes it
+    QVERIFY(!bench.form->isVisible());
+  }
+
+  void failedAddressLookupIsShownAndStartUpGoesOn() {
+    const std::string failure =
+        "Не удается получить содержимое страницы http://x/ - ошибка подключения";
+    TWorkbench bench({}, true, {"", "127.0.0.1", failure});
+    bench.Start();
+    QCOMPARE(bench.dialogs->Messages, QStringList{QString::fromStdString(failure)});
+    QVERIFY(bench.form->isVisible());
+    QVERIFY(bench.form->StartAction->isEnabled());
+    QCOMPARE(bench.ctx->TaskCatalogue.ClientIP, std::string("127.0.0.1"));
+    QTRY_COMPARE_WITH_TIMEOUT(bench.flow->FirstTask, 1, 3000);
+  }
+
+  void networkKeysReachTheLookup() {
+    TWorkbench bench("[Network]\nInternetPageAddress=http://school.example/\n"
+                     "InternetPageProxy=proxy.school\nInternetPageProxyPort=8080\n");
+    std::string seen;
+    bench.ctx->LookupClientIP = [&] {
+      const TClientAddress& a = bench.ctx->ClientAddress;
+      seen = a.InternetPageAddress + " " + a.InternetPageProxy + ":" + a.InternetPageProxyPort;
+      return TMyIPData{"1.2.3.4", "10.0.0.9", "Ok"};
+    };
+    bench.Start();
+    QCOMPARE(seen, std::string("http://school.example/ proxy.school:8080"));
+    QCOMPARE(bench.ctx->TaskCatalogue.ClientIP, std::string("10.0.0.9"));
+  }
+
+  void unknownDefaultButtonIsRefused() {
+    TWorkbench bench;
+    TModalResult result =
+        bench.form->AskYesNoCancel("c", "m", mtWarning, static_cast<TDefaultButton>(7));
+    QCOMPARE(result, mrNone);
+    QCOMPARE(bench.dialogs->Errors, QStringList{QStringLiteral("Неизвестная кнопка")});
+    QVERIFY(bench.dialogs->Questions.isEmpty());
+  }
+
+  void commandListOrderAndMenus() {
+    TWorkbench bench;
+    TMainForm& f = *bench.form;
+    const std::vector<QAction*> order = {
+        f.NewProgramAction, f.LoadProgramAction, f.SaveProgramAction, f.StartAction,
+        f.StopAction, f.StepAction, f.ShowTaskAction, f.AboutAction, f.ExitAction,
+        f.ShowProgramAction, f.UndoAction, f.StatisticsAction, f.CopyAction, f.PasteAction,
+        f.NextTaskAction, f.PrintScreenAction, f.ExportFontAction, f.VewMemoryAction,
+        f.HelpAction};
+    QVERIFY(f.Actions == order);
+    QCOMPARE(f.ActionsState.size(), order.size());
+    QCOMPARE(f.StartAction->shortcut(), QKeySequence(Qt::Key_F5));
+    QCOMPARE(f.StepAction->shortcut(), QKeySequence(Qt::Key_F7));
+    QCOMPARE(f.StatisticsAction->shortcut(), QKeySequence("Ctrl+Alt+S"));
+    QCOMPARE(f.Menu("Файл")->actions().size(), 7); // five commands, a separator, exit
+    QVERIFY(f.Menu("Файл")->actions()[5]->isSeparator());
+    QCOMPARE(f.Menu("Запуск")->actions(), (QList<QAction*>{f.StartAction, f.StepAction}));
+    QCOMPARE(f.Menu("Справка")->actions(), (QList<QAction*>{f.HelpAction, f.AboutAction}));
+    QCOMPARE(f.EditorPopupMenu()->actions(), (QList<QAction*>{f.PasteAction, f.CopyAction}));
+    QCOMPARE(f.StartStopButton().defaultAction(), f.StartAction);
+  }
+};
+
+QTEST_MAIN(TestMainFormStartup)
+#include "test_mainform_startup.moc"
