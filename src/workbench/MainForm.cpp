@@ -70,7 +70,6 @@ TMainForm::TMainForm(TAppContext& context, QWidget* parent)
 TMainForm::~TMainForm() {
   qApp->removeEventFilter(this);
   ctx_.Interpreter.SetHost(nullptr);
-  StopPressed = true;
 }
 
 QAction* TMainForm::AddAction(const QString& caption, const QString& hint,

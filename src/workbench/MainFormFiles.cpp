@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -21,6 +22,21 @@ namespace tarvel {
 namespace {
 
 const QString HelpFileName = QStringLiteral("help.htm");
+
+// Why a program file could not be read or written, in the pupil's language where the cause
+// can be told from the file system; otherwise the system's own description.
+QString FileProblem(const QString& fileName, const QFileDevice& file, bool writing) {
+  QFileInfo info(fileName);
+  if (info.isDir())
+    return QStringLiteral("это папка");
+  if (!writing && !info.exists())
+    return QStringLiteral("файл не найден");
+  if (writing && !info.absoluteDir().exists())
+    return QStringLiteral("папка не найдена");
+  if (file.error() == QFileDevice::PermissionsError)
+    return QStringLiteral("нет доступа");
+  return file.errorString();
+}
 
 } // namespace
 
@@ -85,7 +101,7 @@ bool TMainForm::LoadProgramFrom(const QString& fileName) {
     data = file.readAll();
   if (!file.isOpen() || file.error() != QFileDevice::NoError) {
     dialogs_.ShowErrorDialog(QStringLiteral("Не удается прочитать файл ") + fileName +
-                             QStringLiteral(": ") + file.errorString());
+                             QStringLiteral(": ") + FileProblem(fileName, file, false));
     return false;
   }
   QString text = QString::fromUtf8(data);
@@ -110,11 +126,8 @@ bool TMainForm::SaveProgramTo(const QString& fileName) {
     saved = file.write(data) == data.size() && file.commit();
   }
   if (!saved) {
-    QString reason = file.errorString();
-    if (QFileInfo(fileName).isDir())
-      reason = QStringLiteral("это папка");
     dialogs_.ShowErrorDialog(QStringLiteral("Не удается сохранить файл ") + fileName +
-                             QStringLiteral(": ") + reason);
+                             QStringLiteral(": ") + FileProblem(fileName, file, true));
     file.cancelWriting();
   }
   return saved;

@@ -221,23 +221,41 @@ private slots:
     bench.Editor().setText(QStringLiteral("nop"));
     bench.dialogs->SaveNames = {folder};
     bench.form->SaveProgramActionExecute();
-    QCOMPARE(bench.dialogs->Errors.size(), 1);
-    QVERIFY(bench.dialogs->Errors.first().contains(folder));
-    QVERIFY(bench.dialogs->Errors.first().startsWith(QStringLiteral("Не удается сохранить файл")));
+    QCOMPARE(bench.dialogs->Errors,
+             QStringList{QStringLiteral("Не удается сохранить файл ") + folder + ": это папка"});
     QVERIFY(bench.form->ProgramChanged);
     QVERIFY(QFileInfo(folder).isDir());
     QCOMPARE(TWorkbench::Read(folder + "/inside.txt"), QByteArray("keep"));
     QCOMPARE(QDir(bench.dir->path()).entryList({"folder.asm*"}, QDir::AllEntries).size(), 1);
+
+    bench.dialogs->SaveNames = {bench.File("nowhere/prog.asm")};
+    bench.form->SaveProgramActionExecute();
+    QCOMPARE(bench.dialogs->Errors.last(), QStringLiteral("Не удается сохранить файл ") +
+                                               bench.File("nowhere/prog.asm") +
+                                               ": папка не найдена");
+    QVERIFY(bench.form->ProgramChanged);
+  }
+
+  void saveReplacesAnExistingFile() {
+    TWorkbench bench;
+    const QString path = bench.File("old.asm");
+    TWorkbench::Write(path, "old text that is longer than the new one\r\n");
+    bench.Editor().setText(QStringLiteral("nop"));
+    bench.dialogs->SaveNames = {path};
+    bench.form->SaveProgramActionExecute();
+    QCOMPARE(TWorkbench::Read(path), QByteArray("nop\r\n"));
   }
 
   void unreadableFileKeepsTheEditorText_data() {
     QTest::addColumn<QString>("name");
-    QTest::newRow("missing file") << QStringLiteral("missing.asm");
-    QTest::newRow("a folder") << QStringLiteral("sub");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing file") << QStringLiteral("missing.asm") << QStringLiteral("файл не найден");
+    QTest::newRow("a folder") << QStringLiteral("sub") << QStringLiteral("это папка");
   }
 
   void unreadableFileKeepsTheEditorText() {
     QFETCH(QString, name);
+    QFETCH(QString, reason);
     TWorkbench bench;
     QDir().mkpath(bench.File("sub"));
     bench.Editor().setText(QStringLiteral("mov a, 1"));
@@ -247,8 +265,8 @@ private slots:
     QCOMPARE(bench.Editor().text(), QStringLiteral("mov a, 1"));
     QVERIFY(bench.form->ProgramChanged);
     QCOMPARE(bench.dialogs->Errors.size(), 1);
-    QVERIFY(bench.dialogs->Errors.first().startsWith(QStringLiteral("Не удается прочитать файл")));
-    QVERIFY(bench.dialogs->Errors.first().contains(bench.File(name)));
+    QCOMPARE(bench.dialogs->Errors.first(),
+             QStringLiteral("Не удается прочитать файл ") + bench.File(name) + ": " + reason);
   }
 
   void crLfFileLoadsWithoutCarriageReturns() {

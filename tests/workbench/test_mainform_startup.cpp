@@ -245,6 +245,19 @@ private slots:
     QVERIFY(bench.dialogs->Questions.isEmpty());
   }
 
+  void exportFontWritesEveryCapital() {
+    TWorkbench bench;
+    bench.Start();
+    bench.form->ExportFontActionExecute();
+    QCOMPARE(bench.dialogs->Messages, QStringList{QStringLiteral("Экспорт завершен")});
+    QCOMPARE(QDir(bench.dir->path()).entryList({"*.txt"}).size(), 32);
+
+    QVERIFY(QDir(bench.dir->path()).removeRecursively()); // nowhere to write now
+    bench.form->ExportFontActionExecute();
+    QCOMPARE(bench.dialogs->Messages.size(), 2);
+    QVERIFY(bench.dialogs->Messages.last() != QStringLiteral("Экспорт завершен"));
+  }
+
   void commandListOrderAndMenus() {
     TWorkbench bench;
     TMainForm& f = *bench.form;
