@@ -1,0 +1,73 @@
+// Arbitrary program texts, including invalid UTF-8, must never crash, hang or misbehave; and the
+// decoded fast path must leave exactly the state the text path leaves.
+#include <random>
+
+#include "InterpreterFixture.h"
+
+namespace tarvel::testing {
+namespace {
+
+const char* const kWords[] = {"MOV", "ADD", "SUB", "CMP", "MUL", "DIV", "MOD", "NOT", "AND", "OR", "IN",
+                              "PUSH", "POP", "JP", "JZ", "JNZ", "JC", "JNC", "CALL", "RET", "LOOP", "INT",
+                              "HLT", "NOP", "mov", "xyz", ";", "l1:", "метка:"};
+const char* const kOperands[] = {"A", "B", "C", "D", "d", "SP", "0", "1", "255", "256", "0FFH", "17O",
+                                 "3DAH", "[5]", "[A]", "[D+3]", "[D-1]", "[D+A]", "[999]", "[1000]",
+                                 "l1", "метка", "1", "2", "16", "21", "22", "[", "]", "A+1", "",
+                                 "2147483648", "[D+[D+1]]", "65535", "10H"};
+
+std::string RandomLine(std::mt19937& rng) {
+  auto pick = [&](auto& arr) { return std::string(arr[rng() % std::size(arr)]); };
+  switch (rng() % 10) {
+  case 0: { // raw bytes, often invalid UTF-8
+    std::string s;
+    for (int n = static_cast<int>(rng() % 12); n > 0; --n) s += static_cast<char>(rng() % 256);
+    return s;
+  }
+  case 1: return pick(kWords);
+  case 2: return pick(kWords) + " " + pick(kOperands);
+  default: return pick(kWords) + " " + pick(kOperands) + ", " + pick(kOperands);
+  }
+}
+
+void Compare(const TMachine& a, const TMachine& b, const TStatistics& sa, const TStatistics& sb) {
+  EXPECT_EQ(a.Registers, b.Registers);
+  EXPECT_EQ(a.Flags, b.Flags);
+  EXPECT_EQ(a.TheMemory, b.TheMemory);
+  EXPECT_EQ(a.VideoHistory.Count(), b.VideoHistory.Count());
+  ASSERT_EQ(sa.Data().size(), sb.Data().size());
+  for (size_t i = 0; i < sa.Data().size(); ++i) {
+    EXPECT_EQ(sa.Data()[i].Category, sb.Data()[i].Category);
+    EXPECT_EQ(sa.Data()[i].Name, sb.Data()[i].Name);
+    EXPECT_EQ(sa.Data()[i].Value, sb.Data()[i].Value);
+    EXPECT_EQ(sa.Data()[i].Comments, sb.Data()[i].Comments);
+  }
+}
+
+TEST(Fuzz, RandomProgramsBehaveTheSameDecodedOrNot) {
+  std::mt19937 rng(20261216);
+  for (int round = 0; round < 400; ++round) {
+    std::vector<std::string> program;
+    for (int n = 1 + static_cast<int>(rng() % 14); n > 0; --n) program.push_back(RandomLine(rng));
+    TMachine m1, m2;
+    TStatistics s1, s2;
+    TInterpreter fast(m1, s1), text(m2, s2);
+    text.SetLineDecoding(false);
+    TTestHost h1, h2;
+    fast.SetHost(&h1);
+    text.SetHost(&h2);
+    Status i1 = fast.InitProgram(program), i2 = text.InitProgram(program);
+    ASSERT_EQ(i1, i2);
+    if (!IsOk(i1)) continue;
+    auto r1 = RunLines(fast, h1, 5000, h1.Halted);
+    auto r2 = RunLines(text, h2, 5000, h2.Halted);
+    SCOPED_TRACE("round " + std::to_string(round));
+    EXPECT_EQ(r1.End, r2.End);
+    EXPECT_EQ(r1.Message, r2.Message);
+    EXPECT_EQ(r1.Executed, r2.Executed);
+    EXPECT_EQ(fast.LNum, text.LNum);
+    Compare(m1, m2, s1, s2);
+  }
+}
+
+} // namespace
+} // namespace tarvel::testing

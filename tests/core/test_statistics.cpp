@@ -1,0 +1,56 @@
+// The statistics registry and the subroutine stack.
+#include <gtest/gtest.h>
+
+#include "statistics/Statistics.h"
+
+namespace tarvel {
+namespace {
+
+TEST(Statistics, CountsByExactName) {
+  TStatistics s;
+  EXPECT_EQ(s.IncProperty(CatCommand, "MOV"), 0);
+  EXPECT_EQ(s.IncProperty(CatCommand, "MOV"), 0);
+  ASSERT_EQ(s.Data().size(), 1u);
+  EXPECT_EQ(s.Data()[0].Value, 2);
+  EXPECT_EQ(s.PropertyValue(CatCommand, "mov"), 0);
+  EXPECT_EQ(s.PropertyIndex(CatNumber, "MOV"), -1);
+  EXPECT_EQ(s.SetProperty(CatNumber, "3", 5), 1);
+  EXPECT_EQ(s.SetProperty(CatNumber, "3", 7), 1);
+  EXPECT_EQ(s.PropertyValue(CatNumber, "3"), 7);
+}
+
+TEST(Statistics, CategoryCounts) {
+  TStatistics s;
+  for (const char* n : {"3", "5", "3", "0"}) s.IncProperty(CatNumber, n);
+  s.IncProperty(CatCommand, "ADD");
+  EXPECT_EQ(s.CatPropertiesCount(CatNumber), 3);
+  EXPECT_EQ(s.PropertyValue(CatNumber, "3"), 2);
+  EXPECT_EQ(s.CatPropertiesCountExceptOf(CatNumber, "0"), 2);
+  EXPECT_EQ(s.CatPropertiesCount(0), 4);
+  EXPECT_EQ(s.CatPropertiesCountExceptOf(0, "ADD"), 3);
+}
+
+TEST(Statistics, MinSubroutineLength) {
+  TStatistics s;
+  EXPECT_EQ(s.MinSubroutineLength(), 2147483647);
+  int open = s.IncProperty(CatSubroutineCall, "S1");
+  EXPECT_EQ(s.MinSubroutineLength(), 0);
+  s.SetComments(open, "4");
+  s.SetComments(s.IncProperty(CatSubroutineCall, "S2"), "2");
+  EXPECT_EQ(s.MinSubroutineLength(), 2);
+}
+
+TEST(Statistics, CachedReferencesSurviveClear) {
+  TStatistics s;
+  TStatRef ref{CatCommand, "SUB", 0, -1};
+  s.IncProperty(CatNumber, "1");
+  EXPECT_EQ(s.IncProperty(ref), 1);
+  EXPECT_EQ(s.IncProperty(ref), 1);
+  s.Clear();
+  EXPECT_TRUE(s.Data().empty());
+  EXPECT_EQ(s.IncProperty(ref), 0); // resolved again after the registry was emptied
+  EXPECT_EQ(s.PropertyValue(CatCommand, "SUB"), 1);
+}
+
+} // namespace
+} // namespace tarvel
