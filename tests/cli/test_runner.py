@@ -1,0 +1,128 @@
+#!/usr/bin/env python3
+"""Whole programs through tarvel-run --json: outcome, exit codes, registers, screen, statistics."""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+RUNNER = sys.argv.pop(1)
+SOURCE = sys.argv.pop(1)
+PROGRAMS = os.path.join(SOURCE, "tests", "programs")
+FONT = os.path.join(SOURCE, "data", "8X8WIN1251.FNT")
+
+
+def run(program_text=None, path=None, args=(), ini=None):
+    with tempfile.TemporaryDirectory() as tmp:
+        if path is None:
+            path = os.path.join(tmp, "p.asm")
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(program_text)
+        ini_path = os.path.join(tmp, "t.ini")
+        with open(ini_path, "w", encoding="utf-8") as f:
+            f.write(ini or "[System]\nLogLevel=0\n")
+        cmd = [RUNNER, "--ini", ini_path, "--font", FONT, "--no-delay", "--json", *args, path]
+        p = subprocess.run(cmd, capture_output=True, timeout=120)
+        out = json.loads(p.stdout.decode("utf-8")) if p.stdout.strip() else None
+        return p.returncode, out, p.stderr.decode("utf-8", "replace")
+
+
+class Outcomes(unittest.TestCase):
+    def test_finished_error_limit_and_init_failure(self):
+        cases = [
+            # program, exit code, state, status, line
+            ("MOV A, 5\nHLT\nMOV A, 6", 0, "finished", "Ok", None),
+            ("MOV A, 1\nFOO 2", 1, "error", "Неизвестная команда FOO в строке 2", 2),
+            ("l: JP l", 3, "limit", None, None),
+            ("x: NOP\nX: NOP", 1, "error", "Повторное объявление метки X в строке 2", None),
+            ("", 0, "finished", "Ok", None),
+        ]
+        for text, code, state, status, line in cases:
+            with self.subTest(text=text):
+                rc, out, _ = run(text, args=["--max-lines", "1000"])
+                self.assertEqual(rc, code)
+                self.assertEqual(out["state"], state)
+                if status:
+                    self.assertEqual(out["status"], status)
+                self.assertEqual(out["line"], line)
+
+    def test_report_content(self):
+        rc, out, _ = run("MOV A, 5\nMOV [0], 80H\nCMP A, 5\nHLT")
+        self.assertEqual(rc, 0)
+        self.assertEqual(out["registers"], {"A": 5, "B": 0, "C": 0, "D": 0, "SP": 1000})
+        self.assertEqual(out["flags"], {"Z": 1, "C": 0})
+        self.assertEqual(len(out["memory"]), 1000)
+        self.assertEqual(out["memory"][0], 0x80)
+        self.assertEqual(len(out["screen"]), 72)
+        self.assertEqual(out["screen"][0], "#" + "." * 79)
+        self.assertEqual(out["statistics"][0], ["число", "5", 2, ""])
+        self.assertEqual(out["statistics"][1], ["команда", "MOV", 2, ""])
+        self.assertEqual(out["lines_executed"], 4)
+
+    def test_settings_change_the_machine_and_bad_settings_exit_2(self):
+        ini = "[VirtualHardware]\nMemorySize=2000\n[Registers]\nX=12:Extra\n[System]\nLogLevel=0\n"
+        rc, out, _ = run("MOV [1999], 1", ini=ini)
+        self.assertEqual(rc, 0)
+        self.assertEqual(len(out["memory"]), 2000)
+        self.assertIn("X", out["registers"])
+        rc, out, err = run("NOP", ini="[Registers]\nX=40\n")
+        self.assertEqual(rc, 2)
+        self.assertIn("ПРевышение максимального размера для регистра X", err)
+        rc, out, err = run("NOP", ini="[RegistersRoles]\nStackPointer=Q\n")
+        self.assertEqual((rc, err.strip()), (2, "StackPointer Q не найден"))
+
+    def test_keys_and_port(self):
+        prog = "w: IN A, 3DAH\nCMP A, 0\nJZ w\nINT 22\nHLT"
+        rc, out, _ = run(prog, args=["--port-every", "7", "--keys", "0:39"])
+        self.assertEqual(rc, 0)
+        self.assertEqual(out["registers"]["A"], 39)
+        self.assertGreaterEqual(out["lines_executed"], 7)
+
+    def test_bad_usage(self):
+        p = subprocess.run([RUNNER, "--bogus"], capture_output=True)
+        self.assertEqual(p.returncode, 2)
+        p = subprocess.run([RUNNER, "/nonexistent/x.asm", "--font", FONT], capture_output=True)
+        self.assertEqual(p.returncode, 2)
+
+    def test_invalid_utf8_still_gives_json(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "bad.asm")
+            with open(path, "wb") as f:
+                f.write(b"\xff\xfe MOV\r\nHLT\r\n")
+            rc, out, _ = run(path=path)
+            self.assertEqual(rc, 1)
+            self.assertIn("Неизвестная команда", out["status"])
+
+
+class HelpExamples(unittest.TestCase):
+    """The examples of the help document run and leave what their first line promises."""
+
+    EXPECT = {
+        1: {"A": 10, "B": 192, "D": 0},
+        2: {"A": 16},
+        3: {"C": 0, "D": 370},
+        4: {"A": 55, "C": 0},
+        5: {"B": 25, "A": 16, "C": 4, "SP": 1000},
+        6: {"B": 0, "D": 264},
+        7: {"D": 163},
+        8: {"A": 7, "B": 5, "SP": 1000},
+        9: {"A": 48, "B": 6, "C": 3},
+    }
+
+    def test_examples(self):
+        for n, regs in self.EXPECT.items():
+            with self.subTest(example=n):
+                rc, out, _ = run(path=os.path.join(PROGRAMS, f"help_example_{n}.asm"))
+                self.assertEqual((rc, out["status"]), (0, "Ok"))
+                for name, value in regs.items():
+                    self.assertEqual(out["registers"][name], value, name)
+
+    def test_line_example_draws_a_full_row(self):
+        _, out, _ = run(path=os.path.join(PROGRAMS, "help_example_3.asm"))
+        self.assertEqual(out["screen"][36], "#" * 80)
+        self.assertEqual(sum(row.count("#") for row in out["screen"]), 80)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=1)
