@@ -44,6 +44,10 @@ void TAppContext::CreateWindows() {
   StatisticsForm = std::make_unique<TStatisticsForm>(Statistics);
   ErrorMessage = std::make_unique<TErrorMessage>(&Logger);
   MemoryForm = std::make_unique<TMemoryForm>(Machine);
+  // The main window is the application: an open helper window must not outlive it.
+  for (QWidget* window : std::initializer_list<QWidget*>{AboutForm.get(), StatisticsForm.get(),
+                                                         ErrorMessage.get(), MemoryForm.get()})
+    window->setAttribute(Qt::WA_QuitOnClose, false);
 }
 
 void TAppContext::SetTaskFlow(std::unique_ptr<ITaskFlow> flow) { taskFlow_ = std::move(flow); }
