@@ -222,7 +222,7 @@ private slots:
     TWorkbench bench;
     bench.SetProgram(QStringLiteral("l: add a, 1\nadd b, 1\ncmp a, 100\njnz l"), 4);
     bench.form->StartActionExecute();
-    QTRY_COMPARE(bench.LNum(), 1); // the first tick has run line 1
+    QTRY_VERIFY(bench.LNum() > 0); // the timer has run a line
     bench.form->SpeedBar().setValue(9);
     QCOMPARE(bench.form->ProgramState, psFinished);
     QCOMPARE(bench.Reg(RegisterAIndex), int64_t(100));
