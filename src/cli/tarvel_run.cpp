@@ -87,7 +87,8 @@ int main(int argc, char** argv) {
   if (!IsOk(s)) return Fail(s);
   s = logger.InitLogFile(ini);
   if (!IsOk(s)) return Fail(s);
-  ReadVirtualHardware(*ini.IniFile(), machine);
+  s = ReadVirtualHardware(*ini.IniFile(), machine);
+  if (!IsOk(s)) return Fail(s);
   s = ReadRegisters(*ini.IniFile(), machine);
   if (!IsOk(s)) return Fail(s);
   ini.CloseIniFile();

@@ -29,9 +29,9 @@ class TStatisticsForm;
 
 // The classroom server endpoint, read at start-up for the printing of a later stage.
 struct TMentorixSettings {
-  std::string MentorixServerAddress = "127.0.0.1";
-  std::string MentorixPort = "5000";
-  int32_t MentorixTCPTimeout = 5000; // milliseconds
+  std::string MentorixServerAddress;
+  std::string MentorixPort = "32010";
+  int32_t MentorixTCPTimeout = 10000; // milliseconds a receive waits
 };
 
 struct TAppPaths {

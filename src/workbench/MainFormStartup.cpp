@@ -6,14 +6,11 @@
 #include "MainForm.h"
 #include "ProgramEditor.h"
 #include "TaskFlow.h"
+#include "machine/MachineSettings.h"
 
 namespace tarvel {
 
 namespace {
-
-// Limits that keep a mistyped setting from allocating or painting without end.
-constexpr int32_t MaxMemorySize = 1 << 26;
-constexpr int32_t MaxMonitorSide = 1024;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -105,20 +102,9 @@ Status TMainForm::ReadSettings() {
   TMemIni& ini = *ctx_.IniFiles.IniFile();
   TMachine& machine = ctx_.Machine;
 
-  int32_t memorySize = ini.ReadInteger("VirtualHardware", "MemorySize",
-                                       int32_t(machine.MemorySize));
-  if (memorySize < 1 || memorySize > MaxMemorySize)
-    return "Неверный размер памяти в ini-файле: " + std::to_string(memorySize);
-  machine.SetMemorySize(uint32_t(memorySize));
-  int32_t width = ini.ReadInteger("VirtualHardware", "MonitorWidth", machine.MonitorWidth);
-  if (width < 1 || width > MaxMonitorSide)
-    return "Неверная ширина монитора в ini-файле: " + std::to_string(width);
-  machine.SetMonitorWidth(width);
-  ctx_.TaskCatalogue.DeriveFromMonitorWidth(width);
-  int32_t height = ini.ReadInteger("VirtualHardware", "MonitorHeight", machine.MonitorHeight);
-  if (height < 1 || height > MaxMonitorSide)
-    return "Неверная высота монитора в ini-файле: " + std::to_string(height);
-  machine.SetMonitorHeight(height);
+  Status hardware = ReadVirtualHardware(ini, machine, &ctx_.TaskCatalogue);
+  if (!IsOk(hardware))
+    return hardware;
 
   TClientAddress& address = ctx_.ClientAddress;
   address.InternetPageAddress =
@@ -139,23 +125,9 @@ Status TMainForm::ReadSettings() {
   server.MentorixTCPTimeout =
       ini.ReadInteger("Network", "MentorixTCPTimeout", server.MentorixTCPTimeout);
 
-  std::vector<std::string> keys;
-  ini.ReadSection("Registers", keys);
-  for (const std::string& key : keys) {
-    Status status = machine.AddRegisterFromString(key, ini.ReadString("Registers", key, "8"));
-    if (!IsOk(status))
-      return status;
-  }
-  std::string name = ini.ReadString("RegistersRoles", "StackPointer", "SP");
-  int32_t index = machine.RegWithNameIndex(name);
-  if (index == -1)
-    return "StackPointer " + name + " не найден";
-  machine.StackPointerRegisterIndex = index;
-  name = ini.ReadString("RegistersRoles", "Counter", "C");
-  index = machine.RegWithNameIndex(name);
-  if (index == -1)
-    return "Counter " + name + " не найден";
-  machine.CounterRegisterIndex = index;
+  Status registers = ReadRegisters(ini, machine);
+  if (!IsOk(registers))
+    return registers;
 
   ctx_.TaskCatalogue.TestMode = ini.ReadBool("Interface", "TestMode", ctx_.TaskCatalogue.TestMode);
   NextTaskAction->setVisible(ctx_.TaskCatalogue.TestMode);

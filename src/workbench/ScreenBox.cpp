@@ -38,11 +38,7 @@ int TextOut(QPainter& p, int x, int y, const QString& text) {
 
 } // namespace
 
-QString RegisterValueText(int64_t value) {
-  if (value >= INT32_MIN && value <= int64_t{UINT32_MAX})
-    return QString::number(static_cast<int32_t>(static_cast<uint32_t>(value)));
-  return QString::number(value);
-}
+QString RegisterValueText(int64_t value) { return QString::number(value); }
 
 int RegisterPanelLeftRows(int registerCount) {
   return static_cast<int>(std::lround(registerCount * 0.5 + 0.1));

@@ -19,8 +19,8 @@ constexpr uint32_t PixelColor = 0x008000;
 constexpr int ScreenBoxWidth = 368;
 constexpr int ScreenBoxHeight = 449;
 
-// A register value as the panel shows it. Values are kept unsigned inside; the panel shows them
-// as the classic machine's 32-bit signed register would, so a full 32-bit register reads -1.
+// A register value as the panel shows it: the exact value in signed decimal (a register of width w
+// holds 0 ... 2^w - 1, so a full 32-bit register reads 4294967295, as the runner reports it).
 QString RegisterValueText(int64_t value);
 // Registers in the left column of the panel: half of them, rounded up.
 int RegisterPanelLeftRows(int registerCount);

@@ -72,8 +72,12 @@ TEST_F(InterpreterTest, DataInstructionTable) {
       SCOPED_TRACE(std::string(c.Program) + (decoding ? " (decoded)" : " (text)"));
       EXPECT_EQ(r.Message, c.Message);
       for (auto [reg, v] : c.Regs) EXPECT_EQ(Reg(reg), v) << "register " << reg;
-      if (c.Z >= 0) EXPECT_EQ(machine.Flags[FlagZIndex], c.Z == 1);
-      if (c.C >= 0) EXPECT_EQ(machine.Flags[FlagCIndex], c.C == 1);
+      if (c.Z >= 0) {
+        EXPECT_EQ(machine.Flags[FlagZIndex], c.Z == 1);
+      }
+      if (c.C >= 0) {
+        EXPECT_EQ(machine.Flags[FlagCIndex], c.C == 1);
+      }
       for (auto [addr, v] : c.Mem) EXPECT_EQ(machine.TheMemory[static_cast<size_t>(addr)], v) << "byte " << addr;
     }
   }

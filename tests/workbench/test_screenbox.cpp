@@ -168,8 +168,8 @@ private slots:
     QTest::addColumn<QString>("text");
     QTest::newRow("zero") << qint64(0) << "0";
     QTest::newRow("16-bit max") << qint64(65535) << "65535";
-    QTest::newRow("full 32-bit register") << qint64(0xFFFFFFFF) << "-1";
-    QTest::newRow("top bit of 32") << qint64(0x80000000) << "-2147483648";
+    QTest::newRow("full 32-bit register") << qint64(0xFFFFFFFF) << "4294967295";
+    QTest::newRow("negative") << qint64(-1) << "-1";
     QTest::newRow("positive 32-bit") << qint64(0x7FFFFFFF) << "2147483647";
   }
 

@@ -5,15 +5,26 @@
 
 #include "lib/MemIni.h"
 #include "machine/Machine.h"
+#include "tasks/TaskCatalogue.h"
 
 namespace tarvel {
 
-void ReadVirtualHardware(TMemIni& ini, TMachine& machine) {
-  int32_t size = ini.ReadInteger("VirtualHardware", "MemorySize", static_cast<int32_t>(machine.MemorySize));
-  // A negative size cannot be a memory; the default stands instead.
-  machine.SetMemorySize(size >= 0 ? static_cast<uint32_t>(size) : machine.MemorySize);
-  machine.SetMonitorWidth(ini.ReadInteger("VirtualHardware", "MonitorWidth", machine.MonitorWidth));
-  machine.SetMonitorHeight(ini.ReadInteger("VirtualHardware", "MonitorHeight", machine.MonitorHeight));
+Status ReadVirtualHardware(TMemIni& ini, TMachine& machine, TTaskCatalogue* tasks) {
+  const std::string section = "VirtualHardware";
+  int32_t size = ini.ReadInteger(section, "MemorySize", static_cast<int32_t>(machine.MemorySize));
+  if (size < 1 || size > MaxMemorySize)
+    return "Неверный размер памяти в ini-файле: " + std::to_string(size);
+  machine.SetMemorySize(static_cast<uint32_t>(size));
+  int32_t width = ini.ReadInteger(section, "MonitorWidth", machine.MonitorWidth);
+  if (width < 1 || width > MaxMonitorSide)
+    return "Неверная ширина монитора в ini-файле: " + std::to_string(width);
+  machine.SetMonitorWidth(width);
+  if (tasks) tasks->DeriveFromMonitorWidth(width);
+  int32_t height = ini.ReadInteger(section, "MonitorHeight", machine.MonitorHeight);
+  if (height < 1 || height > MaxMonitorSide)
+    return "Неверная высота монитора в ini-файле: " + std::to_string(height);
+  machine.SetMonitorHeight(height);
+  return kOk;
 }
 
 Status ReadRegisters(TMemIni& ini, TMachine& machine) {
