@@ -159,7 +159,7 @@ void TMainForm::CreateToolBar() {
   startStopButton_ = new QToolButton(toolBar_);
   startStopButton_->setFixedSize(30, 30);
   startStopButton_->setIconSize(QSize(24, 24));
-  startStopButton_->setDefaultAction(StartAction);
+  ShowOnStartStopButton(StartAction);
   toolBar_->addWidget(startStopButton_);
   toolBar_->addSeparator();
   addButton(ShowTaskAction);
@@ -319,11 +319,17 @@ void TMainForm::RestoreActions() {
     RestoreAction(action);
 }
 
+void TMainForm::ShowOnStartStopButton(QAction* action) {
+  for (QAction* shown : startStopButton_->actions())
+    startStopButton_->removeAction(shown);
+  startStopButton_->setDefaultAction(action);
+}
+
 void TMainForm::RestoreActionsOnProgramStop() {
   programEditor_->setReadOnly(false);
   programEditor_->setEnabled(true);
   msgMemo_->setEnabled(true);
-  startStopButton_->setDefaultAction(StartAction);
+  ShowOnStartStopButton(StartAction);
   RestoreAction(NewProgramAction);
   RestoreAction(LoadProgramAction);
   RestoreAction(SaveProgramAction);

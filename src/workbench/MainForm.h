@@ -172,6 +172,8 @@ private:
   void CreateActions();
   void CreateMenus();
   void CreateToolBar();
+  // The start/stop button shows one command at a time (two would give it a drop-down menu).
+  void ShowOnStartStopButton(QAction* action);
   void CreatePanels();
   void ConnectSignals();
   QAction* AddAction(const QString& caption, const QString& hint, const QKeySequence& shortcut,

@@ -62,7 +62,7 @@ void TMainForm::LockForContinuousRun() {
   DisableAction(SaveProgramAction);
   programEditor_->setReadOnly(true);
   programEditor_->setEnabled(false);
-  startStopButton_->setDefaultAction(StopAction);
+  ShowOnStartStopButton(StopAction);
 }
 
 void TMainForm::FinishRun() {

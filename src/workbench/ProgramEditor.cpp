@@ -132,7 +132,10 @@ void TProgramEditor::UpdateHintLabel() {
   if (show) {
     hintLabel_.setText(hint_);
     hintLabel_.adjustSize();
-    hintLabel_.move(4, 2);
+    // The viewport starts under the gutter: place the hint where the text begins.
+    int gutter = 0;
+    for (int m = 0; m < margins(); ++m) gutter += marginWidth(m);
+    hintLabel_.move(gutter + 4, 2);
   }
   hintLabel_.setVisible(show);
 }
