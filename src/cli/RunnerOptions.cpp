@@ -22,11 +22,11 @@ template <typename T> bool ToNumber(const std::string& s, T& out) {
   return ec == std::errc() && p == s.data() + s.size() && !s.empty();
 }
 
-bool ParseKeys(const std::string& spec, std::vector<std::pair<uint64_t, uint16_t>>& keys) {
+bool ParseKeys(const std::string& list, std::vector<std::pair<uint64_t, uint16_t>>& keys) {
   size_t start = 0;
-  while (start <= spec.size()) {
-    size_t comma = spec.find(',', start);
-    std::string item = spec.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+  while (start <= list.size()) {
+    size_t comma = list.find(',', start);
+    std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     size_t colon = item.find(':');
     uint64_t line = 0;
     uint16_t code = 0;

@@ -55,6 +55,12 @@ public:
   std::vector<TThreadLoggingData> Threads;
 
 private:
+  // Checks that FunctionName is on top of the calling stack of thread ThreadId (already
+  // resolved) and pops it, giving the running time text; otherwise writes and returns the
+  // "Error in logging!!!" text. Called with the lock held.
+  Status PopFunctionCall(const std::string& functionName, uint32_t threadId, double end,
+                         std::string& runningTime);
+
   std::string executablePath_;
   TFileLock& lock_;
   bool logFileCreated_ = false; // InitLogFile finished (also with logging off)

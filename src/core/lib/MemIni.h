@@ -47,7 +47,9 @@ private:
     std::vector<Key> Keys;
   };
   Section* FindSection(const std::string& name);
+  Key* FindKey(Section& section, const std::string& ident);
   bool Logging() const;
+  void Parse(const std::string& text);
 
   std::string fileName_;
   std::vector<std::string>& opened_;
@@ -78,8 +80,9 @@ private:
   std::string overridePath_;
   TFileLock& lock_;
   TLogger* logger_;
-  std::unique_ptr<TMemIni> iniFile_;
+  // Declared before iniFile_ so that it outlives it: destroying a TMemIni removes its name here.
   std::vector<std::string> opened_;
+  std::unique_ptr<TMemIni> iniFile_;
 };
 
 } // namespace tarvel

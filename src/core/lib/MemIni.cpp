@@ -1,0 +1,281 @@
+// The settings file: an INI document parsed once into memory.
+#include "lib/MemIni.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include "lib/LogFile.h"
+#include "lib/Strings.h"
+#include "lib/Utf8.h"
+
+namespace tarvel {
+
+namespace {
+
+// Reads the whole file. False with errno set when it cannot be opened or read.
+bool ReadWholeFile(const std::string& fileName, std::string& text) {
+  std::FILE* f = std::fopen(fileName.c_str(), "rb");
+  if (!f) return false;
+  text.clear();
+  char buf[8192];
+  for (;;) {
+    size_t n = std::fread(buf, 1, sizeof buf, f);
+    text.append(buf, n);
+    if (n < sizeof buf) break;
+  }
+  bool failed = std::ferror(f) != 0;
+  int err = errno;
+  std::fclose(f);
+  if (failed) {
+    errno = err ? err : EIO;
+    return false;
+  }
+  return true;
+}
+
+std::string ErrnoText(int err) { return std::strerror(err); }
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TMemIni
+
+TMemIni::TMemIni(const std::string& fileName, std::vector<std::string>& openedIniFiles,
+                 TLogger* logger, TFileLock& lock)
+    : fileName_(fileName), opened_(openedIniFiles), logger_(logger), lock_(lock) {
+  const char* fn = "TMemIni.Create";
+  if (Logging()) logger_->WriteFunctionStartToLog(4, fn, fileName_);
+
+  auto fail = [&](const std::string& error) {
+    if (Logging()) logger_->WriteFunctionExitOnErrorToLog(4, fn, error);
+    throw std::runtime_error(error);
+  };
+
+  if (std::find(opened_.begin(), opened_.end(), fileName_) != opened_.end())
+    fail("Ini-file " + fileName_ + " already opened");
+
+  needUpdate_ = false;
+  std::string text;
+  if (ReadWholeFile(fileName_, text)) {
+    Parse(text);
+  } else if (errno != ENOENT) {
+    // An existing file (or a path we may not look into) that cannot be read.
+    fail("Cannot read ini-file " + fileName_ + ": " + ErrnoText(errno));
+  } // a missing file is an empty document
+
+  opened_.push_back(fileName_);
+  if (Logging()) logger_->WriteFunctionEndToLog(4, fn, "");
+}
+
+TMemIni::~TMemIni() {
+  const char* fn = "TMemIni.Destroy";
+  bool logging = Logging();
+  if (logging) logger_->WriteFunctionStartToLog(4, fn, fileName_);
+  auto it = std::find(opened_.begin(), opened_.end(), fileName_);
+  if (it != opened_.end()) opened_.erase(it);
+  if (logging) logger_->WriteFunctionEndToLog(4, fn, "");
+}
+
+bool TMemIni::Logging() const { return logger_ != nullptr && logger_->LogFileCreated(); }
+
+void TMemIni::Parse(const std::string& text) {
+  size_t pos = 0;
+  // A UTF-8 byte order mark at the start of the file is not part of the first line.
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;
+  Section* current = nullptr;
+  while (pos < text.size()) {
+    size_t eol = text.find('\n', pos);
+    if (eol == std::string::npos) eol = text.size();
+    // Trim removes the CR of CR LF line ends as well as blanks.
+    std::string line = utf8::Trim(std::string_view(text).substr(pos, eol - pos));
+    pos = eol + 1;
+    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+    if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
+      std::string name = utf8::Trim(std::string_view(line).substr(1, line.size() - 2));
+      current = FindSection(name);
+      if (!current) {
+        sections_.push_back(Section{name, {}});
+        current = &sections_.back();
+      }
+      continue;
+    }
+    if (!current) continue; // lines outside any section are ignored
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) continue; // not a key line
+    std::string key = utf8::Trim(std::string_view(line).substr(0, eq));
+    std::string value = utf8::Trim(std::string_view(line).substr(eq + 1));
+    if (key.empty()) continue;
+    // Every key line is kept (so a write-back keeps the file's content); reads take the first.
+    current->Keys.push_back(Key{key, value});
+  }
+}
+
+TMemIni::Section* TMemIni::FindSection(const std::string& name) {
+  for (auto& s : sections_)
+    if (utf8::SameTextUpper(s.Name, name)) return &s;
+  return nullptr;
+}
+
+TMemIni::Key* TMemIni::FindKey(Section& section, const std::string& ident) {
+  for (auto& k : section.Keys)
+    if (utf8::SameTextUpper(k.Name, ident)) return &k;
+  return nullptr;
+}
+
+std::string TMemIni::ReadString(const std::string& section, const std::string& ident,
+                                const std::string& def) {
+  const char* fn = "TMemIni.ReadString";
+  bool logging = Logging();
+  if (logging) logger_->WriteFunctionStartToLog(5, fn, fileName_ + ": " + section + ": " + ident);
+  std::string result = def;
+  if (Section* s = FindSection(section))
+    if (Key* k = FindKey(*s, ident)) result = k->Value;
+  if (logging) logger_->WriteFunctionEndToLog(5, fn, "");
+  return result;
+}
+
+int32_t TMemIni::ReadInteger(const std::string& section, const std::string& ident,
+                             int32_t def) {
+  std::string s = ReadString(section, ident, "");
+  int32_t value = 0;
+  if (s.empty() || !StrToInt32(s, value)) return def;
+  return value;
+}
+
+bool TMemIni::ReadBool(const std::string& section, const std::string& ident, bool def) {
+  std::string s = ReadString(section, ident, "");
+  if (s.empty()) return def;
+  return s[0] == '1';
+}
+
+void TMemIni::ReadSection(const std::string& section, std::vector<std::string>& list) {
+  list.clear();
+  Section* s = FindSection(section);
+  if (!s) return;
+  for (const auto& k : s->Keys) {
+    // A key that appears twice is listed once, where it first appears (reads take the first).
+    bool seen = false;
+    for (const auto& name : list)
+      if (utf8::SameTextUpper(name, k.Name)) {
+        seen = true;
+        break;
+      }
+    if (!seen) list.push_back(k.Name);
+  }
+}
+
+void TMemIni::WriteString(const std::string& section, const std::string& ident,
+                          const std::string& value) {
+  const char* fn = "TMemIni.WriteString";
+  bool logging = Logging();
+  if (logging) logger_->WriteFunctionStartToLog(5, fn, fileName_ + ": " + section + ": " + ident);
+  Section* s = FindSection(section);
+  if (!s) {
+    sections_.push_back(Section{section, {}});
+    s = &sections_.back();
+  }
+  if (Key* k = FindKey(*s, ident))
+    k->Value = value;
+  else
+    s->Keys.push_back(Key{ident, value});
+  needUpdate_ = true;
+  if (logging) logger_->WriteFunctionEndToLog(5, fn, "");
+}
+
+void TMemIni::WriteInteger(const std::string& section, const std::string& ident,
+                           int32_t value) {
+  WriteString(section, ident, std::to_string(value));
+}
+
+void TMemIni::WriteBool(const std::string& section, const std::string& ident, bool value) {
+  WriteString(section, ident, value ? "1" : "0");
+}
+
+void TMemIni::UpdateFile() {
+  const char* fn = "TMemIni.UpdateFile";
+  bool logging = Logging();
+  if (logging) logger_->WriteFunctionStartToLog(4, fn, fileName_);
+
+  std::string text;
+  for (size_t i = 0; i < sections_.size(); ++i) {
+    if (i > 0) text += "\n";
+    text += "[" + sections_[i].Name + "]\n";
+    for (const auto& k : sections_[i].Keys) text += k.Name + "=" + k.Value + "\n";
+  }
+
+  std::string error;
+  {
+    TFileLockGuard guard(lock_);
+    std::FILE* f = std::fopen(fileName_.c_str(), "wb");
+    if (!f) {
+      error = "Cannot write ini-file " + fileName_ + ": " + ErrnoText(errno);
+    } else {
+      bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+      int err = errno;
+      if (std::fclose(f) != 0 && ok) {
+        ok = false;
+        err = errno;
+      }
+      if (!ok) error = "Cannot write ini-file " + fileName_ + ": " + ErrnoText(err);
+    }
+  }
+  if (!error.empty()) {
+    if (logging) logger_->WriteFunctionExitOnErrorToLog(4, fn, error);
+    throw std::runtime_error(error);
+  }
+  needUpdate_ = false;
+  if (logging) logger_->WriteFunctionEndToLog(4, fn, "");
+}
+
+// ---------------------------------------------------------------------------------------------
+// TIniFiles
+
+TIniFiles::TIniFiles(std::string executablePath, TFileLock& lock, TLogger* logger)
+    : executablePath_(std::move(executablePath)), lock_(lock), logger_(logger) {}
+
+std::string TIniFiles::GetIniFilePath() const {
+  if (!overridePath_.empty()) return overridePath_;
+  // Replace the extension of the file name part (the text from its last dot), or append one.
+  size_t slash = executablePath_.find_last_of('/');
+  size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  size_t dot = executablePath_.find_last_of('.');
+  if (dot != std::string::npos && dot >= nameStart)
+    return executablePath_.substr(0, dot) + ".ini";
+  return executablePath_ + ".ini";
+}
+
+Status TIniFiles::OpenIniFile() {
+  if (iniFile_) return "Ini-file already opened";
+  try {
+    iniFile_ = std::make_unique<TMemIni>(GetIniFilePath(), opened_, logger_, lock_);
+  } catch (const std::exception& e) {
+    iniFile_.reset();
+    return e.what();
+  }
+  return kOk;
+}
+
+Status TIniFiles::CloseIniFile() {
+  if (!iniFile_) return "Ini-file is not opened";
+  Status result = kOk;
+  if (iniFile_->NeedUpdate()) {
+    try {
+      iniFile_->UpdateFile();
+    } catch (const std::exception& e) {
+      result = e.what();
+    }
+  }
+  iniFile_.reset();
+  return result;
+}
+
+int32_t TIniFiles::OpenedIniNum(const std::string& fileName) const {
+  for (size_t i = 0; i < opened_.size(); ++i)
+    if (opened_[i] == fileName) return static_cast<int32_t>(i);
+  return -1;
+}
+
+} // namespace tarvel
