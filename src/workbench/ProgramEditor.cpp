@@ -46,7 +46,17 @@ TProgramEditor::TProgramEditor(QWidget* parent)
   setMarginSensitivity(0, true);
   setMarginType(1, NumberMargin);
   setMarginLineNumbers(1, true);
-  setFolding(PlainFoldStyle, 2);
+  setMargins(4);
+  setMarginType(2, SymbolMargin); // a 2-pixel separator before the folding column
+  setMarginWidth(2, 2);
+  setMarginMarkerMask(2, 0);
+  setFolding(PlainFoldStyle, 3);
+  int bookmarkMask = 0;
+  for (int n = 0; n < 10; ++n) {
+    markerDefine(static_cast<char>('0' + n), FirstBookmarkMarker + n);
+    bookmarkMask |= 1 << (FirstBookmarkMarker + n);
+  }
+  setMarginMarkerMask(0, bookmarkMask);
 
   markerDefine(Background, HighlightMarker);
   setMarkerBackgroundColor(CurrentLineColor, HighlightMarker);
@@ -92,8 +102,59 @@ int TProgramEditor::HighlightedLine() const {
   return line;
 }
 
+int TProgramEditor::BookmarkLine(int n) const {
+  return markerFindNext(0, 1u << (FirstBookmarkMarker + n));
+}
+
+void TProgramEditor::ToggleBookmark(int n) {
+  int line = 0, index = 0;
+  getCursorPosition(&line, &index);
+  const int marker = FirstBookmarkMarker + n;
+  const int was = BookmarkLine(n);
+  markerDeleteAll(marker);
+  if (was != line)
+    markerAdd(line, marker);
+}
+
+void TProgramEditor::GoToBookmark(int n) {
+  int line = BookmarkLine(n);
+  if (line < 0)
+    return;
+  setCursorPosition(line, 0);
+  ensureLineVisible(line);
+}
+
+namespace {
+// The digit of a bookmark key, also when Shift turned it into a symbol; -1 for other keys.
+int BookmarkDigit(const QKeyEvent& e) {
+  if (e.key() >= Qt::Key_0 && e.key() <= Qt::Key_9)
+    return e.key() - Qt::Key_0;
+  static const QString shifted = QStringLiteral(")!@#$%^&*(");
+  int i = e.text().isEmpty() ? -1 : int(shifted.indexOf(e.text().at(0)));
+  if (i >= 0)
+    return i;
+  // X11 key codes of the digit row, 1 ... 9 then 0, whatever the layout.
+  const quint32 code = e.nativeScanCode();
+  if (code >= 10 && code <= 19)
+    return int((code - 9) % 10);
+  return -1;
+}
+} // namespace
+
 void TProgramEditor::keyPressEvent(QKeyEvent* event) {
   emit KeyDown(event->key(), event->modifiers());
+  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+  if (mods == Qt::ControlModifier || mods == (Qt::ControlModifier | Qt::ShiftModifier)) {
+    int digit = BookmarkDigit(*event);
+    if (digit >= 0) {
+      if (mods & Qt::ShiftModifier)
+        ToggleBookmark(digit);
+      else
+        GoToBookmark(digit);
+      event->accept();
+      return;
+    }
+  }
   QsciScintilla::keyPressEvent(event);
 }
 

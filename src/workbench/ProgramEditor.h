@@ -1,6 +1,6 @@
 #pragma once
 // The program editor: QScintilla set up as a plain monospaced editor with a bookmark column,
-// line numbers and a folding column, one marker for the current-line highlight, a visible hint
+// line numbers, a thin separator and a folding column, bookmarks 0-9, one marker for the current-line highlight, a visible hint
 // for the empty new program, and Ctrl+wheel zoom.
 #include <Qsci/qsciscintilla.h>
 
@@ -17,6 +17,13 @@ class TProgramEditor : public QsciScintilla {
 public:
   static constexpr int HighlightMarker = 1;
   static constexpr int BookmarkMarginWidth = 24;
+  static constexpr int FirstBookmarkMarker = 2; // bookmarks 0-9 use markers 2-11
+
+  // Bookmark N (0-9): Ctrl+Shift+N sets it on the cursor's line (or removes it there),
+  // Ctrl+N moves the cursor to it.
+  void ToggleBookmark(int n);
+  void GoToBookmark(int n);
+  int BookmarkLine(int n) const; // -1 when not set
 
   explicit TProgramEditor(QWidget* parent = nullptr);
 
