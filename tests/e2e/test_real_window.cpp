@@ -1,0 +1,525 @@
+// The workbench end to end in a real X server: the assembled application folder is started under
+// its own Xvfb, a program is typed into the editor and started with F5 through synthetic X input,
+// and the virtual monitor on screen must show exactly the pixels the program lit.
+// Exit code 77 (skipped) when Xvfb or xdotool is not installed.
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QRect>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+
+namespace tarvel {
+namespace {
+
+constexpr int SkipExitCode = 77;
+
+// The monitor as the workbench draws it: 80 x 72 machine pixels, each a 4 x 4 square.
+constexpr int MonitorPixelsX = 80;
+constexpr int MonitorPixelsY = 72;
+constexpr int PixelSize = 4;
+const QRgb MonitorBackground = qRgb(192, 192, 255);
+const QRgb LitPixel = qRgb(0, 128, 0);
+
+// "MOV [0], 81H" lights the two ends of byte 0; "MOV [719], 1" the last pixel of video memory.
+const char* const ProgramLines[] = {"MOV [0], 81H", "MOV [719], 1"};
+const std::set<std::pair<int, int>> ExpectedLit = {{0, 0}, {7, 0}, {79, 71}};
+
+// Where in the application window the program editor (the left panel) certainly is.
+constexpr int EditorClickX = 130;
+constexpr int EditorClickY = 250;
+
+const auto Started = std::chrono::steady_clock::now();
+
+void Note(const QString& text) {
+  const double s =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count();
+  std::fprintf(stderr, "[%6.2f s] %s\n", s, qPrintable(text));
+}
+
+// An Xvfb of this test alone. The server picks a free display number itself (-displayfd) and
+// reports it only once it accepts connections, so no display is shared and no polling is needed.
+class TXvfb {
+public:
+  TXvfb() = default;
+  TXvfb(const TXvfb&) = delete;
+  TXvfb& operator=(const TXvfb&) = delete;
+
+  ~TXvfb() {
+    if (pid_ <= 0)
+      return;
+    ::kill(pid_, SIGTERM);
+    for (int i = 0; i < 60; ++i) {
+      if (::waitpid(pid_, nullptr, WNOHANG) == pid_)
+        return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+
+  bool Start(const QString& executable, const QString& logPath, int timeoutMs) {
+    int fds[2];
+    if (::pipe(fds) != 0) {
+      Error = QStringLiteral("pipe failed");
+      return false;
+    }
+    // Everything the child needs is prepared before the fork: only async-signal-safe calls
+    // may follow it.
+    const std::string exe = executable.toStdString();
+    const std::string log = logPath.toStdString();
+    const std::string fd = std::to_string(fds[1]);
+    const char* const argv[] = {"Xvfb",   "-displayfd", fd.c_str(), "-screen", "0",
+                                "1280x1024x24", "-nolisten", "tcp", nullptr};
+    pid_ = ::fork();
+    if (pid_ < 0) {
+      Error = QStringLiteral("fork failed");
+      return false;
+    }
+    if (pid_ == 0) {
+      // The server must not outlive the test, however the test ends.
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      ::close(fds[0]);
+      const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (out >= 0) {
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(out, STDERR_FILENO);
+      }
+      ::execv(exe.c_str(), const_cast<char* const*>(argv));
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::string number;
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+      pollfd p{fds[0], POLLIN, 0};
+      const int ready = ::poll(&p, 1, int(std::max<qint64>(0, deadline.remainingTime())));
+      if (ready <= 0) {
+        Error = QStringLiteral("Xvfb reported no display within %1 ms").arg(timeoutMs);
+        break;
+      }
+      char c = 0;
+      if (::read(fds[0], &c, 1) != 1) {
+        Error = QStringLiteral("Xvfb ended before it was ready; see ") + logPath;
+        break;
+      }
+      if (c == '\n')
+        break;
+      number += c;
+    }
+    ::close(fds[0]);
+    if (!Error.isEmpty())
+      return false;
+    Display = QStringLiteral(":") + QString::fromStdString(number);
+    return true;
+  }
+
+  QString Display;
+  QString Error;
+
+private:
+  pid_t pid_ = -1;
+};
+
+// The page the workbench fetches at start-up to learn its address: any answer will do. It runs
+// on a thread of its own because the workbench waits for it synchronously, while this test may
+// be blocked in a child process wait.
+class TPageServer {
+public:
+  TPageServer() = default;
+  TPageServer(const TPageServer&) = delete;
+  TPageServer& operator=(const TPageServer&) = delete;
+
+  ~TPageServer() {
+    stop_ = true;
+    if (thread_.joinable())
+      thread_.join();
+    if (fd_ >= 0)
+      ::close(fd_);
+  }
+
+  bool Start() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0)
+      return false;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    socklen_t len = sizeof addr;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(fd_, 8) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+      return false;
+    Port = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+    return true;
+  }
+
+  int Port = 0;
+  std::atomic<int> Requests{0};
+
+private:
+  void Serve() {
+    static const char reply[] =
+        "HTTP/1.0 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0)
+        continue;
+      const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c < 0)
+        continue;
+      // The request head, read with a bound; its content does not matter.
+      std::string head;
+      QDeadlineTimer deadline(2000);
+      while (!stop_ && head.find("\r\n\r\n") == std::string::npos && !deadline.hasExpired()) {
+        pollfd q{c, POLLIN, 0};
+        if (::poll(&q, 1, 100) <= 0)
+          continue;
+        char buf[1024];
+        const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+        if (n <= 0)
+          break;
+        head.append(buf, size_t(n));
+      }
+      ::send(c, reply, sizeof reply - 1, MSG_NOSIGNAL);
+      ::close(c);
+      ++Requests;
+    }
+  }
+
+  int fd_ = -1;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// The application under test; killed when the test ends, and by the kernel if the test dies.
+class TChild {
+public:
+  TChild() = default;
+  TChild(const TChild&) = delete;
+  TChild& operator=(const TChild&) = delete;
+  ~TChild() {
+    if (Process.state() != QProcess::NotRunning) {
+      Process.kill();
+      Process.waitForFinished(3000);
+    }
+  }
+  QProcess Process;
+};
+
+QProcessEnvironment XEnvironment(const QString& display) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("DISPLAY"), display);
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+  return env;
+}
+
+struct TToolResult {
+  bool Ok = false;
+  QString Out;
+  QString Problem;
+};
+
+TToolResult RunTool(const QString& tool, const QString& display, const QStringList& args,
+                    int timeoutMs) {
+  TToolResult r;
+  QProcess p;
+  p.setProcessEnvironment(XEnvironment(display));
+  p.start(tool, args);
+  if (!p.waitForStarted(5000)) {
+    r.Problem = tool + QStringLiteral(" did not start");
+    return r;
+  }
+  if (!p.waitForFinished(timeoutMs)) {
+    p.kill();
+    p.waitForFinished(1000);
+    r.Problem = QStringLiteral("xdotool %1 timed out after %2 ms")
+                    .arg(args.join(QLatin1Char(' ')))
+                    .arg(timeoutMs);
+    return r;
+  }
+  r.Out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+  r.Ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  if (!r.Ok)
+    r.Problem = QStringLiteral("xdotool %1 failed: %2")
+                    .arg(args.join(QLatin1Char(' ')),
+                         QString::fromUtf8(p.readAllStandardError()).trimmed());
+  return r;
+}
+
+// What the screen shows of the virtual monitor.
+struct TMonitorCheck {
+  bool Found = false;   // the monitor's background is on screen
+  QRect Area;           // the background's extent on screen
+  QStringList Problems; // empty: exactly the expected machine pixels are lit
+};
+
+TMonitorCheck CheckMonitor(const QImage& shot) {
+  TMonitorCheck r;
+  const QImage img = shot.convertToFormat(QImage::Format_RGB32);
+  // The background's bounding box is the monitor: a lit pixel in a corner still leaves the
+  // background on the corner's row and column.
+  int left = img.width(), top = img.height(), right = -1, bottom = -1;
+  for (int y = 0; y < img.height(); ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    for (int x = 0; x < img.width(); ++x) {
+      if ((row[x] & 0xFFFFFF) != (MonitorBackground & 0xFFFFFF))
+        continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  if (right < 0)
+    return r;
+  r.Found = true;
+  r.Area = QRect(QPoint(left, top), QPoint(right, bottom));
+  // The pixel grid starts at the background's top-left corner. The 3-pixel outline around the
+  // background may round so that one more background column and row show on the far sides.
+  const int gridW = MonitorPixelsX * PixelSize, gridH = MonitorPixelsY * PixelSize;
+  const int extraW = r.Area.width() - gridW, extraH = r.Area.height() - gridH;
+  if (extraW < 0 || extraW > 1 || extraH < 0 || extraH > 1) {
+    r.Problems << QStringLiteral("monitor background spans %1x%2 at (%3,%4), expected 320x288")
+                      .arg(r.Area.width())
+                      .arg(r.Area.height())
+                      .arg(left)
+                      .arg(top);
+    return r;
+  }
+  for (int y = top; y <= bottom; ++y)
+    for (int x = left; x <= right; ++x)
+      if ((x >= left + gridW || y >= top + gridH) &&
+          (img.pixel(x, y) & 0xFFFFFF) != (MonitorBackground & 0xFFFFFF)) {
+        r.Problems << QStringLiteral("screen pixel (%1,%2) beside the pixel grid is not background")
+                          .arg(x)
+                          .arg(y);
+        return r;
+      }
+  for (int py = 0; py < MonitorPixelsY; ++py) {
+    for (int px = 0; px < MonitorPixelsX; ++px) {
+      int lit = 0, background = 0;
+      for (int dy = 0; dy < PixelSize; ++dy) {
+        for (int dx = 0; dx < PixelSize; ++dx) {
+          const QRgb c = img.pixel(left + px * PixelSize + dx, top + py * PixelSize + dy) & 0xFFFFFF;
+          lit += c == (LitPixel & 0xFFFFFF);
+          background += c == (MonitorBackground & 0xFFFFFF);
+        }
+      }
+      const bool expected = ExpectedLit.count({px, py}) > 0;
+      const int want = PixelSize * PixelSize;
+      if ((expected && lit != want) || (!expected && background != want)) {
+        r.Problems << QStringLiteral("machine pixel (%1,%2): expected %3, found %4 lit, %5 "
+                                     "background, %6 other screen pixels")
+                          .arg(px)
+                          .arg(py)
+                          .arg(expected ? QStringLiteral("lit") : QStringLiteral("dark"))
+                          .arg(lit)
+                          .arg(background)
+                          .arg(want - lit - background);
+      }
+    }
+  }
+  return r;
+}
+
+QImage GrabScreen() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->grabWindow(0).toImage() : QImage();
+}
+
+// Lets the clock run without starving this process's own event loop.
+void Pause(int ms) {
+  QDeadlineTimer deadline(ms);
+  while (!deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(10);
+  }
+}
+
+int Fail(const QString& why, QTemporaryDir& dir, TChild* app) {
+  Note(QStringLiteral("FAIL: ") + why);
+  dir.setAutoRemove(false);
+  Note(QStringLiteral("application folder kept: ") + dir.path());
+  if (app) {
+    const QByteArray out = app->Process.readAllStandardError();
+    if (!out.isEmpty())
+      Note(QStringLiteral("application stderr:\n") + QString::fromLocal8Bit(out));
+  }
+  return 1;
+}
+
+int Run(int argc, char** argv) {
+  const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+  const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+  if (xvfb.isEmpty() || xdotool.isEmpty()) {
+    std::printf("SKIPPED: the real-window test needs Xvfb and xdotool on PATH (missing: %s)\n",
+                xvfb.isEmpty() ? "Xvfb" : "xdotool");
+    return SkipExitCode;
+  }
+
+  const QString appDir = QStringLiteral(TARVEL_APP_DIR);
+  const QString tmpRoot = QStringLiteral(TARVEL_TEST_TMP);
+  const QString shotPath = tmpRoot + QStringLiteral("/e2e_real_window.png");
+  QDir().mkpath(tmpRoot);
+  QTemporaryDir dir(tmpRoot + QStringLiteral("/e2e-XXXXXX"));
+  if (!dir.isValid()) {
+    Note(QStringLiteral("FAIL: cannot create a folder under ") + tmpRoot);
+    return 1;
+  }
+  if (!QFileInfo(appDir + QStringLiteral("/tarvel")).isExecutable())
+    return Fail(QStringLiteral("no application in ") + appDir + QStringLiteral(" (build 'app')"),
+                dir, nullptr);
+
+  // A copy of the application folder with settings of its own: the address page is served
+  // here, and the log records application events.
+  for (const QFileInfo& f : QDir(appDir).entryInfoList(QDir::Files)) {
+    if (f.suffix() == QStringLiteral("log") || f.fileName() == QStringLiteral("tarvel.ini"))
+      continue;
+    if (!QFile::copy(f.filePath(), dir.filePath(f.fileName())))
+      return Fail(QStringLiteral("cannot copy ") + f.filePath(), dir, nullptr);
+  }
+
+  TXvfb server;
+  if (!server.Start(xvfb, dir.filePath(QStringLiteral("xvfb.log")), 10000))
+    return Fail(server.Error, dir, nullptr);
+  Note(QStringLiteral("Xvfb on ") + server.Display);
+
+  TPageServer page;
+  if (!page.Start())
+    return Fail(QStringLiteral("cannot listen on 127.0.0.1"), dir, nullptr);
+  {
+    QFile ini(dir.filePath(QStringLiteral("tarvel.ini")));
+    if (!ini.open(QIODevice::WriteOnly | QIODevice::Text))
+      return Fail(QStringLiteral("cannot write tarvel.ini"), dir, nullptr);
+    ini.write(QStringLiteral("[Network]\nInternetPageAddress=http://127.0.0.1:%1/\n"
+                             "[System]\nLogLevel=1\n")
+                  .arg(page.Port)
+                  .toUtf8());
+  }
+
+  // This process reads the screen through the same X server.
+  qputenv("DISPLAY", server.Display.toLocal8Bit());
+  qputenv("QT_QPA_PLATFORM", "xcb");
+  QGuiApplication qapp(argc, argv);
+
+  TChild app;
+  app.Process.setProcessEnvironment(XEnvironment(server.Display));
+  app.Process.setWorkingDirectory(dir.path());
+  app.Process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+  app.Process.start(dir.filePath(QStringLiteral("tarvel")), {});
+  if (!app.Process.waitForStarted(10000))
+    return Fail(QStringLiteral("the application did not start"), dir, &app);
+
+  const TToolResult search =
+      RunTool(xdotool, server.Display,
+              {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+               QStringLiteral("--name"), QStringLiteral("^Тарвел$")},
+              20000);
+  if (!search.Ok)
+    return Fail(QStringLiteral("the window did not appear: ") + search.Problem, dir, &app);
+  const QString window = search.Out.section(QLatin1Char('\n'), 0, 0).trimmed();
+  Note(QStringLiteral("window ") + window);
+
+  // Start-up is over once the address page was fetched and the monitor is drawn.
+  QDeadlineTimer ready(15000);
+  TMonitorCheck check;
+  while (!ready.hasExpired()) {
+    if (page.Requests > 0 && (check = CheckMonitor(GrabScreen())).Found)
+      break;
+    Pause(100);
+  }
+  if (page.Requests == 0)
+    return Fail(QStringLiteral("the application never fetched its address page"), dir, &app);
+  if (!check.Found)
+    return Fail(QStringLiteral("the monitor never appeared on screen"), dir, &app);
+  Note(QStringLiteral("monitor at (%1,%2)").arg(check.Area.x()).arg(check.Area.y()));
+
+  // No window manager: focus the window directly, then click into the editor so the keys go
+  // to it.
+  const int step = 5000;
+  QList<QStringList> input = {
+      {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window},
+      {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+       QString::number(EditorClickX), QString::number(EditorClickY), QStringLiteral("click"),
+       QStringLiteral("1")},
+      {QStringLiteral("type"), QString::fromLatin1(ProgramLines[0])},
+      {QStringLiteral("key"), QStringLiteral("Return")},
+      {QStringLiteral("type"), QString::fromLatin1(ProgramLines[1])},
+      {QStringLiteral("key"), QStringLiteral("F5")},
+  };
+  for (const QStringList& args : input) {
+    const TToolResult r = RunTool(xdotool, server.Display, args, step);
+    if (!r.Ok)
+      return Fail(r.Problem, dir, &app);
+    Pause(100);
+  }
+  Note(QStringLiteral("program typed, F5 pressed"));
+
+  // The run takes a line per program-timer tick and the screen follows within 100 ms; wait,
+  // bounded, for the picture to settle on the expected one.
+  QImage shot;
+  QDeadlineTimer done(10000);
+  do {
+    Pause(200);
+    shot = GrabScreen();
+    check = CheckMonitor(shot);
+  } while (!done.hasExpired() && !(check.Found && check.Problems.isEmpty()));
+  // Shown for a second longer, the picture must not change (no stray pixels from a late paint).
+  if (check.Found && check.Problems.isEmpty()) {
+    Pause(1000);
+    shot = GrabScreen();
+    check = CheckMonitor(shot);
+  }
+  if (shot.save(shotPath))
+    Note(QStringLiteral("screen saved to ") + shotPath);
+
+  if (app.Process.state() != QProcess::Running)
+    return Fail(QStringLiteral("the application ended during the test"), dir, &app);
+  if (!check.Found)
+    return Fail(QStringLiteral("the monitor is not on screen after the run"), dir, &app);
+  if (!check.Problems.isEmpty()) {
+    const QStringList shown = check.Problems.mid(0, 12);
+    return Fail(QStringLiteral("the monitor does not show the program's pixels (%1 wrong):\n  ")
+                        .arg(check.Problems.size()) +
+                    shown.join(QStringLiteral("\n  ")),
+                dir, &app);
+  }
+  Note(QStringLiteral("PASS: exactly machine pixels (0,0), (7,0) and (79,71) are lit"));
+  return 0;
+}
+
+} // namespace
+} // namespace tarvel
+
+int main(int argc, char** argv) { return tarvel::Run(argc, argv); }
