@@ -13,7 +13,7 @@ TRunLoopResult RunLines(TInterpreter& interp, IRunLoopHost& host, uint64_t maxLi
 
   TRunLoopResult r;
   Status error;
-  const int32_t count = interp.LineCount();
+  int32_t count = interp.LineCount();
   auto nextHost = Clock::now() + kHostEvery;
   uint64_t delays = interp.DelayCount();
   for (;;) {
@@ -50,6 +50,7 @@ TRunLoopResult RunLines(TInterpreter& interp, IRunLoopHost& host, uint64_t maxLi
           r.End = rlHost;
           return r;
         }
+        count = interp.LineCount(); // the host may have prepared another program meanwhile
         nextHost = Clock::now() + kHostEvery;
         continue;
       }
