@@ -224,16 +224,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 bool TMainForm::FormCloseQuery() {
-  if (!ProgramChanged)
-    return true;
-  TModalResult answer =
-      AskYesNoCancel(QStringLiteral("Предупреждение"),
-                     QStringLiteral("Программа не сохранена! Сохранить ее?"), mtWarning, btnYes);
-  if (answer == mrCancel)
-    return false;
-  if (answer == mrYes)
-    SaveProgramActionExecute(); // the window closes whether or not the file was saved
-  return true;
+  // The window closes after Yes whether or not the file was saved.
+  return AskToSaveProgram();
 }
 
 void TMainForm::FormClose() {

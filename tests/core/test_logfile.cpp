@@ -5,6 +5,8 @@
 #endif
 #include <gtest/gtest.h>
 
+#include "TestFiles.h"
+
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -26,37 +28,10 @@
 #include "lib/MemIni.h"
 
 using namespace tarvel;
+using namespace tarvel::testing;
 namespace fs = std::filesystem;
 
 namespace {
-
-// A fresh, empty directory for the running test. The sanitized build gets its own folder, as
-// ctest may run both variants of a test at the same time.
-std::string FreshTestDir() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "." + info->name();
-  for (char& c : name)
-    if (c == '/') c = '_';
-#if defined(__SANITIZE_ADDRESS__)
-  name += ".asan";
-#endif
-  fs::path dir = fs::path(TARVEL_TEST_TMP) / name;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir.string();
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream f(path, std::ios::binary);
-  f << text;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
 
 // The lines of a file that uses CR LF line ends (the CR LF removed).
 std::vector<std::string> CrLfLines(const std::string& text) {

@@ -1,6 +1,8 @@
 // The task catalogue and task settings.
 #include <gtest/gtest.h>
 
+#include "TestFiles.h"
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -11,30 +13,10 @@
 #include "tasks/TaskCatalogue.h"
 
 using namespace tarvel;
+using namespace tarvel::testing;
 namespace fs = std::filesystem;
 
 namespace {
-
-// A fresh, empty directory for the running test. The sanitized build gets its own folder, as
-// ctest may run both variants of a test at the same time.
-std::string FreshTestDir() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "." + info->name();
-  for (char& c : name)
-    if (c == '/') c = '_';
-#if defined(__SANITIZE_ADDRESS__)
-  name += ".asan";
-#endif
-  fs::path dir = fs::path(TARVEL_TEST_TMP) / name;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir.string();
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream f(path, std::ios::binary);
-  f << text;
-}
 
 } // namespace
 
