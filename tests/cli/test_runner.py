@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Whole programs through tarvel-run --json: outcome, exit codes, registers, screen, statistics."""
+import html
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -9,7 +11,6 @@ import unittest
 
 RUNNER = sys.argv.pop(1)
 SOURCE = sys.argv.pop(1)
-PROGRAMS = os.path.join(SOURCE, "tests", "programs")
 FONT = os.path.join(SOURCE, "data", "8X8WIN1251.FNT")
 
 
@@ -95,8 +96,16 @@ class Outcomes(unittest.TestCase):
             self.assertIn("Неизвестная команда", out["status"])
 
 
+def help_examples():
+    """The example programs of the help document, by number, as a pupil would copy them."""
+    with open(os.path.join(SOURCE, "data", "help.htm"), encoding="utf-8") as f:
+        page = f.read()
+    found = re.findall(r'<h3 id="ex(\d+)">.*?<pre><code>(.*?)</code></pre>', page, re.S)
+    return {int(n): html.unescape(code) for n, code in found}
+
+
 class HelpExamples(unittest.TestCase):
-    """The examples of the help document run and leave what their first line promises."""
+    """The examples of the help document run and leave what the help says they leave."""
 
     EXPECT = {
         1: {"A": 10, "B": 192, "D": 0},
@@ -108,20 +117,37 @@ class HelpExamples(unittest.TestCase):
         7: {"D": 163},
         8: {"A": 7, "B": 5, "SP": 1000},
         9: {"A": 48, "B": 6, "C": 3},
+        10: {"B": 47, "C": 100},
     }
+
+    @classmethod
+    def setUpClass(cls):
+        cls.examples = help_examples()
+
+    def test_every_example_is_checked(self):
+        self.assertEqual(sorted(self.examples), list(range(1, 12)))
 
     def test_examples(self):
         for n, regs in self.EXPECT.items():
             with self.subTest(example=n):
-                rc, out, _ = run(path=os.path.join(PROGRAMS, f"help_example_{n}.asm"))
+                rc, out, _ = run(self.examples[n])
                 self.assertEqual((rc, out["status"]), (0, "Ok"))
                 for name, value in regs.items():
                     self.assertEqual(out["registers"][name], value, name)
 
     def test_line_example_draws_a_full_row(self):
-        _, out, _ = run(path=os.path.join(PROGRAMS, "help_example_3.asm"))
+        _, out, _ = run(self.examples[3])
         self.assertEqual(out["screen"][36], "#" * 80)
         self.assertEqual(sum(row.count("#") for row in out["screen"]), 80)
+
+    def test_arrow_keys_move_the_dot_until_esc(self):
+        # Right arrow held for a while, then Esc ends the program with HLT.
+        rc, out, _ = run(self.examples[11], args=["--keys", "0:39,3000:0,4000:27"])
+        self.assertEqual((rc, out["state"]), (0, "finished"))
+        lit = [(y, row.index("#")) for y, row in enumerate(out["screen"]) if "#" in row]
+        self.assertEqual(len(lit), 1)
+        self.assertEqual(lit[0][0], 36)
+        self.assertGreater(lit[0][1], 40)
 
 
 if __name__ == "__main__":
