@@ -15,6 +15,7 @@
 #include "MainForm.h"
 #include "ProgramEditor.h"
 #include "TaskFlow.h"
+#include "WorkbenchFixture.h"
 
 using namespace tarvel;
 
@@ -23,22 +24,9 @@ namespace {
 const QString UnsavedQuestion =
     QStringLiteral("Предупреждение: Программа не сохранена! Сохранить ее?");
 
-struct TWorkbench {
-  TWorkbench() {
-    QDir().mkpath(TARVEL_TEST_TMP);
-    dir = std::make_unique<QTemporaryDir>(QStringLiteral(TARVEL_TEST_TMP "/editor-XXXXXX"));
-    const QString data = QStringLiteral(TARVEL_SOURCE_DIR "/data/");
-    QFile::copy(data + "words.dat", dir->filePath("words.dat"));
-    QFile::copy(data + "8X8WIN1251.FNT", dir->filePath("8X8WIN1251.FNT"));
-    auto scripted = std::make_unique<TScriptedDialogs>();
-    dialogs = scripted.get();
-    ctx = std::make_unique<TAppContext>(TAppPaths{dir->filePath("tarvel"), dir->path()},
-                                        std::move(scripted));
-    ctx->LookupClientIP = [] { return TMyIPData{"", "127.0.0.1", "Ok"}; };
-    ctx->CreateWindows();
-    form = ctx->MainForm.get();
-    form->show();
-    QTRY_VERIFY(form->StartupDone());
+struct TWorkbench : TWorkbenchFolder {
+  TWorkbench() : TWorkbenchFolder(QStringLiteral("editor")) {
+    Start();
     form->FirstTaskTimer().stop();
   }
 
@@ -55,10 +43,6 @@ struct TWorkbench {
     file.write(bytes);
   }
 
-  std::unique_ptr<QTemporaryDir> dir;
-  TScriptedDialogs* dialogs = nullptr;
-  std::unique_ptr<TAppContext> ctx;
-  TMainForm* form = nullptr;
 };
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "MainForm.h"
 #include "ProgramEditor.h"
 #include "TaskFlow.h"
+#include "WorkbenchFixture.h"
 
 using namespace tarvel;
 
@@ -43,25 +44,12 @@ private:
   TMainForm& form_;
 };
 
-struct TWorkbench {
-  TWorkbench() {
-    QDir().mkpath(TARVEL_TEST_TMP);
-    dir = std::make_unique<QTemporaryDir>(QStringLiteral(TARVEL_TEST_TMP "/run-XXXXXX"));
-    const QString data = QStringLiteral(TARVEL_SOURCE_DIR "/data/");
-    QFile::copy(data + "words.dat", dir->filePath("words.dat"));
-    QFile::copy(data + "8X8WIN1251.FNT", dir->filePath("8X8WIN1251.FNT"));
-    auto scripted = std::make_unique<TScriptedDialogs>();
-    dialogs = scripted.get();
-    ctx = std::make_unique<TAppContext>(TAppPaths{dir->filePath("tarvel"), dir->path()},
-                                        std::move(scripted));
-    ctx->LookupClientIP = [] { return TMyIPData{"", "127.0.0.1", "Ok"}; };
-    ctx->CreateWindows();
-    form = ctx->MainForm.get();
+struct TWorkbench : TWorkbenchFolder {
+  TWorkbench() : TWorkbenchFolder(QStringLiteral("run")) {
     auto counting = std::make_unique<TCountingTaskFlow>(*form);
     flow = counting.get();
     ctx->SetTaskFlow(std::move(counting));
-    form->show();
-    QTRY_VERIFY(form->StartupDone());
+    Start();
     form->FirstTaskTimer().stop();
   }
   ~TWorkbench() { form->ProgramTimer().stop(); }
@@ -82,10 +70,6 @@ struct TWorkbench {
            !form->ProgramTimer().isActive();
   }
 
-  std::unique_ptr<QTemporaryDir> dir;
-  TScriptedDialogs* dialogs = nullptr;
-  std::unique_ptr<TAppContext> ctx;
-  TMainForm* form = nullptr;
   TCountingTaskFlow* flow = nullptr;
 };
 

@@ -15,6 +15,7 @@
 #include "MainForm.h"
 #include "ProgramEditor.h"
 #include "TaskFlow.h"
+#include "WorkbenchFixture.h"
 
 using namespace tarvel;
 
@@ -30,35 +31,13 @@ public:
 };
 
 // A workbench in a fresh folder: "tarvel.ini" (when given), the font and the dictionary.
-struct TWorkbench {
+struct TWorkbench : TWorkbenchFolder {
   explicit TWorkbench(const QByteArray& ini = {}, bool withFont = true,
-                      TMyIPData lookup = {"10.0.0.1", "10.0.0.7", "Ok"}) {
-    QDir().mkpath(TARVEL_TEST_TMP);
-    dir = std::make_unique<QTemporaryDir>(QStringLiteral(TARVEL_TEST_TMP "/startup-XXXXXX"));
-    if (!ini.isNull()) {
-      QFile file(dir->filePath("tarvel.ini"));
-      file.open(QIODevice::WriteOnly);
-      file.write(ini);
-    }
-    const QString data = QStringLiteral(TARVEL_SOURCE_DIR "/data/");
-    QFile::copy(data + "words.dat", dir->filePath("words.dat"));
-    if (withFont)
-      QFile::copy(data + "8X8WIN1251.FNT", dir->filePath("8X8WIN1251.FNT"));
-    auto scripted = std::make_unique<TScriptedDialogs>();
-    dialogs = scripted.get();
-    ctx = std::make_unique<TAppContext>(TAppPaths{dir->filePath("tarvel"), dir->path()},
-                                        std::move(scripted));
-    ctx->LookupClientIP = [lookup] { return lookup; };
-    ctx->CreateWindows();
+                      TMyIPData lookup = {"10.0.0.1", "10.0.0.7", "Ok"})
+      : TWorkbenchFolder(QStringLiteral("startup"), ini, withFont, lookup) {
     auto counting = std::make_unique<TCountingTaskFlow>();
     flow = counting.get();
     ctx->SetTaskFlow(std::move(counting));
-    form = ctx->MainForm.get();
-  }
-
-  void Start() {
-    form->show();
-    QTRY_VERIFY(form->StartupDone());
   }
 
   QString Log() const {
@@ -77,10 +56,6 @@ struct TWorkbench {
     return false;
   }
 
-  std::unique_ptr<QTemporaryDir> dir;
-  TScriptedDialogs* dialogs = nullptr;
-  std::unique_ptr<TAppContext> ctx;
-  TMainForm* form = nullptr;
   TCountingTaskFlow* flow = nullptr;
 };
 
