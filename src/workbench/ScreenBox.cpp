@@ -23,9 +23,11 @@ constexpr int PanelRightX = 200;
 constexpr int NameFontSize = 10;
 constexpr int BitsFontSize = 6;
 
-// A rectangle given by its edges, right and bottom exclusive.
+// An outlined rectangle given by its edges, right and bottom exclusive. Qt strokes an integer
+// rectangle one pixel further right and down than its last pixel, so the far edges move in by
+// one more: the monitor's inside is then exactly its 4 x W by 4 x H pixels.
 QRect EdgeRect(int left, int top, int right, int bottom) {
-  return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+  return QRect(QPoint(left, top), QPoint(right - 2, bottom - 2));
 }
 
 // Draws a text with its top-left corner at (x, y), as the panel's layout is given; returns its

@@ -305,11 +305,9 @@ TMonitorCheck CheckMonitor(const QImage& shot) {
     return r;
   r.Found = true;
   r.Area = QRect(QPoint(left, top), QPoint(right, bottom));
-  // The pixel grid starts at the background's top-left corner. The 3-pixel outline around the
-  // background may round so that one more background column and row show on the far sides.
+  // Inside its outline the monitor is exactly the pixel grid.
   const int gridW = MonitorPixelsX * PixelSize, gridH = MonitorPixelsY * PixelSize;
-  const int extraW = r.Area.width() - gridW, extraH = r.Area.height() - gridH;
-  if (extraW < 0 || extraW > 1 || extraH < 0 || extraH > 1) {
+  if (r.Area.width() != gridW || r.Area.height() != gridH) {
     r.Problems << QStringLiteral("monitor background spans %1x%2 at (%3,%4), expected 320x288")
                       .arg(r.Area.width())
                       .arg(r.Area.height())
@@ -317,15 +315,6 @@ TMonitorCheck CheckMonitor(const QImage& shot) {
                       .arg(top);
     return r;
   }
-  for (int y = top; y <= bottom; ++y)
-    for (int x = left; x <= right; ++x)
-      if ((x >= left + gridW || y >= top + gridH) &&
-          (img.pixel(x, y) & 0xFFFFFF) != (MonitorBackground & 0xFFFFFF)) {
-        r.Problems << QStringLiteral("screen pixel (%1,%2) beside the pixel grid is not background")
-                          .arg(x)
-                          .arg(y);
-        return r;
-      }
   for (int py = 0; py < MonitorPixelsY; ++py) {
     for (int px = 0; px < MonitorPixelsX; ++px) {
       int lit = 0, background = 0;
