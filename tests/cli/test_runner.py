@@ -150,5 +150,23 @@ class HelpExamples(unittest.TestCase):
         self.assertGreater(lit[0][1], 40)
 
 
+class GameProgram(unittest.TestCase):
+    """The game program of the installation: arrows move the hero, a catch is counted at 904."""
+
+    def test_catching_the_first_butterfly(self):
+        # One frame per 1000 lines: Right five frames, Down four, then Esc.
+        rc, out, _ = run(path=os.path.join(SOURCE, "data", "game1.asm"),
+                         args=["--port-every", "1000", "--keys", "0:39,5500:40,9500:0,12000:27"])
+        self.assertEqual((rc, out["state"]), (0, "finished"))
+        self.assertEqual(out["memory"][900:905], [5, 4, 8, 3, 1])
+
+        def cell_lit(cx, cy):
+            return any("#" in row[cx * 8:cx * 8 + 8] for row in out["screen"][cy * 8:cy * 8 + 8])
+
+        self.assertTrue(cell_lit(5, 4))  # the hero
+        self.assertTrue(cell_lit(8, 3))  # the butterfly in its new place
+        self.assertEqual(sum(cell_lit(x, y) for x in range(10) for y in range(9)), 2)
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=1)
