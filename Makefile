@@ -24,6 +24,7 @@ test: build
 
 bench: build
 	$(BUILD_DIR)/bench/tarvel_bench
+	$(BUILD_DIR)/bench/gui/tarvel_gui_bench
 
 clean:
 	rm -rf $(BUILD_DIR)
