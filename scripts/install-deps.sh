@@ -3,7 +3,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  cmake ninja-build g++ make pkg-config
+  cmake ninja-build g++ make pkg-config ccache
   qt6-base-dev libqscintilla2-qt6-dev
   libcurl4-openssl-dev libutf8proc-dev
   libgtest-dev libgmock-dev libbenchmark-dev
