@@ -10,14 +10,48 @@
 #include <vector>
 
 #include "lib/Status.h"
+#include "machine/Machine.h"
+#include "tasks/ArithmNode.h"
 #include "tasks/TaskCatalogue.h"
 
 namespace tarvel {
 
-class TMachine;
 class TStatistics;
 class TLogger;
-class TArithmNode;
+
+// The 32 capitals a letter task draws from (no Ё); position P's pattern is font character P + 191.
+inline const std::string Alphabet = "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ";
+
+// Effects of the effect task, the phases of each and the mask of every phase.
+constexpr int32_t EffectInversion = 0;
+constexpr int32_t EffectZero12345678 = 1;
+constexpr int32_t EffectZero87654321 = 2;
+constexpr int32_t EffectZero12344321 = 3;
+constexpr int32_t EffectZero43211234 = 4;
+constexpr int32_t EffectSet12345678 = 5;
+constexpr int32_t EffectSet87654321 = 6;
+constexpr int32_t EffectSet12344321 = 7;
+constexpr int32_t EffectSet43211234 = 8;
+constexpr int32_t LastEffectNum = 8;
+inline constexpr std::array<int32_t, LastEffectNum + 1> EffectFasesNum = {2, 8, 8, 4, 4, 8, 8, 4, 4};
+inline constexpr std::array<std::array<uint8_t, 8>, LastEffectNum + 1> EffectMasks = {{
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
+    {0x7F, 0x3F, 0x1F, 0x0F, 0x07, 0x03, 0x01, 0x00},
+    {0xFE, 0xFC, 0xF8, 0xF0, 0xE0, 0xC0, 0x80, 0x00},
+    {0x7E, 0x3C, 0x18, 0x00, 0x00, 0x00, 0x00, 0x00},
+    {0xE7, 0xC3, 0x81, 0x00, 0x00, 0x00, 0x00, 0x00},
+    {0x80, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC, 0xFE, 0xFF},
+    {0x01, 0x03, 0x07, 0x0F, 0x1F, 0x3F, 0x7F, 0xFF},
+    {0x81, 0xC3, 0xE7, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+    {0x18, 0x3C, 0x7E, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+}};
+inline constexpr std::array<uint8_t, 8> SmileRaster = {0x3C, 0x42, 0x81, 0xA5,
+                                                       0x81, 0x99, 0x42, 0x3C};
+
+constexpr int32_t InitialTaskFormWidth = 400;
+// The game program keeps the number of butterflies caught in this memory byte.
+constexpr int32_t GameCatchesAddress = 904;
+constexpr int32_t GameCatchesNeeded = 10;
 
 // One letter: byte I is pixel row I, bit 7 the leftmost pixel (the layout of Font8x8).
 using TTaskCharRaster = std::array<uint8_t, 8>;
@@ -75,6 +109,63 @@ public:
   int32_t EffectFasesCount() const;
 
   TTaskCatalogue& Catalogue() { return catalogue_; }
+  int32_t Kind() const { return catalogue_.CurrentTaskType; }
+
+  // Generates a task of the catalogue's CurrentTaskType (the selection already made) and logs
+  // "Задание N сформировано" when it succeeds. NextTask = SelectNextTask + Generate.
+  Status Generate();
+
+  // --- generators (each presents its task on success) ---
+  Status NextLetterInAnyCoordsTask();
+  Status NextLetterAtSpecifiedCoordsTask();
+  Status NextWordInAnyCoordsTask();
+  Status NextWordAtSpecifiedCoordsTask();
+  Status NextAddTask();
+  Status NextSubTask();
+  Status NextMulTask();
+  Status NextDivTask();
+  Status NextOperations2NoSubDivTask();
+  Status NextOperations2SubDivTask();
+  Status NextOperations2Task();
+  Status NextOperations3Task();
+  Status NextOperations4Task();
+  Status NextOperations5Task();
+  Status NextOperations6Task();
+  Status NextNotTask();
+  Status NextAndTask();
+  Status NextOrTask();
+  Status NextGame1Task();
+  Status NextGame2Task();
+  Status NextGame3Task();
+  Status NextEffectTask();
+
+  // --- expression building ---
+  Status SetParameters(TArithmNode& opNode);
+  Status AddNodes(TArithmNode& opNode, int32_t& opsCount);
+  Status CreateMultiOperationsExpression(int32_t opsNum);
+
+  // --- letters ---
+  Status AddLettersToTaskCharRasters(const std::string& letters);
+  Status AddLetterToTask(const std::string& exceptOf);
+  bool LetterAt(const TMemory& mem, int32_t letterNum, int32_t x, int32_t y) const;
+  bool LetterCoords(const TMemory& mem, int32_t letterNum, int32_t& letterX,
+                    int32_t& letterY) const;
+  bool WordCoords(const TMemory& mem, int32_t& letterX, int32_t& letterY) const;
+
+  // --- judgements ---
+  bool ArithmComplete() const;
+  bool LetterInAnyCoordsTaskComplete() const;
+  bool LetterAtSpecifiedCoordsTaskComplete() const;
+  bool WordInAnyCoordsTaskComplete() const;
+  bool WordAtSpecifiedCoordsTaskComplete() const;
+  bool Game1Complete(bool fullSpeed) const;
+  bool Game2Complete(bool fullSpeed) const;
+  bool Game3Complete(bool fullSpeed) const;
+  bool EffectComplete();
+
+  static std::string BinByte(uint8_t b);
+  // Whether the kind records the video history while the pupil's program runs.
+  static bool RecordsVideoHistory(int32_t kind) { return kind == EffectID; }
 
   // --- the current task ---
   std::unique_ptr<TArithmNode> ArithmExpression;
@@ -87,6 +178,15 @@ public:
   int32_t EffectNum = 0;
 
 private:
+  Status NextSimpleArithmTask(int32_t operation);
+  Status NextTwoOperationsTask(int32_t kind);
+  Status FinishArithmTask();
+  int32_t RandomInt(int32_t n); // 0 ... n - 1
+  double RandomReal();          // [0, 1)
+  void Log(const std::string& line);
+  void Present();
+  bool UsedVideoInterrupt() const;
+
   TTaskCatalogue& catalogue_;
   TMachine& machine_;
   TStatistics& stats_;
