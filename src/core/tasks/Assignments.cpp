@@ -17,12 +17,64 @@ TAssignments::~TAssignments() = default;
 Status TAssignments::NextTask() {
   Status s = catalogue_.SelectNextTask();
   if (!IsOk(s)) return s;
-  return "Не реализовано";
+  return Generate();
 }
 
-bool TAssignments::TaskComplete(bool, Status* unknown) {
+Status TAssignments::Generate() {
+  const int32_t kind = catalogue_.CurrentTaskType;
+  Status s;
+  switch (kind) {
+  case LetterInAnyCoordsID: s = NextLetterInAnyCoordsTask(); break;
+  case LetterAtSpecifiedCoordsID: s = NextLetterAtSpecifiedCoordsTask(); break;
+  case WordInAnyCoordsID: s = NextWordInAnyCoordsTask(); break;
+  case WordAtSpecifiedCoordsID: s = NextWordAtSpecifiedCoordsTask(); break;
+  case AddID: s = NextAddTask(); break;
+  case SubID: s = NextSubTask(); break;
+  case MulID: s = NextMulTask(); break;
+  case DivID: s = NextDivTask(); break;
+  case Operations2NoSubDivID: s = NextOperations2NoSubDivTask(); break;
+  case Operations2SubDivID: s = NextOperations2SubDivTask(); break;
+  case Operations2ID: s = NextOperations2Task(); break;
+  case Operations3ID: s = NextOperations3Task(); break;
+  case Operations4ID: s = NextOperations4Task(); break;
+  case Operations5ID: s = NextOperations5Task(); break;
+  case Operations6ID: s = NextOperations6Task(); break;
+  case Game1ID: s = NextGame1Task(); break;
+  case Game2ID: s = NextGame2Task(); break;
+  case Game3ID: s = NextGame3Task(); break;
+  case NotID: s = NextNotTask(); break;
+  case AndID: s = NextAndTask(); break;
+  case OrID: s = NextOrTask(); break;
+  case EffectID: s = NextEffectTask(); break;
+  default: return "NexTask: Неизвестный тип задания " + std::to_string(kind);
+  }
+  if (IsOk(s)) Log("Задание " + std::to_string(catalogue_.TaskNumber) + " сформировано");
+  return s;
+}
+
+bool TAssignments::TaskComplete(bool fullSpeed, Status* unknown) {
   if (unknown) *unknown = kOk;
+  const int32_t kind = catalogue_.CurrentTaskType;
+  if (kind == LetterInAnyCoordsID) return LetterInAnyCoordsTaskComplete();
+  if (kind == LetterAtSpecifiedCoordsID) return LetterAtSpecifiedCoordsTaskComplete();
+  if (kind == WordInAnyCoordsID) return WordInAnyCoordsTaskComplete();
+  if (kind == WordAtSpecifiedCoordsID) return WordAtSpecifiedCoordsTaskComplete();
+  if ((kind >= AddID && kind <= LastArithmTaskID) || (kind >= NotID && kind <= OrID))
+    return ArithmComplete();
+  if (kind == Game1ID) return Game1Complete(fullSpeed);
+  if (kind == Game2ID) return Game2Complete(fullSpeed);
+  if (kind == Game3ID) return Game3Complete(fullSpeed);
+  if (kind == EffectID) return EffectComplete();
+  if (unknown) *unknown = "TaskComplete: Неизвестный тип задания " + std::to_string(kind);
   return false;
+}
+
+void TAssignments::Log(const std::string& line) {
+  if (logger_) logger_->WriteToLog(1, line);
+}
+
+void TAssignments::Present() {
+  if (presenter_) presenter_->Execute();
 }
 
 TTaskView TAssignments::View() const {

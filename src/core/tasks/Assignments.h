@@ -180,6 +180,8 @@ public:
 private:
   Status NextSimpleArithmTask(int32_t operation);
   Status NextTwoOperationsTask(int32_t kind);
+  Status NextMultiOperationsTask(int32_t kind);
+  Status NextWordTask(int32_t kind);
   Status FinishArithmTask();
   int32_t RandomInt(int32_t n); // 0 ... n - 1
   double RandomReal();          // [0, 1)

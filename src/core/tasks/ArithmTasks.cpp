@@ -1,0 +1,202 @@
+// Generation and judgement of the arithmetic and logic tasks.
+#include "lib/LogFile.h"
+#include "statistics/Statistics.h"
+#include "tasks/Assignments.h"
+
+namespace tarvel {
+
+namespace {
+
+constexpr int32_t MaxParameterAttempts = 10000; // attempts 0 ... 10000 at every operation node
+
+std::unique_ptr<TArithmNode> Leaf() { return std::make_unique<TArithmNode>(OpValue, 0); }
+
+std::unique_ptr<TArithmNode> Binary(int32_t op, std::unique_ptr<TArithmNode> l,
+                                    std::unique_ptr<TArithmNode> r) {
+  auto n = std::make_unique<TArithmNode>(op, 0);
+  n->Operand1 = std::move(l);
+  n->Operand2 = std::move(r);
+  return n;
+}
+
+// Overwrites operations (pre-order) and leaves (left to right) keeping the shape.
+void Overwrite(TArithmNode& n, const std::vector<int32_t>& ops, size_t& oi,
+               const std::vector<int32_t>& leaves, size_t& li) {
+  if (n.IsLeaf()) {
+    if (li < leaves.size()) n.Value = leaves[li++];
+    return;
+  }
+  if (oi < ops.size()) n.Operation = ops[oi++];
+  if (n.Operand1) Overwrite(*n.Operand1, ops, oi, leaves, li);
+  if (n.OperandsCount() == 2 && n.Operand2) Overwrite(*n.Operand2, ops, oi, leaves, li);
+}
+
+} // namespace
+
+int32_t TAssignments::RandomInt(int32_t n) {
+  if (n <= 1) return 0;
+  return std::uniform_int_distribution<int32_t>(0, n - 1)(random_);
+}
+
+double TAssignments::RandomReal() {
+  return std::uniform_real_distribution<double>(0.0, 1.0)(random_);
+}
+
+Status TAssignments::SetParameters(TArithmNode& opNode) {
+  for (int32_t i = 0;; ++i) {
+    bool drawn = true;
+    for (TArithmNode* operand : {opNode.Operand1.get(), opNode.Operand2.get()}) {
+      if (operand == opNode.Operand2.get() && opNode.OperandsCount() != 2) break;
+      if (!operand) continue;
+      if (operand->IsLeaf()) {
+        operand->Value = 1 + RandomInt(255);
+      } else if (!IsOk(SetParameters(*operand))) {
+        drawn = false;
+        break;
+      }
+    }
+    if (drawn) {
+      Status s = opNode.Calculate();
+      if (IsOk(s)) return kOk;
+      if (s.rfind("Неизвестная операция", 0) == 0) return s;
+    }
+    if (i >= MaxParameterAttempts) return "Зависание при подборе параметров";
+  }
+}
+
+Status TAssignments::AddNodes(TArithmNode& opNode, int32_t& opsCount) {
+  auto next = [&]() {
+    if (opsCount > 0) {
+      --opsCount;
+      return std::make_unique<TArithmNode>(1 + RandomInt(4), 0);
+    }
+    return Leaf();
+  };
+  opNode.Operand2 = next();
+  opNode.Operand1 = next();
+  if (!opNode.Operand2->IsLeaf()) AddNodes(*opNode.Operand2, opsCount);
+  if (!opNode.Operand1->IsLeaf()) AddNodes(*opNode.Operand1, opsCount);
+  return kOk;
+}
+
+Status TAssignments::CreateMultiOperationsExpression(int32_t opsNum) {
+  ArithmExpression = std::make_unique<TArithmNode>(1 + RandomInt(4), 0);
+  --opsNum;
+  AddNodes(*ArithmExpression, opsNum);
+  return SetParameters(*ArithmExpression);
+}
+
+Status TAssignments::FinishArithmTask() {
+  const int32_t kind = catalogue_.CurrentTaskType;
+  if (catalogue_.TestMode && (kind == Operations3ID || kind == Operations4ID)) {
+    size_t oi = 0, li = 0;
+    if (kind == Operations3ID)
+      Overwrite(*ArithmExpression, {OpSub, OpAdd, OpAdd}, oi, {152, 30, 47, 254}, li);
+    else
+      Overwrite(*ArithmExpression, {OpSub, OpDiv, OpMul, OpAdd}, oi, {152, 30, 47, 254, 128}, li);
+    // The stored result follows the expression shown, so the right program is accepted.
+    ArithmExpression->Calculate();
+  }
+  TaskResultReg = machine_.RandomRegIndex(8, random_);
+  if (TaskResultReg < 0) TaskResultReg = machine_.RandomRegIndex(16, random_);
+  if (TaskResultReg < 0) return "Нет регистра размером 8 или 16 бит для результата";
+  TaskSubroutinesCount = 0;
+  if (kind == Operations4ID) TaskSubroutinesCount = 2 + RandomInt(2);
+  if (kind == Operations5ID) TaskSubroutinesCount = 2 + RandomInt(3);
+  if (kind == Operations6ID) TaskSubroutinesCount = 2 + RandomInt(4);
+  std::string line = "Задано выражение " + ArithmExpression->AsString() + " -> " +
+                     machine_.RegisterDescriptions[static_cast<size_t>(TaskResultReg)].Name;
+  if (kind >= Operations4ID && kind <= Operations6ID)
+    line += " подпрограмм: " + std::to_string(TaskSubroutinesCount);
+  Log(line);
+  Present();
+  return kOk;
+}
+
+Status TAssignments::NextSimpleArithmTask(int32_t operation) {
+  machine_.SaveVideoHistory = false;
+  if (operation == OpNot) {
+    ArithmExpression = std::make_unique<TArithmNode>(OpNot, 0);
+    ArithmExpression->Operand1 = Leaf();
+  } else {
+    ArithmExpression = Binary(operation, Leaf(), Leaf());
+  }
+  if (!catalogue_.Tasks[static_cast<size_t>(catalogue_.CurrentTaskType)].Data.empty())
+    return "Не реализовано";
+  Status s = SetParameters(*ArithmExpression);
+  if (!IsOk(s)) return s;
+  return FinishArithmTask();
+}
+
+Status TAssignments::NextTwoOperationsTask(int32_t kind) {
+  machine_.SaveVideoHistory = false;
+  auto draw = [&]() {
+    if (kind == Operations2NoSubDivID) return RandomReal() < 0.5 ? OpMul : OpAdd;
+    if (kind == Operations2SubDivID) return RandomReal() < 0.5 ? OpDiv : OpSub;
+    return 1 + RandomInt(4);
+  };
+  const int32_t op1 = draw();
+  const int32_t op2 = draw();
+  ArithmExpression = Binary(op1, Leaf(), Binary(op2, Leaf(), Leaf()));
+  if (!catalogue_.Tasks[static_cast<size_t>(kind)].Data.empty()) return "Не реализовано";
+  Status s = SetParameters(*ArithmExpression);
+  if (!IsOk(s)) return s;
+  return FinishArithmTask();
+}
+
+Status TAssignments::NextAddTask() { return NextSimpleArithmTask(OpAdd); }
+Status TAssignments::NextSubTask() { return NextSimpleArithmTask(OpSub); }
+Status TAssignments::NextMulTask() { return NextSimpleArithmTask(OpMul); }
+Status TAssignments::NextDivTask() { return NextSimpleArithmTask(OpDiv); }
+Status TAssignments::NextNotTask() { return NextSimpleArithmTask(OpNot); }
+Status TAssignments::NextAndTask() { return NextSimpleArithmTask(OpAnd); }
+Status TAssignments::NextOrTask() { return NextSimpleArithmTask(OpOr); }
+Status TAssignments::NextOperations2NoSubDivTask() {
+  return NextTwoOperationsTask(Operations2NoSubDivID);
+}
+Status TAssignments::NextOperations2SubDivTask() {
+  return NextTwoOperationsTask(Operations2SubDivID);
+}
+Status TAssignments::NextOperations2Task() { return NextTwoOperationsTask(Operations2ID); }
+
+// Kinds 12 ... 15: three to six operations in the fixed shape AddNodes grows.
+Status TAssignments::NextMultiOperationsTask(int32_t kind) {
+  machine_.SaveVideoHistory = false;
+  if (!catalogue_.Tasks[static_cast<size_t>(kind)].Data.empty()) return "Не реализовано";
+  Status s = CreateMultiOperationsExpression(kind - Operations3ID + 3);
+  if (!IsOk(s)) return s;
+  return FinishArithmTask();
+}
+
+Status TAssignments::NextOperations3Task() { return NextMultiOperationsTask(Operations3ID); }
+Status TAssignments::NextOperations4Task() { return NextMultiOperationsTask(Operations4ID); }
+Status TAssignments::NextOperations5Task() { return NextMultiOperationsTask(Operations5ID); }
+Status TAssignments::NextOperations6Task() { return NextMultiOperationsTask(Operations6ID); }
+
+bool TAssignments::ArithmComplete() const {
+  if (!ArithmExpression) return false;
+  const auto reg = static_cast<size_t>(TaskResultReg);
+  if (TaskResultReg < 0 || reg >= machine_.Registers.size()) return false;
+  if (machine_.Registers[reg] != ArithmExpression->Value) return false;
+  const TArithmNode& e = *ArithmExpression;
+  const std::pair<const char*, int32_t> ops[] = {{"ADD", e.AddNum()},
+                                                 {"SUB", e.SubNum()},
+                                                 {"MUL", e.MulNum()},
+                                                 {"DIV", e.DivNum()},
+                                                 {"NOT", e.NotNum()}};
+  for (const auto& [name, count] : ops)
+    if (stats_.PropertyValue(CatCommand, name) != count) return false;
+  TValues values;
+  e.GetValues(values);
+  if (stats_.CatPropertiesCountExceptOf(CatNumber, "0") != static_cast<int32_t>(values.size()))
+    return false;
+  for (const auto& v : values)
+    if (stats_.PropertyValue(CatNumber, std::to_string(v.Val)) != v.Count) return false;
+  if (TaskSubroutinesCount != 0) {
+    if (stats_.CatPropertiesCount(CatSubroutineCall) != TaskSubroutinesCount) return false;
+    if (stats_.MinSubroutineLength() < 1) return false;
+  }
+  return true;
+}
+
+} // namespace tarvel

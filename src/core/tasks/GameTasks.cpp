@@ -1,0 +1,130 @@
+// The game tasks (copy the game, change its hero, change hero and butterfly) and the effect.
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "lib/Utf8.h"
+#include "tasks/Assignments.h"
+
+namespace tarvel {
+
+Status TAssignments::NextGame1Task() {
+  machine_.SaveVideoHistory = false;
+  if (!catalogue_.Tasks[Game1ID].Data.empty()) return "Не реализовано";
+  const std::string& fileName = catalogue_.Game1ProgramFileName;
+  std::ifstream in(fileName);
+  if (fileName.empty() || !in)
+    return "Не удается прочитать программу игры из файла " + fileName + " - " +
+           (fileName.empty() ? std::string("имя файла не задано") : std::strerror(errno));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  if (presenter_) presenter_->ShowGameProgram(lines);
+  TaskSubroutinesCount = 0;
+  Log("Задана игра 1");
+  Present();
+  return kOk;
+}
+
+Status TAssignments::NextGame2Task() {
+  machine_.SaveVideoHistory = false;
+  if (!catalogue_.Tasks[Game2ID].Data.empty()) return "Не реализовано";
+  const std::string previous = TaskChars;
+  TaskChars.clear();
+  TaskCharRasters.clear();
+  Status s = AddLetterToTask(previous);
+  if (!IsOk(s)) return s;
+  TaskSubroutinesCount = 0;
+  Log("Задана игра 2");
+  Present();
+  return kOk;
+}
+
+Status TAssignments::NextGame3Task() {
+  machine_.SaveVideoHistory = false;
+  if (!catalogue_.Tasks[Game3ID].Data.empty()) return "Не реализовано";
+  const std::string previous = TaskChars;
+  const std::string hero = utf8::Substr(previous, 0, 1);
+  // The hero stays the previous task's letter. With no earlier letter (game 3 alone in the plan,
+  // or a task handed out on its own) the hero is drawn too, instead of an empty all-zero pattern
+  // that any blank screen would match.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    TaskChars.clear();
+    TaskCharRasters.clear();
+    Status s = hero.empty() ? AddLetterToTask(previous) : AddLettersToTaskCharRasters(hero);
+    if (!IsOk(s)) return s;
+    if (!hero.empty()) TaskChars = hero;
+    s = AddLetterToTask(previous + TaskChars);
+    if (!IsOk(s)) return s;
+    if (utf8::Substr(TaskChars, 1, 1) != utf8::Substr(TaskChars, 0, 1)) {
+      TaskSubroutinesCount = 0;
+      Log("Задана игра 3");
+      Present();
+      return kOk;
+    }
+  }
+  return "Не удается выбрать буквы героя и бабочки";
+}
+
+Status TAssignments::NextEffectTask() {
+  machine_.SaveVideoHistory = true;
+  if (catalogue_.TestMode) {
+    EffectNum = catalogue_.TaskInBlockNumber == 1 ? EffectSet12344321 : RandomInt(LastEffectNum + 1);
+  } else {
+    if (!catalogue_.Tasks[EffectID].Data.empty()) return "Не реализовано";
+    EffectNum = RandomInt(LastEffectNum + 1);
+  }
+  TaskSubroutinesCount = 0;
+  std::string line = "Задан эффект " + std::to_string(EffectNum) + ": ";
+  for (uint8_t mask : EffectMasks[static_cast<size_t>(EffectNum)]) line += BinByte(mask) + " ";
+  Log(line);
+  SetSmileToRaster();
+  Present();
+  return kOk;
+}
+
+bool TAssignments::Game1Complete(bool fullSpeed) const {
+  const auto address = static_cast<size_t>(GameCatchesAddress);
+  return fullSpeed && address < machine_.TheMemory.size() &&
+         machine_.TheMemory[address] >= GameCatchesNeeded;
+}
+
+bool TAssignments::Game2Complete(bool fullSpeed) const {
+  int32_t x = 0, y = 0;
+  return fullSpeed && LetterCoords(machine_.TheMemory, 0, x, y);
+}
+
+bool TAssignments::Game3Complete(bool fullSpeed) const {
+  int32_t x = 0, y = 0;
+  return fullSpeed && LetterCoords(machine_.TheMemory, 0, x, y) &&
+         LetterCoords(machine_.TheMemory, 1, x, y);
+}
+
+bool TAssignments::EffectComplete() {
+  SetSmileToRaster();
+  const TVideoHistory& history = machine_.VideoHistory;
+  const size_t count = history.Count();
+  if (count < 2) return false;
+  const size_t last = count - 1; // the last frame is not examined
+  std::vector<uint8_t> frame;
+  int32_t smileX = 0, smileY = 0;
+  size_t i = 0;
+  for (;; ++i) {
+    if (i >= last) return false;
+    history.FrameInto(i, frame);
+    if (LetterCoords(frame, 0, smileX, smileY)) break;
+  }
+  for (int32_t f = 0; f <= EffectFasesCount() - 2; ++f) {
+    BuildEffectFase(f);
+    for (;; ++i) {
+      if (i >= last) return false;
+      history.FrameInto(i, frame);
+      if (LetterAt(frame, 0, smileX, smileY)) break;
+    }
+  }
+  return true;
+}
+
+} // namespace tarvel

@@ -1,0 +1,211 @@
+// Letter and word tasks: the letters drawn, their patterns from the font, and the search of
+// video memory for them.
+#include <algorithm>
+
+#include "lib/Utf8.h"
+#include "statistics/Statistics.h"
+#include "tasks/Assignments.h"
+
+namespace tarvel {
+
+namespace {
+
+constexpr int32_t AlphabetLength = 32;
+constexpr int32_t FirstCapitalCode = 192; // А in the font's code page
+
+const std::string& WordKindName(int32_t kind) {
+  static const std::string anyCoords = "Слово в произвольных координатах";
+  static const std::string atCoords = "Слово в указанных координатах";
+  return kind == WordInAnyCoordsID ? anyCoords : atCoords;
+}
+
+} // namespace
+
+Status TAssignments::AddLettersToTaskCharRasters(const std::string& letters) {
+  for (char32_t cp : utf8::Decode(letters)) {
+    const size_t p = utf8::CharPos(Alphabet, cp);
+    if (p == 0) return "Буква " + utf8::Encode(cp) + " не найдена в алфавите.";
+    TTaskCharRaster raster{};
+    const size_t start = (p - 1 + FirstCapitalCode) * 8;
+    for (size_t i = 0; i < 8; ++i) raster[i] = machine_.Font8x8[start + i];
+    TaskCharRasters.push_back(raster);
+  }
+  return kOk;
+}
+
+Status TAssignments::AddLetterToTask(const std::string& exceptOf) {
+  bool any = false;
+  for (int32_t p = 0; p < AlphabetLength && !any; ++p)
+    any = exceptOf.find(utf8::Substr(Alphabet, static_cast<size_t>(p), 1)) == std::string::npos;
+  // Without this guard the draw below would never end.
+  if (!any) return "Не удается выбрать букву: все буквы алфавита были в предыдущем задании";
+  std::string letter;
+  do {
+    letter = utf8::Substr(Alphabet, static_cast<size_t>(RandomInt(AlphabetLength)), 1);
+  } while (exceptOf.find(letter) != std::string::npos);
+  TaskChars += letter;
+  return AddLettersToTaskCharRasters(letter);
+}
+
+Status TAssignments::NextLetterInAnyCoordsTask() {
+  const std::string previous = TaskChars;
+  TaskCharRasters.clear();
+  machine_.SaveVideoHistory = false;
+  const std::string& data = catalogue_.Tasks[LetterInAnyCoordsID].Data;
+  Status s;
+  if (!data.empty()) {
+    TaskChars = data;
+    s = AddLettersToTaskCharRasters(TaskChars);
+  } else {
+    TaskChars.clear();
+    s = AddLetterToTask(previous);
+  }
+  if (!IsOk(s)) return s;
+  Log("Задана буква " + TaskChars);
+  TaskSubroutinesCount = 0;
+  Present();
+  return kOk;
+}
+
+Status TAssignments::NextLetterAtSpecifiedCoordsTask() {
+  const std::string previous = TaskChars;
+  TaskChars.clear();
+  TaskCharRasters.clear();
+  machine_.SaveVideoHistory = false;
+  if (!catalogue_.Tasks[LetterAtSpecifiedCoordsID].Data.empty()) return "Не реализовано";
+  Status s = AddLetterToTask(previous);
+  if (!IsOk(s)) return s;
+  TaskX = catalogue_.LetterTaskXMin +
+          RandomInt(catalogue_.LetterTaskXMax - catalogue_.LetterTaskXMin + 1);
+  TaskY = catalogue_.LetterTaskYMin +
+          RandomInt(catalogue_.LetterTaskYMax - catalogue_.LetterTaskYMin + 1);
+  Log("Задана буква " + TaskChars + " в координатах: x=" + std::to_string(TaskX) +
+      ", y=" + std::to_string(TaskY));
+  TaskSubroutinesCount = 0;
+  Present();
+  return kOk;
+}
+
+Status TAssignments::NextWordTask(int32_t kind) {
+  const TTask& task = catalogue_.Tasks[static_cast<size_t>(kind)];
+  if (task.Strings.empty())
+    return "Не удается сформировать задание \"" + WordKindName(kind) + "\" - словарь пуст";
+  if (kind == WordInAnyCoordsID) TaskCharRasters.clear();
+  if (kind == WordAtSpecifiedCoordsID || task.Data.empty()) {
+    // Only an entry that differs from the current text can be drawn; an empty line of the
+    // dictionary is no word at all.
+    std::vector<size_t> admissible;
+    for (size_t i = 0; i < task.Strings.size(); ++i)
+      if (!task.Strings[i].empty() && task.Strings[i] != TaskChars) admissible.push_back(i);
+    if (admissible.empty())
+      return "Не удается сформировать задание \"" + WordKindName(kind) +
+             "\" - в словаре нет слова, отличного от предыдущего";
+    std::string word;
+    do {
+      word = task.Strings[static_cast<size_t>(RandomInt(static_cast<int32_t>(task.Strings.size())))];
+    } while (word.empty() || word == TaskChars);
+    TaskChars = word;
+  } else {
+    TaskChars = task.Data;
+  }
+  if (kind == WordAtSpecifiedCoordsID) {
+    TaskCharRasters.clear();
+    if (!task.Data.empty()) return "Не реализовано";
+  }
+  Status s = AddLettersToTaskCharRasters(TaskChars);
+  if (!IsOk(s)) return s + " Слово " + TaskChars;
+  machine_.SaveVideoHistory = false;
+  if (kind == WordInAnyCoordsID) {
+    Log("Задано слово " + TaskChars);
+  } else {
+    const auto letters = static_cast<int32_t>(utf8::Length(TaskChars));
+    TaskX = catalogue_.WordTaskXMin +
+            RandomInt(catalogue_.WordTaskXMax - catalogue_.WordTaskXMin + 1);
+    if (TaskX + letters > machine_.MonitorWidthBytes)
+      TaskX = std::max(0, machine_.MonitorWidthBytes - letters);
+    TaskY = catalogue_.WordTaskYMin +
+            RandomInt(catalogue_.WordTaskYMax - catalogue_.WordTaskYMin + 1);
+    Log("Задано слово " + TaskChars + " в координатах: x=" + std::to_string(TaskX) +
+        ", y=" + std::to_string(TaskY));
+  }
+  TaskSubroutinesCount = 0;
+  Present();
+  return kOk;
+}
+
+Status TAssignments::NextWordInAnyCoordsTask() { return NextWordTask(WordInAnyCoordsID); }
+Status TAssignments::NextWordAtSpecifiedCoordsTask() {
+  return NextWordTask(WordAtSpecifiedCoordsID);
+}
+
+bool TAssignments::LetterAt(const TMemory& mem, int32_t letterNum, int32_t x, int32_t y) const {
+  if (letterNum < 0 || static_cast<size_t>(letterNum) >= TaskCharRasters.size()) return false;
+  const TTaskCharRaster& raster = TaskCharRasters[static_cast<size_t>(letterNum)];
+  for (int32_t i = 0; i < 8; ++i) {
+    const int64_t address = static_cast<int64_t>(y + i) * machine_.MonitorWidthBytes + x;
+    if (address < 0 || static_cast<size_t>(address) >= mem.size()) return false;
+    if (mem[static_cast<size_t>(address)] != raster[static_cast<size_t>(i)]) return false;
+  }
+  return true;
+}
+
+bool TAssignments::LetterCoords(const TMemory& mem, int32_t letterNum, int32_t& letterX,
+                                int32_t& letterY) const {
+  letterX = -1;
+  letterY = -1;
+  for (int32_t y = 0; y <= machine_.MonitorHeight - 8; ++y)
+    for (int32_t x = 0; x < machine_.MonitorWidthBytes; ++x)
+      if (LetterAt(mem, letterNum, x, y)) {
+        letterX = x;
+        letterY = y;
+        return true;
+      }
+  return false;
+}
+
+bool TAssignments::WordCoords(const TMemory& mem, int32_t& letterX, int32_t& letterY) const {
+  letterX = -1;
+  letterY = -1;
+  const auto letters = static_cast<int32_t>(TaskCharRasters.size());
+  for (int32_t y = 0; y <= machine_.MonitorHeight - 8; ++y)
+    for (int32_t x = 0; x < machine_.MonitorWidthBytes; ++x) {
+      bool match = true;
+      // A position near the right edge compares its last letters with the next pixel row,
+      // exactly as the addresses say; a position reaching past the memory does not match.
+      for (int32_t k = 0; k < letters && match; ++k) match = LetterAt(mem, k, x + k, y);
+      if (match) {
+        letterX = x;
+        letterY = y;
+        return true;
+      }
+    }
+  return false;
+}
+
+bool TAssignments::UsedVideoInterrupt() const {
+  return stats_.PropertyIndex(CatCommand, "INT 16") >= 0;
+}
+
+bool TAssignments::LetterInAnyCoordsTaskComplete() const {
+  int32_t x = 0, y = 0;
+  return !UsedVideoInterrupt() && LetterCoords(machine_.TheMemory, 0, x, y);
+}
+
+bool TAssignments::LetterAtSpecifiedCoordsTaskComplete() const {
+  int32_t x = 0, y = 0;
+  return !UsedVideoInterrupt() && LetterCoords(machine_.TheMemory, 0, x, y) && x == TaskX &&
+         y == TaskY * 8;
+}
+
+bool TAssignments::WordInAnyCoordsTaskComplete() const {
+  int32_t x = 0, y = 0;
+  return !UsedVideoInterrupt() && WordCoords(machine_.TheMemory, x, y);
+}
+
+bool TAssignments::WordAtSpecifiedCoordsTaskComplete() const {
+  int32_t x = 0, y = 0;
+  return !UsedVideoInterrupt() && WordCoords(machine_.TheMemory, x, y) && x == TaskX &&
+         y == TaskY * 8;
+}
+
+} // namespace tarvel
