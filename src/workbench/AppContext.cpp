@@ -11,6 +11,7 @@
 #include "MemoryForm.h"
 #include "StatisticsForm.h"
 #include "TaskFlow.h"
+#include "TaskForm.h"
 
 namespace tarvel {
 
@@ -23,6 +24,7 @@ TAppContext::TAppContext(TAppPaths paths, std::unique_ptr<IDialogs> dialogs)
       Logger(Paths.ExecutablePath.toStdString(), FileLock),
       IniFiles(Paths.ExecutablePath.toStdString(), FileLock, &Logger),
       Interpreter(Machine, Statistics, &Logger),
+      Assignments(TaskCatalogue, Machine, Statistics, Random, &Logger),
       Dialogs(dialogs ? std::move(dialogs) : std::make_unique<TQtDialogs>()) {
   LookupClientIP = [this] { return ClientAddress.GetClientIP(&Logger); };
 }
@@ -30,6 +32,7 @@ TAppContext::TAppContext(TAppPaths paths, std::unique_ptr<IDialogs> dialogs)
 TAppContext::~TAppContext() {
   // The flow refers to the main window; the windows go in reverse order of creation.
   taskFlow_.reset();
+  TaskForm.reset();
   MemoryForm.reset();
   ErrorMessage.reset();
   StatisticsForm.reset();
@@ -39,14 +42,17 @@ TAppContext::~TAppContext() {
 
 void TAppContext::CreateWindows() {
   MainForm = std::make_unique<TMainForm>(*this);
-  taskFlow_ = std::make_unique<TTaskFlow>(*MainForm, TaskCatalogue, Logger, *Dialogs);
   AboutForm = std::make_unique<TAboutForm>(Random);
   StatisticsForm = std::make_unique<TStatisticsForm>(Statistics);
   ErrorMessage = std::make_unique<TErrorMessage>(&Logger);
   MemoryForm = std::make_unique<TMemoryForm>(Machine);
+  TaskForm = std::make_unique<TTaskForm>(Assignments, *ErrorMessage);
+  Assignments.SetPresenter(TaskForm.get());
+  taskFlow_ = std::make_unique<TTaskFlow>(*MainForm, *TaskForm, *Dialogs);
   // The main window is the application: an open helper window must not outlive it.
   for (QWidget* window : std::initializer_list<QWidget*>{AboutForm.get(), StatisticsForm.get(),
-                                                         ErrorMessage.get(), MemoryForm.get()})
+                                                         ErrorMessage.get(), MemoryForm.get(),
+                                                         TaskForm.get()})
     window->setAttribute(Qt::WA_QuitOnClose, false);
 }
 

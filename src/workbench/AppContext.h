@@ -15,6 +15,7 @@
 #include "lib/MemIni.h"
 #include "machine/Machine.h"
 #include "statistics/Statistics.h"
+#include "tasks/Assignments.h"
 #include "tasks/TaskCatalogue.h"
 
 namespace tarvel {
@@ -26,6 +27,7 @@ class TErrorMessage;
 class TMainForm;
 class TMemoryForm;
 class TStatisticsForm;
+class TTaskForm;
 
 // The classroom server endpoint, read at start-up for the printing of a later stage.
 struct TMentorixSettings {
@@ -74,6 +76,8 @@ public:
   TClientAddress ClientAddress;
   TMentorixSettings Mentorix;
   std::mt19937 Random;
+  // The current assignment; the task window presents it.
+  TAssignments Assignments;
   // The client address lookup of the start-up; tests replace the network request.
   std::function<TMyIPData()> LookupClientIP;
   std::unique_ptr<IDialogs> Dialogs;
@@ -83,6 +87,7 @@ public:
   std::unique_ptr<TStatisticsForm> StatisticsForm;
   std::unique_ptr<TErrorMessage> ErrorMessage;
   std::unique_ptr<TMemoryForm> MemoryForm;
+  std::unique_ptr<TTaskForm> TaskForm;
 
 private:
   std::unique_ptr<ITaskFlow> taskFlow_;

@@ -220,14 +220,8 @@ void TMainForm::ConnectSignals() {
   connect(StartAction, &QAction::triggered, this, [this] { StartActionExecute(); });
   connect(StopAction, &QAction::triggered, this, [this] { StopActionExecute(); });
   connect(StepAction, &QAction::triggered, this, [this] { StepActionExecute(); });
-  connect(ShowTaskAction, &QAction::triggered, this, [this] {
-    if (ITaskFlow* flow = ctx_.TaskFlow())
-      flow->ShowTask();
-  });
-  connect(NextTaskAction, &QAction::triggered, this, [this] {
-    if (ITaskFlow* flow = ctx_.TaskFlow())
-      flow->NextTask();
-  });
+  connect(ShowTaskAction, &QAction::triggered, this, [this] { ShowTaskActionExecute(); });
+  connect(NextTaskAction, &QAction::triggered, this, [this] { NextTaskActionExecute(); });
   connect(AboutAction, &QAction::triggered, this, [this] {
     if (ctx_.AboutForm) {
       ctx_.AboutForm->show();

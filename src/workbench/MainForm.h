@@ -89,6 +89,10 @@ public:
   bool ProgramEditorSpecialLineColors(int line, QColor& background) const;
   bool CheckTaskComplete();
 
+  // --- assignments ---
+  void ShowTaskActionExecute();
+  void NextTaskActionExecute();
+
   // --- screen ---
   void ScreenTimerTimer();
 

@@ -214,6 +214,16 @@ void TMainForm::FirstTaskTimerTimer() {
     flow->ShowFirstTask();
 }
 
+void TMainForm::ShowTaskActionExecute() {
+  if (ITaskFlow* flow = ctx_.TaskFlow())
+    flow->ShowTask();
+}
+
+void TMainForm::NextTaskActionExecute() {
+  if (ITaskFlow* flow = ctx_.TaskFlow())
+    flow->NextTask();
+}
+
 void TMainForm::closeEvent(QCloseEvent* event) {
   if (!FormCloseQuery()) {
     event->ignore();

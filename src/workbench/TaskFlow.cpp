@@ -1,41 +1,48 @@
 #include "TaskFlow.h"
 
+#include <QAction>
+#include <QCoreApplication>
+#include <QSlider>
+
 #include "Dialogs.h"
 #include "MainForm.h"
-#include "lib/LogFile.h"
-#include "tasks/TaskCatalogue.h"
+#include "TaskForm.h"
 
 namespace tarvel {
 
-TTaskFlow::TTaskFlow(TMainForm& form, TTaskCatalogue& catalogue, TLogger& logger,
-                     IDialogs& dialogs)
-    : form_(form), catalogue_(catalogue), logger_(logger), dialogs_(dialogs) {}
+TTaskFlow::TTaskFlow(TMainForm& form, TTaskForm& taskForm, IDialogs& dialogs)
+    : form_(form), taskForm_(taskForm), dialogs_(dialogs) {}
 
-void TTaskFlow::ShowFirstTask() { HandleNextTaskResult(SelectTask()); }
+void TTaskFlow::ShowFirstTask() { HandleNextTaskResult(taskForm_.NextTask()); }
 
 bool TTaskFlow::CheckTaskComplete() {
-  // Without a judgement of the assignment every run counts as not meeting it.
-  form_.ShowMsg(QStringLiteral("Ok"));
-  return false;
+  // The game tasks ask for the program to run at full speed.
+  const QSlider& speed = form_.SpeedBar();
+  if (!taskForm_.TaskComplete(speed.value() >= speed.maximum())) {
+    form_.ShowMsg(QStringLiteral("Ok"));
+    return false;
+  }
+  form_.DisableActions();
+  form_.ShowMsg(QStringLiteral("Задание №%1 выполнено!")
+                    .arg(taskForm_.Assignments().Catalogue().TaskNumber));
+  QCoreApplication::processEvents();
+  taskForm_.Wait(SolvedTaskPauseMs);
+  Status result = taskForm_.NextTask();
+  form_.RestoreActions();
+  HandleNextTaskResult(result);
+  return true;
 }
 
 void TTaskFlow::ShowTask() {
-  logger_.WriteToLog(1, "Task " + std::to_string(catalogue_.TaskNumber) +
-                            ": no task window to show yet");
+  // A hidden window refreshes its texts as it is shown, without the opening animation.
+  taskForm_.show();
+  taskForm_.raise();
+  taskForm_.activateWindow();
 }
 
 void TTaskFlow::NextTask() {
-  if (catalogue_.TestMode)
-    HandleNextTaskResult(SelectTask());
-}
-
-Status TTaskFlow::SelectTask() {
-  Status result = catalogue_.SelectNextTask();
-  if (IsOk(result))
-    logger_.WriteToLog(1, "Task " + std::to_string(catalogue_.TaskNumber) + " of kind " +
-                              std::to_string(catalogue_.CurrentTaskType) +
-                              " selected; no generator for it yet");
-  return result;
+  if (taskForm_.Assignments().Catalogue().TestMode)
+    HandleNextTaskResult(taskForm_.NextTask());
 }
 
 void TTaskFlow::HandleNextTaskResult(const Status& result) {

@@ -6,9 +6,8 @@
 namespace tarvel {
 
 class IDialogs;
-class TLogger;
 class TMainForm;
-class TTaskCatalogue;
+class TTaskForm;
 
 class ITaskFlow {
 public:
@@ -23,24 +22,25 @@ public:
   virtual void NextTask() = 0;
 };
 
-// The flow while no generator, judgement or task window exists: kinds are selected and logged,
-// nothing is presented, and no run is ever judged a success.
+// Assignments handed out one after another: each normal end of a run is judged, a solved task
+// is announced and followed by the next one after a pause.
 class TTaskFlow : public ITaskFlow {
 public:
-  TTaskFlow(TMainForm& form, TTaskCatalogue& catalogue, TLogger& logger, IDialogs& dialogs);
+  TTaskFlow(TMainForm& form, TTaskForm& taskForm, IDialogs& dialogs);
 
   void ShowFirstTask() override;
   bool CheckTaskComplete() override;
   void ShowTask() override;
   void NextTask() override;
 
+  // The pause between "Задание №N выполнено!" and the next task.
+  static constexpr int32_t SolvedTaskPauseMs = 1500;
+
 private:
-  Status SelectTask();
   void HandleNextTaskResult(const Status& result);
 
   TMainForm& form_;
-  TTaskCatalogue& catalogue_;
-  TLogger& logger_;
+  TTaskForm& taskForm_;
   IDialogs& dialogs_;
 };
 

@@ -220,34 +220,6 @@ private slots:
     QVERIFY(bench.dialogs->Questions.isEmpty());
   }
 
-  // Until assignments can be generated and judged, the flow selects kinds and judges no run
-  // a success.
-  void taskFlowSelectsKindsButJudgesNothing() {
-    TWorkbench bench("[Tasks]\nLetterInAnyCoords=1\nAdd=1\n");
-    TAppContext& ctx = *bench.ctx;
-    ctx.SetTaskFlow(std::make_unique<TTaskFlow>(*bench.form, ctx.TaskCatalogue, ctx.Logger,
-                                                *ctx.Dialogs));
-    bench.Start();
-    QTRY_COMPARE_WITH_TIMEOUT(ctx.TaskCatalogue.TaskNumber, 1, 3000);
-    QCOMPARE(ctx.TaskCatalogue.CurrentTaskType, LetterInAnyCoordsID);
-    QVERIFY(bench.Log().contains("Task 1 of kind 1 selected"));
-
-    bench.form->ShowError(QStringLiteral("old"));
-    QVERIFY(!bench.form->CheckTaskComplete());
-    QCOMPARE(bench.form->MsgText(), QStringLiteral("Ok"));
-    QCOMPARE(bench.form->MsgColor(), QColor(0, 128, 0));
-
-    bench.form->NextTaskAction->trigger(); // hidden outside test mode: nothing happens
-    QCOMPARE(ctx.TaskCatalogue.TaskNumber, 1);
-    ctx.TaskCatalogue.TestMode = true;
-    ctx.TaskFlow()->NextTask();
-    QCOMPARE(ctx.TaskCatalogue.CurrentTaskType, AddID);
-    QVERIFY(bench.dialogs->Messages.isEmpty());
-    ctx.TaskFlow()->NextTask();
-    QCOMPARE(bench.dialogs->Messages, QStringList{QString::fromStdString(AllTasksCompleteMessage)});
-    QVERIFY(bench.form->ShowTaskAction->isEnabled());
-  }
-
   void exportFontWritesEveryCapital() {
     TWorkbench bench;
     bench.Start();

@@ -1,0 +1,341 @@
+#include "TaskForm.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QShowEvent>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "ErrorMessage.h"
+
+namespace tarvel {
+
+namespace {
+
+constexpr int FormWidth = 320;
+constexpr int FormHeight = 313;
+constexpr int LabelsPanelHeight = 90;
+constexpr int TaskLabelLeft = 17;
+constexpr std::array<int, 5> TaskLabelTops = {4, 19, 34, 50, 64};
+const QRect LetterBoxDesign(17, 96, 289, 206);
+const QColor GridCellSet(0x80, 0x80, 0x80);
+constexpr int AnimationStepMs = 50;
+constexpr int EffectPhaseMs = 500;
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+int Round(double v) { return int(std::lround(v)); }
+
+// The effect button's glyph: the smiley the effect starts from, each pixel 3 x 3.
+QIcon SmileyIcon() {
+  QPixmap pixmap(24, 24);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  for (int row = 0; row < 8; ++row)
+    for (int bit = 0; bit < 8; ++bit)
+      if (SmileRaster[size_t(row)] & (0x80 >> bit))
+        p.fillRect(bit * 3, row * 3, 3, 3, QColor(0, 128, 0));
+  return QIcon(pixmap);
+}
+
+} // namespace
+
+void BlockingWait(int32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+TLetterBox::TLetterBox(TTaskForm& form) : QWidget(&form), form_(form) {
+  setObjectName(QStringLiteral("LetterBox"));
+}
+
+void TLetterBox::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  form_.LetterBoxPaint(p);
+}
+
+TTaskForm::TTaskForm(TAssignments& assignments, TErrorMessage& errors, QWidget* parent)
+    : QWidget(parent, Qt::Window), assignments_(assignments), errors_(errors),
+      labelsPanel_(this), startEffectButton_(&labelsPanel_), letterBox_(*this),
+      taskMemo_(this) {
+  setObjectName(QStringLiteral("TaskForm"));
+  setWindowTitle(QStringLiteral("Задание"));
+  resize(FormWidth, FormHeight);
+
+  labelsPanel_.setObjectName(QStringLiteral("LabelsPanel"));
+  labelsPanel_.setGeometry(0, 0, FormWidth, LabelsPanelHeight);
+  for (size_t i = 0; i < taskLabels_.size(); ++i) {
+    auto* label = new QLabel(&labelsPanel_);
+    label->setObjectName(QStringLiteral("TaskLabel%1").arg(i + 1));
+    label->setTextFormat(Qt::PlainText);
+    label->move(TaskLabelLeft, TaskLabelTops[i]);
+    taskLabels_[i] = label;
+  }
+
+  StartEffectAction = new QAction(QStringLiteral("Запустить эффект"), this);
+  StartEffectAction->setIcon(SmileyIcon());
+  connect(StartEffectAction, &QAction::triggered, this, [this] { StartEffectActionExecute(); });
+  startEffectButton_.setObjectName(QStringLiteral("StartEffectButton"));
+  startEffectButton_.setText(QStringLiteral("Запустить эфект"));
+  startEffectButton_.setIcon(StartEffectAction->icon());
+  startEffectButton_.setIconSize(QSize(24, 24));
+  startEffectButton_.setLayoutDirection(Qt::RightToLeft); // the glyph on the right
+  startEffectButton_.setGeometry(96, 45, 141, 30);
+  startEffectButton_.hide();
+  connect(&startEffectButton_, &QPushButton::clicked, StartEffectAction, &QAction::trigger);
+  connect(StartEffectAction, &QAction::enabledChanged, &startEffectButton_,
+          &QWidget::setEnabled);
+
+  CopyAction = new QAction(QStringLiteral("Копировать"), this);
+  CopyAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+  addAction(CopyAction);
+  connect(CopyAction, &QAction::triggered, this, [this] { CopyActionExecute(); });
+
+  auto anchorsOf = [](const QRect& r) {
+    return TAnchors{r.left(), r.top(), FormWidth - r.left() - r.width(),
+                    FormHeight - r.top() - r.height()};
+  };
+  letterBoxAnchors_ = anchorsOf(LetterBoxDesign);
+  taskMemoAnchors_ = letterBoxAnchors_;
+  letterBox_.setGeometry(LetterBoxDesign);
+
+  taskMemo_.setObjectName(QStringLiteral("TaskMemo"));
+  taskMemo_.setReadOnly(true);
+  taskMemo_.setLineWrapMode(QPlainTextEdit::NoWrap);
+  taskMemo_.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  taskMemo_.setGeometry(LetterBoxDesign);
+  taskMemo_.hide();
+}
+
+TTaskForm::~TTaskForm() { assignments_.SetPresenter(nullptr); }
+
+// --- the flow ---
+
+Status TTaskForm::NextTask() {
+  Status result = assignments_.NextTask();
+  QCoreApplication::processEvents();
+  return result;
+}
+
+bool TTaskForm::TaskComplete(bool fullSpeed) {
+  Status unknown;
+  bool complete = assignments_.TaskComplete(fullSpeed, &unknown);
+  if (!unknown.empty() && !IsOk(unknown))
+    ShowModalError(Q(unknown));
+  return complete;
+}
+
+void TTaskForm::Execute() {
+  const TTaskView view = assignments_.View();
+  setWindowTitle(QStringLiteral("Задание ") + QString::number(view.Number));
+  if (isVisible())
+    FormShow();
+  else
+    show(); // runs FormShow
+  raise();
+  activateWindow();
+  switch (view.Opening) {
+  case toLetter:
+    ShowTaskLetter();
+    return;
+  case toDescription:
+    ShowTaskDescription();
+    return;
+  case toEffect:
+    StartEffectActionExecute();
+    return;
+  case toUnknown:
+    break;
+  }
+  ShowModalError(QStringLiteral("Execute: Неизвестный тип задания ") +
+                 QString::number(view.Kind));
+}
+
+void TTaskForm::ShowGameProgram(const std::vector<std::string>& lines) {
+  QStringList text;
+  for (const std::string& line : lines)
+    text << Q(line);
+  taskMemo_.setPlainText(text.join(QLatin1Char('\n')));
+  taskMemo_.show();
+}
+
+// --- showing a task ---
+
+void TTaskForm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // A window restored from the task bar keeps what it shows.
+  if (!event->spontaneous())
+    FormShow();
+}
+
+void TTaskForm::FormShow() {
+  const TTaskView view = assignments_.View();
+  if (!view.KnownKind) {
+    ShowModalError(QStringLiteral("FormShow: Неизвестный тип задания ") +
+                   QString::number(view.Kind));
+    return;
+  }
+  for (size_t i = 0; i < taskLabels_.size(); ++i)
+    taskLabels_[i]->setText(Q(view.Lines[i]));
+  startEffectButton_.setVisible(view.EffectButton);
+  resize(view.Width, height());
+  MoveTaskFormToCenter();
+  SetLabelsPanelHeight();
+  if (view.HideMemo)
+    taskMemo_.hide();
+  if (view.Kind == EffectID)
+    assignments_.SetSmileToRaster();
+  letterBox_.setVisible(view.LetterGrid);
+  letterBox_.update();
+}
+
+void TTaskForm::MoveTaskFormToCenter() {
+  if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))
+    setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
+  const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+  if (s == nullptr)
+    return;
+  const QRect area = s->geometry();
+  if (width() > area.width() - 10)
+    resize(area.width() - 10, height());
+  move(area.x() + (area.width() - width()) / 2, y());
+}
+
+void TTaskForm::SetLabelsPanelHeight() {
+  for (int i = int(taskLabels_.size()) - 1; i >= 0; --i)
+    CorrectTaskLabelWidth(*taskLabels_[size_t(i)]);
+  int height = 4;
+  for (int i = int(taskLabels_.size()) - 1; i >= 0; --i) {
+    const QLabel& label = *taskLabels_[size_t(i)];
+    if (!label.text().isEmpty()) {
+      height = label.y() + label.height() + 2;
+      break;
+    }
+  }
+  labelsPanel_.resize(labelsPanel_.width(), height);
+}
+
+void TTaskForm::CorrectTaskLabelWidth(QLabel& taskLabel) {
+  QFont font = taskLabel.font();
+  font.setPointSize(DefaultTaskLabelFontSize);
+  while (QFontMetrics(font).horizontalAdvance(taskLabel.text()) + taskLabel.x() >
+             labelsPanel_.width() &&
+         font.pointSize() > MinTaskLabelFontSize)
+    font.setPointSize(font.pointSize() - 1);
+  taskLabel.setFont(font);
+  taskLabel.adjustSize();
+}
+
+QLabel& TTaskForm::LowestTextLine() {
+  for (int i = int(taskLabels_.size()) - 1; i > 0; --i)
+    if (!taskLabels_[size_t(i)]->text().isEmpty())
+      return *taskLabels_[size_t(i)];
+  return *taskLabels_[0];
+}
+
+// The grid grows into view below the text.
+void TTaskForm::ShowTaskLetter() {
+  Scale = 0;
+  for (int step = 0; step < 20; ++step) {
+    Scale += 0.05;
+    const int gridWidth = letterBox_.width();
+    const int left = (width() - gridWidth) / 2;
+    const QLabel& line = LowestTextLine();
+    const int textBottom = line.y() + line.height();
+    GridHeight = height() - textBottom - 30;
+    const int gridHeight = std::max(0, Round(GridHeight * Scale));
+    const int top = textBottom + (height() - textBottom - 10 - gridHeight) / 2;
+    PlaceLetterBox(QRect(left, top, gridWidth, gridHeight));
+    repaint();
+    QCoreApplication::processEvents();
+    Wait(AnimationStepMs);
+  }
+}
+
+// The text panel slides in from the lower right corner.
+void TTaskForm::ShowTaskDescription() {
+  double x = width(), y = height();
+  const double dx = width() / 10.0, dy = height() / 10.0;
+  for (int step = 0; step < 10; ++step) {
+    x -= dx;
+    y -= dy;
+    labelsPanel_.move(Round(x), Round(y));
+    QCoreApplication::processEvents();
+    Wait(AnimationStepMs);
+  }
+}
+
+void TTaskForm::StartEffectActionExecute() {
+  // The waits block on purpose: the playback is not interrupted by other events.
+  StartEffectAction->setEnabled(false);
+  assignments_.SetSmileToRaster();
+  letterBox_.repaint();
+  Wait(EffectPhaseMs);
+  const int32_t fases = assignments_.EffectFasesCount();
+  for (int32_t f = 0; f < fases; ++f) {
+    assignments_.BuildEffectFase(f);
+    letterBox_.repaint();
+    Wait(EffectPhaseMs);
+  }
+  StartEffectAction->setEnabled(true);
+}
+
+void TTaskForm::CopyActionExecute() { taskMemo_.copy(); }
+
+void TTaskForm::LetterBoxPaint(QPainter& p) const {
+  const TTaskCharRasters& rasters = assignments_.TaskCharRasters;
+  const size_t n = rasters.size();
+  if (n == 0)
+    return;
+  const double dx = double(letterBox_.width()) / double(8 * n);
+  const double dy = double(letterBox_.height()) / 8.0;
+  const QColor background = palette().color(QPalette::Window);
+  p.setPen(QPen(Qt::black, 1));
+  for (size_t c = 0; c < n; ++c) {
+    for (int r = 0; r < 8; ++r) {
+      for (int b = 0; b < 8; ++b) {
+        const double x = dx * double(8 * (int(c) + 1) - 1 - b);
+        const int x1 = Round(x), x2 = Round(x + dx);
+        const int y1 = Round(dy * r), y2 = Round(dy * (r + 1));
+        p.setBrush((rasters[c][size_t(r)] >> b) & 1 ? GridCellSet : background);
+        // The outline takes the cell's first and last pixel rows and columns.
+        p.drawRect(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1));
+      }
+    }
+  }
+}
+
+// --- window ---
+
+void TTaskForm::PlaceLetterBox(const QRect& rect) {
+  letterBox_.setGeometry(rect);
+  letterBoxAnchors_ = {rect.left(), rect.top(), width() - rect.right() - 1,
+                       height() - rect.bottom() - 1};
+}
+
+void TTaskForm::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // The panel follows the width; the grid and the memo keep their distances to every edge.
+  labelsPanel_.resize(width(), labelsPanel_.height());
+  auto place = [this](QWidget& w, const TAnchors& a) {
+    w.setGeometry(a.Left, a.Top, std::max(0, width() - a.Left - a.Right),
+                  std::max(0, height() - a.Top - a.Bottom));
+  };
+  place(letterBox_, letterBoxAnchors_);
+  place(taskMemo_, taskMemoAnchors_);
+}
+
+void TTaskForm::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    close(); // closing only hides the window
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void TTaskForm::ShowModalError(const QString& text) { errors_.ShowError(text, emModal); }
+
+} // namespace tarvel

@@ -1,0 +1,113 @@
+#pragma once
+// The task window: the text of the current assignment, an enlarged grid of the letters to draw,
+// the game program to copy, or a button that replays the effect to reproduce. It presents what
+// the assignments generate and owns the two entry points of the flow, NextTask and TaskComplete.
+#include <QAction>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "lib/Status.h"
+#include "tasks/Assignments.h"
+
+class QPainter;
+
+namespace tarvel {
+
+class TErrorMessage;
+class TTaskForm;
+
+constexpr int DefaultTaskLabelFontSize = 9; // points
+// A line that does not fit even at this size is left to overflow the window.
+constexpr int MinTaskLabelFontSize = 5;
+
+// Every pause of the assignment flow (animation steps, effect phases, the pause after a solved
+// task). The window blocks for it as designed; tests put in one that returns at once.
+using TWaitFunction = std::function<void(int32_t ms)>;
+void BlockingWait(int32_t ms);
+
+// The letter grid; it only forwards its paint event to the form.
+class TLetterBox : public QWidget {
+  Q_OBJECT
+public:
+  explicit TLetterBox(TTaskForm& form);
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+
+private:
+  TTaskForm& form_;
+};
+
+class TTaskForm : public QWidget, public ITaskPresenter {
+  Q_OBJECT
+public:
+  // Errors (unknown kinds) go to the shared error window, modal.
+  TTaskForm(TAssignments& assignments, TErrorMessage& errors, QWidget* parent = nullptr);
+  ~TTaskForm() override;
+
+  // Selects, generates and presents the next task: "Ok", "Все задания выполнены!" or the
+  // generator's refusal.
+  Status NextTask();
+  // Judges the last run against the current task.
+  bool TaskComplete(bool fullSpeed);
+
+  // ITaskPresenter
+  void Execute() override;
+  void ShowGameProgram(const std::vector<std::string>& lines) override;
+
+  void FormShow();
+  void StartEffectActionExecute();
+  void CopyActionExecute();
+  void ShowTaskLetter();
+  void ShowTaskDescription();
+  void SetLabelsPanelHeight();
+  void CorrectTaskLabelWidth(QLabel& taskLabel);
+  void MoveTaskFormToCenter();
+  void LetterBoxPaint(QPainter& p) const;
+
+  TAssignments& Assignments() { return assignments_; }
+  TWaitFunction Wait = BlockingWait;
+
+  QWidget& LabelsPanel() { return labelsPanel_; }
+  QLabel& TaskLabel(int index) { return *taskLabels_[size_t(index)]; } // 0..4
+  QPushButton& StartEffectButton() { return startEffectButton_; }
+  TLetterBox& LetterBox() { return letterBox_; }
+  QPlainTextEdit& TaskMemo() { return taskMemo_; }
+  QAction* StartEffectAction = nullptr;
+  QAction* CopyAction = nullptr;
+
+  double Scale = 0;
+  int32_t GridHeight = 0;
+
+protected:
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+private:
+  // Distances of an anchored control to the four edges of the window.
+  struct TAnchors {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+  };
+  void ShowModalError(const QString& text);
+  void PlaceLetterBox(const QRect& rect);
+  QLabel& LowestTextLine();
+
+  TAssignments& assignments_;
+  TErrorMessage& errors_;
+  QWidget labelsPanel_;
+  std::array<QLabel*, 5> taskLabels_{};
+  QPushButton startEffectButton_;
+  TLetterBox letterBox_;
+  QPlainTextEdit taskMemo_;
+  TAnchors letterBoxAnchors_;
+  TAnchors taskMemoAnchors_;
+};
+
+} // namespace tarvel

@@ -1,0 +1,313 @@
+// The task window and the assignment flow on the workbench: the first task after start-up, a
+// solved task announced and followed by the next, the end of the plan, refusals, and the
+// window's layout, grid, animations and effect playback.
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QTimer>
+#include <QtTest>
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "AppContext.h"
+#include "Dialogs.h"
+#include "ErrorMessage.h"
+#include "MainForm.h"
+#include "ProgramEditor.h"
+#include "TaskFlow.h"
+#include "TaskForm.h"
+#include "WorkbenchFixture.h"
+
+using namespace tarvel;
+
+namespace {
+
+// Letter tasks only, so that every task of the plan can be solved by drawing bytes.
+const QByteArray TwoLetters = "[Tasks]\nLetterInAnyCoords=2\n";
+
+struct TTaskBench : TWorkbenchFolder {
+  explicit TTaskBench(const QByteArray& ini = TwoLetters)
+      : TWorkbenchFolder(QStringLiteral("taskform"), ini) {
+    task = ctx->TaskForm.get();
+    task->Wait = [this](int32_t ms) { Waits.push_back(ms); };
+  }
+  ~TTaskBench() { form->ProgramTimer().stop(); }
+
+  // Started, with the first task on screen.
+  void StartWithFirstTask() {
+    Start();
+    QTRY_COMPARE_WITH_TIMEOUT(ctx->TaskCatalogue.TaskNumber, 1, 5000);
+    QTRY_VERIFY(task->isVisible());
+  }
+
+  // Runs a program at full speed to its end (the fast run returns when it is over).
+  void Run(const QStringList& lines) {
+    form->SpeedBar().setValue(form->SpeedBar().maximum());
+    form->ProgramEditor().setText(lines.join(QLatin1Char('\n')));
+    form->StartActionExecute();
+  }
+
+  // Draws the current task's first letter at the top left of the screen.
+  QStringList LetterProgram() const {
+    QStringList lines;
+    const TTaskCharRaster& raster = ctx->Assignments.TaskCharRasters.at(0);
+    for (int row = 0; row < 8; ++row)
+      lines << QStringLiteral("MOV [%1], %2")
+                   .arg(row * ctx->Machine.MonitorWidthBytes)
+                   .arg(raster[size_t(row)]);
+    return lines;
+  }
+
+  // Closes the modal error window as soon as it opens.
+  void AnswerErrorWindow() {
+    TErrorMessage* errors = ctx->ErrorMessage.get();
+    QTimer::singleShot(0, errors, [errors] { errors->done(0); });
+  }
+
+  // Puts a task of the kind in place as its generator would, and presents it.
+  void Present(int32_t kind, const std::string& chars, int32_t number = 1) {
+    ctx->TaskCatalogue.CurrentTaskType = kind;
+    ctx->TaskCatalogue.TaskNumber = number;
+    ctx->Assignments.TaskChars = chars;
+    ctx->Assignments.TaskCharRasters.assign(size_t(QString::fromStdString(chars).size()),
+                                            TTaskCharRaster{});
+    Waits.clear();
+    task->Execute();
+  }
+
+  int Count(int32_t ms) const { return int(std::count(Waits.begin(), Waits.end(), ms)); }
+
+  TTaskForm* task = nullptr;
+  std::vector<int32_t> Waits;
+};
+
+} // namespace
+
+class TestTaskForm : public QObject {
+  Q_OBJECT
+private slots:
+  void initTestCase() { qApp->setQuitOnLastWindowClosed(false); }
+
+  void firstTaskComesAfterStartUpAndASolvedOneIsFollowedByTheNext() {
+    TTaskBench bench;
+    bench.Start();
+    QVERIFY(!bench.task->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(bench.task->isVisible(), 5000);
+    QCOMPARE(bench.task->windowTitle(), QStringLiteral("Задание 1"));
+    const QString letter = QString::fromStdString(bench.ctx->Assignments.TaskChars);
+    QCOMPARE(bench.task->TaskLabel(0).text(),
+             QStringLiteral("Напишите программу, изображающую букву ") + letter);
+    QVERIFY(bench.task->LetterBox().isVisible());
+    QCOMPARE(bench.Count(50), 20); // the grid grew in twenty steps
+    QVERIFY(qFuzzyCompare(bench.task->Scale, 1.0));
+
+    // A run that does not draw the letter is only "Ok".
+    bench.Waits.clear();
+    bench.Run({QStringLiteral("MOV A, 1")});
+    QCOMPARE(bench.form->MsgText(), QStringLiteral("Ok"));
+    QCOMPARE(bench.ctx->TaskCatalogue.TaskNumber, 1);
+    QVERIFY(bench.Waits.empty());
+
+    bench.Run(bench.LetterProgram());
+    QCOMPARE(bench.form->MsgText(), QStringLiteral("Задание №1 выполнено!"));
+    QCOMPARE(bench.form->MsgColor(), QColor(0, 128, 0));
+    QCOMPARE(bench.Waits.front(), TTaskFlow::SolvedTaskPauseMs);
+    QCOMPARE(bench.ctx->TaskCatalogue.TaskNumber, 2);
+    QCOMPARE(bench.task->windowTitle(), QStringLiteral("Задание 2"));
+    QVERIFY(bench.task->isVisible());
+    for (QAction* action : bench.form->Actions)
+      QVERIFY2(action->isEnabled() || !action->isVisible(), qPrintable(action->text()));
+    QVERIFY(bench.dialogs->Messages.isEmpty());
+  }
+
+  void endOfThePlanAndEveryLaterRun() {
+    TTaskBench bench("[Tasks]\nLetterInAnyCoords=1\n");
+    bench.StartWithFirstTask();
+    bench.Run(bench.LetterProgram());
+    QCOMPARE(bench.dialogs->Messages,
+             QStringList{QString::fromStdString(AllTasksCompleteMessage)});
+    QCOMPARE(bench.ctx->TaskCatalogue.CurrentTaskType, LastTaskID + 1);
+    QVERIFY(bench.form->ShowTaskAction->isEnabled());
+
+    bench.AnswerErrorWindow();
+    bench.Run({QStringLiteral("MOV A, 1")});
+    QCOMPARE(bench.ctx->ErrorMessage->Text(),
+             QStringLiteral("TaskComplete: Неизвестный тип задания 23"));
+    QCOMPARE(bench.form->MsgText(), QStringLiteral("Ok"));
+
+    bench.task->hide();
+    bench.AnswerErrorWindow();
+    bench.form->ShowTaskAction->trigger();
+    QCOMPARE(bench.ctx->ErrorMessage->Text(),
+             QStringLiteral("FormShow: Неизвестный тип задания 23"));
+  }
+
+  void refusedTaskDisablesShowTask() {
+    // Per-computer data for this computer: the generator refuses it.
+    TTaskBench bench("[Tasks]\nLetterInAnyCoords=0\nLetterAtSpecifiedCoords=127.0.0.1:А\n");
+    bench.Start();
+    QTRY_COMPARE_WITH_TIMEOUT(bench.form->MsgText(), QStringLiteral("Не реализовано"), 5000);
+    QCOMPARE(bench.form->MsgColor(), QColor(255, 0, 0));
+    QVERIFY(!bench.form->ShowTaskAction->isEnabled());
+    QVERIFY(!bench.task->isVisible());
+  }
+
+  void nextTaskOnlyInTestMode() {
+    TTaskBench bench;
+    bench.StartWithFirstTask();
+    bench.form->NextTaskActionExecute();
+    QCOMPARE(bench.ctx->TaskCatalogue.TaskNumber, 1);
+    bench.ctx->TaskCatalogue.TestMode = true;
+    bench.form->NextTaskActionExecute();
+    QCOMPARE(bench.ctx->TaskCatalogue.TaskNumber, 2);
+    QCOMPARE(bench.task->windowTitle(), QStringLiteral("Задание 2"));
+    bench.form->NextTaskActionExecute();
+    QCOMPARE(bench.dialogs->Messages,
+             QStringList{QString::fromStdString(AllTasksCompleteMessage)});
+  }
+
+  void escapeHidesAndShowTaskReopensWithoutAnimation() {
+    TTaskBench bench;
+    bench.StartWithFirstTask();
+    QTest::keyClick(&bench.task->LetterBox(), Qt::Key_Escape);
+    QVERIFY(!bench.task->isVisible());
+
+    bench.task->TaskLabel(0).setText(QStringLiteral("устарело"));
+    bench.Waits.clear();
+    bench.form->ShowTaskAction->trigger();
+    QVERIFY(bench.task->isVisible());
+    QVERIFY(bench.Waits.empty());
+    QVERIFY(bench.task->TaskLabel(0).text().startsWith(QStringLiteral("Напишите программу")));
+  }
+
+  void fiveLetterWordIsFittedToTheScreen() {
+    TTaskBench bench;
+    bench.Present(WordInAnyCoordsID, "СЛОВО");
+    const QRect screen = bench.task->screen()->geometry();
+    const int expected = std::min(400 + 4 * 361, screen.width() - 10);
+    QCOMPARE(bench.task->width(), expected);
+    QCOMPARE(bench.task->x(), screen.x() + (screen.width() - expected) / 2);
+    // The grid spans the widened window.
+    QCOMPARE(bench.task->LetterBox().width(), expected - 31);
+  }
+
+  void longLinesShrinkDownToTheSmallestSize_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("expected"); // the point size; 0: between the two bounds
+    QTest::newRow("short") << QStringLiteral("Вычислите значение выражения:")
+                           << DefaultTaskLabelFontSize;
+    QTest::newRow("long") << QStringLiteral("Результат поместите в регистр A, затем в регистр B.")
+                          << 0;
+    QTest::newRow("never fits") << QString(400, QLatin1Char('W')) << MinTaskLabelFontSize;
+  }
+
+  void longLinesShrinkDownToTheSmallestSize() {
+    QFETCH(QString, text);
+    QFETCH(int, expected);
+    TTaskBench bench;
+    QLabel& label = bench.task->TaskLabel(1);
+    label.setText(text);
+    bench.task->SetLabelsPanelHeight();
+    const int size = label.font().pointSize();
+    const int room = bench.task->LabelsPanel().width() - label.x();
+    if (expected != 0) {
+      QCOMPARE(size, expected);
+    } else {
+      // Shrunk point by point: it fits, and one point more would not.
+      QVERIFY(size > MinTaskLabelFontSize && size < DefaultTaskLabelFontSize);
+      QVERIFY(QFontMetrics(label.font()).horizontalAdvance(text) <= room);
+      QFont larger = label.font();
+      larger.setPointSize(size + 1);
+      QVERIFY(QFontMetrics(larger).horizontalAdvance(text) > room);
+    }
+    // The panel ends just below the lowest line with a text.
+    QCOMPARE(bench.task->LabelsPanel().height(), label.y() + label.height() + 2);
+  }
+
+  void arithmeticTaskSlidesItsTextIn() {
+    TTaskBench bench;
+    bench.Present(AddID, "");
+    QCOMPARE(bench.Count(50), 10);
+    QCOMPARE(bench.task->LabelsPanel().pos(), QPoint(0, 0));
+    QVERIFY(!bench.task->LetterBox().isVisible());
+    QVERIFY(bench.task->TaskLabel(4).text().isEmpty()); // no subroutines asked
+    const QLabel& line4 = bench.task->TaskLabel(3);
+    QCOMPARE(bench.task->LabelsPanel().height(), line4.y() + line4.height() + 2);
+  }
+
+  void gridIsPaintedCellByCell() {
+    TTaskBench bench;
+    bench.Present(LetterInAnyCoordsID, "ЖЖ");
+    TTaskCharRasters& rasters = bench.ctx->Assignments.TaskCharRasters;
+    rasters[0] = {0x80, 0x01, 0, 0, 0, 0, 0, 0xFF};
+    rasters[1] = {0, 0, 0, 0, 0, 0, 0, 0x81};
+    TLetterBox& box = bench.task->LetterBox();
+    box.resize(160, 80);
+    const QImage image = box.grab().toImage();
+    const double dx = 160.0 / 16, dy = 80.0 / 8;
+    const QColor background = bench.task->palette().color(QPalette::Window);
+    for (int c = 0; c < 2; ++c)
+      for (int r = 0; r < 8; ++r)
+        for (int bit = 0; bit < 8; ++bit) {
+          const int x = int(dx * (8 * (c + 1) - 1 - bit) + dx / 2);
+          const int y = int(dy * r + dy / 2);
+          const bool set = (rasters[size_t(c)][size_t(r)] >> bit) & 1;
+          QCOMPARE(image.pixelColor(x, y), set ? QColor(0x80, 0x80, 0x80) : background);
+        }
+    QCOMPARE(image.pixelColor(0, 5), QColor(Qt::black)); // the grid lines
+    QCOMPARE(image.pixelColor(5, 0), QColor(Qt::black));
+  }
+
+  void effectIsPlayedPhaseByPhase() {
+    TTaskBench bench;
+    bench.ctx->Assignments.EffectNum = EffectZero12344321;
+    std::vector<bool> enabledWhileWaiting;
+    bench.task->Wait = [&](int32_t ms) {
+      bench.Waits.push_back(ms);
+      enabledWhileWaiting.push_back(bench.task->StartEffectAction->isEnabled());
+    };
+    bench.Present(EffectID, "");
+    QCOMPARE(bench.Waits, std::vector<int32_t>(1 + 4, 500)); // the smiley, then four phases
+    QCOMPARE(enabledWhileWaiting, std::vector<bool>(5, false));
+    QVERIFY(bench.task->StartEffectAction->isEnabled());
+    QVERIFY(bench.task->StartEffectButton().isVisible());
+    QCOMPARE(bench.task->StartEffectButton().text(), QStringLiteral("Запустить эфект"));
+    QCOMPARE(bench.task->StartEffectAction->text(), QStringLiteral("Запустить эффект"));
+    // The button lies under the panel, which reaches below it.
+    const QRect button = bench.task->StartEffectButton().geometry();
+    QVERIFY(bench.task->LabelsPanel().height() >= button.bottom());
+
+    bench.Waits.clear();
+    QTest::mouseClick(&bench.task->StartEffectButton(), Qt::LeftButton);
+    QCOMPARE(bench.Waits.size(), size_t(5));
+  }
+
+  void gameProgramIsShownAndCopied() {
+    TTaskBench bench;
+    bench.task->ShowGameProgram({"; поймай бабочку", "MOV A, 1"});
+    bench.Present(Game1ID, "");
+    QPlainTextEdit& memo = bench.task->TaskMemo();
+    QVERIFY(memo.isVisible());
+    QVERIFY(memo.isReadOnly());
+    QVERIFY(!bench.task->LetterBox().isVisible());
+    memo.selectAll();
+    bench.task->CopyAction->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             QStringLiteral("; поймай бабочку\nMOV A, 1"));
+    QCOMPARE(bench.task->CopyAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+C")));
+
+    bench.Present(Game2ID, "Ж"); // the changed game is drawn, not copied
+    QVERIFY(!memo.isVisible());
+    QVERIFY(bench.task->LetterBox().isVisible());
+  }
+};
+
+QTEST_MAIN(TestTaskForm)
+#include "test_taskform.moc"
