@@ -1,18 +1,23 @@
 // The workbench end to end in a real X server: the assembled application folder is started under
-// its own Xvfb, a program is typed into the editor and started with F5 through synthetic X input,
-// and the virtual monitor on screen must show exactly the pixels the program lit.
+// its own Xvfb; the first assignment's window must open by itself, a program drawing the asked
+// letter is typed into the editor and started with F5 through synthetic X input, the success is
+// announced and the second assignment's window follows, and the virtual monitor on screen must
+// show exactly the pixels the program lit.
 // Exit code 77 (skipped) when Xvfb or xdotool is not installed.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
 #include <QRect>
 #include <QScreen>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -27,10 +32,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <thread>
@@ -48,9 +55,17 @@ constexpr int PixelSize = 4;
 const QRgb MonitorBackground = qRgb(192, 192, 255);
 const QRgb LitPixel = qRgb(0, 128, 0);
 
-// "MOV [0], 81H" lights the two ends of byte 0; "MOV [719], 1" the last pixel of video memory.
-const char* const ProgramLines[] = {"MOV [0], 81H", "MOV [719], 1"};
-const std::set<std::pair<int, int>> ExpectedLit = {{0, 0}, {7, 0}, {79, 71}};
+const QRgb MessageGreen = qRgb(0, 128, 0); // the message box's colour for good news
+constexpr int MessagePixels = 18;         // bold
+constexpr int MonitorWidthBytes = MonitorPixelsX / 8;
+
+// The application's own settings: the address page served by this test, events in the log, and
+// a plan of two letter assignments.
+const char* const SettingsText = "[Network]\nInternetPageAddress=http://127.0.0.1:%1/\n"
+                                 "[System]\nLogLevel=1\n"
+                                 "[Tasks]\nLetterInAnyCoords=2\n";
+
+using TPixels = std::set<std::pair<int, int>>;
 
 // Where in the application window the program editor (the left panel) certainly is.
 constexpr int EditorClickX = 130;
@@ -284,7 +299,8 @@ struct TMonitorCheck {
   QStringList Problems; // empty: exactly the expected machine pixels are lit
 };
 
-TMonitorCheck CheckMonitor(const QImage& shot) {
+// Expected: the machine pixels that must be lit (all others dark).
+TMonitorCheck CheckMonitor(const QImage& shot, const TPixels& expectedLit = {}) {
   TMonitorCheck r;
   const QImage img = shot.convertToFormat(QImage::Format_RGB32);
   // The background's bounding box is the monitor: a lit pixel in a corner still leaves the
@@ -325,7 +341,7 @@ TMonitorCheck CheckMonitor(const QImage& shot) {
           background += c == (MonitorBackground & 0xFFFFFF);
         }
       }
-      const bool expected = ExpectedLit.count({px, py}) > 0;
+      const bool expected = expectedLit.count({px, py}) > 0;
       const int want = PixelSize * PixelSize;
       if ((expected && lit != want) || (!expected && background != want)) {
         r.Problems << QStringLiteral("machine pixel (%1,%2): expected %3, found %4 lit, %5 "
@@ -345,6 +361,50 @@ TMonitorCheck CheckMonitor(const QImage& shot) {
 QImage GrabScreen() {
   QScreen* screen = QGuiApplication::primaryScreen();
   return screen ? screen->grabWindow(0).toImage() : QImage();
+}
+
+// Everything this run of the application has logged so far.
+QString ReadLog(const QString& folder) {
+  const QStringList logs = QDir(folder).entryList({QStringLiteral("tarvel *.log")}, QDir::Files,
+                                                 QDir::Name);
+  if (logs.isEmpty())
+    return {};
+  QFile file(QDir(folder).filePath(logs.last()));
+  if (!file.open(QIODevice::ReadOnly))
+    return {};
+  return QString::fromUtf8(file.readAll());
+}
+
+// The 8 rows of a capital letter's glyph in the application's font (code page 1251: А is 192).
+bool LetterGlyph(const QString& fontFile, QChar letter, std::array<uint8_t, 8>& rows) {
+  if (letter < QChar(0x0410) || letter > QChar(0x042F))
+    return false;
+  QFile file(fontFile);
+  if (!file.open(QIODevice::ReadOnly))
+    return false;
+  const QByteArray font = file.readAll();
+  const int glyph = 192 + (letter.unicode() - 0x0410);
+  if (font.size() < (glyph + 1) * 8)
+    return false;
+  for (int row = 0; row < 8; ++row)
+    rows[size_t(row)] = uint8_t(font[glyph * 8 + row]);
+  return true;
+}
+
+// Columns spanned by the message box's green text, which is the only green below the monitor.
+std::pair<int, int> GreenTextSpan(const QImage& shot, int belowY) {
+  const QImage img = shot.convertToFormat(QImage::Format_RGB32);
+  int left = img.width(), right = -1;
+  for (int y = std::max(0, belowY); y < img.height(); ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    for (int x = 0; x < img.width(); ++x) {
+      if ((row[x] & 0xFFFFFF) != (MessageGreen & 0xFFFFFF))
+        continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+  }
+  return {left, right};
 }
 
 // Lets the clock run without starving this process's own event loop.
@@ -411,10 +471,7 @@ int Run(int argc, char** argv) {
     QFile ini(dir.filePath(QStringLiteral("tarvel.ini")));
     if (!ini.open(QIODevice::WriteOnly | QIODevice::Text))
       return Fail(QStringLiteral("cannot write tarvel.ini"), dir, nullptr);
-    ini.write(QStringLiteral("[Network]\nInternetPageAddress=http://127.0.0.1:%1/\n"
-                             "[System]\nLogLevel=1\n")
-                  .arg(page.Port)
-                  .toUtf8());
+    ini.write(QString::fromUtf8(SettingsText).arg(page.Port).toUtf8());
   }
 
   // This process reads the screen through the same X server.
@@ -454,19 +511,91 @@ int Run(int argc, char** argv) {
     return Fail(QStringLiteral("the monitor never appeared on screen"), dir, &app);
   Note(QStringLiteral("monitor at (%1,%2)").arg(check.Area.x()).arg(check.Area.y()));
 
+  // About a second after start-up the first assignment opens by itself.
+  const int step = 5000;
+  const TToolResult first = RunTool(
+      xdotool, server.Display,
+      {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+       QStringLiteral("--name"), QStringLiteral("^Задание 1$")},
+      20000);
+  if (!first.Ok)
+    return Fail(QStringLiteral("the first assignment's window did not appear: ") + first.Problem,
+                dir, &app);
+  Note(QStringLiteral("window \"Задание 1\" is on screen"));
+
+  // The letter asked for, as the log records it.
+  QString letter;
+  const QRegularExpression asked(QStringLiteral("Задана буква (\\S)"));
+  for (QDeadlineTimer logged(5000); letter.isEmpty() && !logged.hasExpired(); Pause(100)) {
+    const QRegularExpressionMatch m = asked.match(ReadLog(dir.path()));
+    if (m.hasMatch())
+      letter = m.captured(1);
+  }
+  std::array<uint8_t, 8> glyph{};
+  if (letter.isEmpty() ||
+      !LetterGlyph(dir.filePath(QStringLiteral("8X8WIN1251.FNT")), letter[0], glyph))
+    return Fail(QStringLiteral("the log names no letter of the first assignment"), dir, &app);
+  Note(QStringLiteral("the first assignment asks for the letter ") + letter);
+
+  // The letter at the top left, one byte per pixel row, and the last pixel of video memory.
+  QStringList program;
+  TPixels expectedLit = {{MonitorPixelsX - 1, MonitorPixelsY - 1}};
+  for (int row = 0; row < 8; ++row) {
+    program << QStringLiteral("MOV [%1], %2").arg(row * MonitorWidthBytes).arg(glyph[size_t(row)]);
+    for (int bit = 0; bit < 8; ++bit)
+      if (glyph[size_t(row)] & (0x80 >> bit))
+        expectedLit.insert({bit, row});
+  }
+  program << QStringLiteral("MOV [%1], 1").arg(MonitorWidthBytes * MonitorPixelsY - 1);
+
+  // Escape hides an assignment's window (it would cover part of the monitor).
+  auto hideTaskWindow = [&](const QString& title) -> QString {
+    const TToolResult found = RunTool(
+        xdotool, server.Display,
+        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+         QStringLiteral("^") + title + QStringLiteral("$")},
+        step);
+    if (!found.Ok)
+      return found.Problem;
+    const QString id = found.Out.section(QLatin1Char('\n'), 0, 0).trimmed();
+    for (const QStringList& args : QList<QStringList>{
+             {QStringLiteral("windowfocus"), QStringLiteral("--sync"), id},
+             {QStringLiteral("key"), QStringLiteral("Escape")}}) {
+      const TToolResult r = RunTool(xdotool, server.Display, args, step);
+      if (!r.Ok)
+        return r.Problem;
+      Pause(100);
+    }
+    for (QDeadlineTimer hidden(5000); !hidden.hasExpired(); Pause(100)) {
+      const TToolResult still = RunTool(
+          xdotool, server.Display,
+          {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+           QStringLiteral("^") + title + QStringLiteral("$")},
+          step);
+      if (!still.Ok && still.Out.isEmpty())
+        return {};
+    }
+    return title + QStringLiteral(" is still on screen after Escape");
+  };
+  QString problem = hideTaskWindow(QStringLiteral("Задание 1"));
+  if (!problem.isEmpty())
+    return Fail(problem, dir, &app);
+  Note(QStringLiteral("Escape hid it"));
+
   // No window manager: focus the window directly, then click into the editor so the keys go
   // to it.
-  const int step = 5000;
   QList<QStringList> input = {
       {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window},
       {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
        QString::number(EditorClickX), QString::number(EditorClickY), QStringLiteral("click"),
        QStringLiteral("1")},
-      {QStringLiteral("type"), QString::fromLatin1(ProgramLines[0])},
-      {QStringLiteral("key"), QStringLiteral("Return")},
-      {QStringLiteral("type"), QString::fromLatin1(ProgramLines[1])},
-      {QStringLiteral("key"), QStringLiteral("F5")},
   };
+  for (const QString& line : program) {
+    if (line != program.first())
+      input << QStringList{QStringLiteral("key"), QStringLiteral("Return")};
+    input << QStringList{QStringLiteral("type"), line};
+  }
+  input << QStringList{QStringLiteral("key"), QStringLiteral("F5")};
   for (const QStringList& args : input) {
     const TToolResult r = RunTool(xdotool, server.Display, args, step);
     if (!r.Ok)
@@ -475,20 +604,40 @@ int Run(int argc, char** argv) {
   }
   Note(QStringLiteral("program typed, F5 pressed"));
 
-  // The run takes a line per program-timer tick and the screen follows within 100 ms; wait,
-  // bounded, for the picture to settle on the expected one.
+  // A line per program-timer tick, then the judgement, the pause and the next assignment.
+  const TToolResult second = RunTool(
+      xdotool, server.Display,
+      {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+       QStringLiteral("--name"), QStringLiteral("^Задание 2$")},
+      30000);
+  if (!second.Ok)
+    return Fail(QStringLiteral("the second assignment's window did not appear: ") +
+                    second.Problem,
+                dir, &app);
+  Note(QStringLiteral("window \"Задание 2\" is on screen"));
+  // Logged once its window has finished opening.
+  bool logged = false;
+  for (QDeadlineTimer opened(5000); !logged && !opened.hasExpired(); Pause(100))
+    logged = ReadLog(dir.path()).contains(QStringLiteral("Задание 2 сформировано"));
+  if (!logged)
+    return Fail(QStringLiteral("the log does not record the second assignment"), dir, &app);
+  problem = hideTaskWindow(QStringLiteral("Задание 2"));
+  if (!problem.isEmpty())
+    return Fail(problem, dir, &app);
+
+  // Wait, bounded, for the picture to settle on the expected one.
   QImage shot;
   QDeadlineTimer done(10000);
   do {
     Pause(200);
     shot = GrabScreen();
-    check = CheckMonitor(shot);
+    check = CheckMonitor(shot, expectedLit);
   } while (!done.hasExpired() && !(check.Found && check.Problems.isEmpty()));
   // Shown for a second longer, the picture must not change (no stray pixels from a late paint).
   if (check.Found && check.Problems.isEmpty()) {
     Pause(1000);
     shot = GrabScreen();
-    check = CheckMonitor(shot);
+    check = CheckMonitor(shot, expectedLit);
   }
   if (shot.save(shotPath))
     Note(QStringLiteral("screen saved to ") + shotPath);
@@ -504,7 +653,28 @@ int Run(int argc, char** argv) {
                     shown.join(QStringLiteral("\n  ")),
                 dir, &app);
   }
-  Note(QStringLiteral("PASS: exactly machine pixels (0,0), (7,0) and (79,71) are lit"));
+  Note(QStringLiteral("PASS: exactly the letter's pixels and (79,71) are lit"));
+
+  // The announcement stays in the message box: green, and as wide as its text in the box's
+  // font (a plain "Ok" or "Выполнение..." is far narrower).
+  const QString announcement = QStringLiteral("Задание №1 выполнено!");
+  QFont messageFont;
+  messageFont.setBold(true);
+  messageFont.setPixelSize(MessagePixels);
+  const int expectedWidth = QFontMetrics(messageFont).boundingRect(announcement).width();
+  const auto [left, right] = GreenTextSpan(shot, check.Area.bottom() + 4);
+  const int width = right - left + 1;
+  if (right < 0 || std::abs(width - expectedWidth) > expectedWidth / 8)
+    return Fail(QStringLiteral("the message box shows no \"%1\": green text %2 pixels wide, "
+                               "expected about %3")
+                    .arg(announcement)
+                    .arg(right < 0 ? 0 : width)
+                    .arg(expectedWidth),
+                dir, &app);
+  Note(QStringLiteral("PASS: \"%1\" announced (%2 pixels of green text, %3 expected)")
+           .arg(announcement)
+           .arg(width)
+           .arg(expectedWidth));
   return 0;
 }
 
