@@ -8,6 +8,9 @@ namespace tarvel {
 namespace {
 
 constexpr int32_t MaxParameterAttempts = 10000; // attempts 0 ... 10000 at every operation node
+constexpr int32_t MaxOperationDraws = 20;
+constexpr int64_t MaxParameterWork = 200000; // node attempts of one SetParameters
+const char* const HangMessage = "Зависание при подборе параметров";
 
 std::unique_ptr<TArithmNode> Leaf() { return std::make_unique<TArithmNode>(OpValue, 0); }
 
@@ -43,14 +46,23 @@ double TAssignments::RandomReal() {
 }
 
 Status TAssignments::SetParameters(TArithmNode& opNode) {
+  parameterWork_ = MaxParameterWork;
+  return SetParametersWithin(opNode);
+}
+
+// Every attempt at every node draws all numbers below it afresh, so nested nodes multiply their
+// attempts; the shared work limit keeps one generation well under a second however the
+// operations fell (six operations could otherwise take minutes).
+Status TAssignments::SetParametersWithin(TArithmNode& opNode) {
   for (int32_t i = 0;; ++i) {
+    if (parameterWork_-- <= 0) return HangMessage;
     bool drawn = true;
     for (TArithmNode* operand : {opNode.Operand1.get(), opNode.Operand2.get()}) {
       if (operand == opNode.Operand2.get() && opNode.OperandsCount() != 2) break;
       if (!operand) continue;
       if (operand->IsLeaf()) {
         operand->Value = 1 + RandomInt(255);
-      } else if (!IsOk(SetParameters(*operand))) {
+      } else if (!IsOk(SetParametersWithin(*operand))) {
         drawn = false;
         break;
       }
@@ -60,7 +72,7 @@ Status TAssignments::SetParameters(TArithmNode& opNode) {
       if (IsOk(s)) return kOk;
       if (s.rfind("Неизвестная операция", 0) == 0) return s;
     }
-    if (i >= MaxParameterAttempts) return "Зависание при подборе параметров";
+    if (i >= MaxParameterAttempts) return HangMessage;
   }
 }
 
@@ -135,11 +147,18 @@ Status TAssignments::NextTwoOperationsTask(int32_t kind) {
     if (kind == Operations2SubDivID) return RandomReal() < 0.5 ? OpDiv : OpSub;
     return 1 + RandomInt(4);
   };
-  const int32_t op1 = draw();
-  const int32_t op2 = draw();
-  ArithmExpression = Binary(op1, Leaf(), Binary(op2, Leaf(), Leaf()));
+  auto build = [&]() {
+    const int32_t op1 = draw();
+    const int32_t op2 = draw();
+    ArithmExpression = Binary(op1, Leaf(), Binary(op2, Leaf(), Leaf()));
+  };
+  build();
   if (!catalogue_.Tasks[static_cast<size_t>(kind)].Data.empty()) return "Не реализовано";
   Status s = SetParameters(*ArithmExpression);
+  for (int32_t redraw = 1; s == HangMessage && redraw < MaxOperationDraws; ++redraw) {
+    build();
+    s = SetParameters(*ArithmExpression);
+  }
   if (!IsOk(s)) return s;
   return FinishArithmTask();
 }
@@ -163,7 +182,13 @@ Status TAssignments::NextOperations2Task() { return NextTwoOperationsTask(Operat
 Status TAssignments::NextMultiOperationsTask(int32_t kind) {
   machine_.SaveVideoHistory = false;
   if (!catalogue_.Tasks[static_cast<size_t>(kind)].Data.empty()) return "Не реализовано";
-  Status s = CreateMultiOperationsExpression(kind - Operations3ID + 3);
+  // Some drawn operations admit almost no numbers ((a+b)*(c+d) must stay within 255): such a
+  // draw is given up for new operations rather than leaving the pupil without a task.
+  Status s;
+  for (int32_t draw = 0; draw < MaxOperationDraws; ++draw) {
+    s = CreateMultiOperationsExpression(kind - Operations3ID + 3);
+    if (s != HangMessage) break;
+  }
   if (!IsOk(s)) return s;
   return FinishArithmTask();
 }

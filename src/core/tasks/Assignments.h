@@ -181,6 +181,7 @@ private:
   Status NextSimpleArithmTask(int32_t operation);
   Status NextTwoOperationsTask(int32_t kind);
   Status NextMultiOperationsTask(int32_t kind);
+  Status SetParametersWithin(TArithmNode& opNode);
   Status NextWordTask(int32_t kind);
   Status FinishArithmTask();
   int32_t RandomInt(int32_t n); // 0 ... n - 1
@@ -195,6 +196,7 @@ private:
   std::mt19937& random_;
   TLogger* logger_;
   ITaskPresenter* presenter_ = nullptr;
+  int64_t parameterWork_ = 0; // node attempts left to the SetParameters running
 };
 
 } // namespace tarvel

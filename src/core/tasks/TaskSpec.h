@@ -1,0 +1,42 @@
+#pragma once
+// A one-line description of an assignment, so that a teacher can hand a task out and check a
+// folder of programs against it later:
+//   letter:Ж  letter-at:Ж,X,Y  word:КОТ  word-at:КОТ,X,Y
+//   expr:EXPRESSION->REG[;subs=N]   (EXPRESSION as the task window prints it)
+//   game1  game2:Ж  game3:Ж,Ф  effect:N
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "lib/Status.h"
+#include "tasks/ArithmNode.h"
+
+namespace tarvel {
+
+class TAssignments;
+class TMachine;
+
+struct TTaskSpec {
+  int32_t Kind = 0;
+  std::string Letters; // upper-cased
+  int32_t X = 0, Y = 0;
+  std::unique_ptr<TArithmNode> Expression;
+  std::string Register;
+  int32_t Subroutines = 0;
+  int32_t Effect = 0;
+};
+
+// Parses an expression in the printed notation: + - * /, " V ", " && ", "¬", brackets; numbers
+// 1 ... 255. Operators bind as the printing assumes; equal ones group from the left.
+Status ParseExpression(const std::string& text, std::unique_ptr<TArithmNode>& tree);
+// Kind of arithmetic task an expression stands for (5 ... 15, 19 ... 21).
+int32_t ExpressionKind(const TArithmNode& tree);
+
+Status ParseTaskSpec(const std::string& text, TTaskSpec& spec);
+// Makes the spec the current task of Assignments, as its generator would leave it (video
+// history recorded for the effect only). Fails for a register the machine does not have.
+Status ApplyTaskSpec(TTaskSpec& spec, TAssignments& assignments, TMachine& machine);
+// The spec of the current task.
+std::string TaskSpecOf(const TAssignments& assignments, const TMachine& machine);
+
+} // namespace tarvel
