@@ -47,6 +47,20 @@ protected:
     return tasks.TaskComplete(fullSpeed);
   }
 
+  // Program lines writing Raster into video memory with its top row at pixel row PixelY, byte
+  // column X (ShiftRight pixels further right, split over two bytes).
+  std::string Draw(const TTaskCharRaster& raster, int x, int pixelY, int shiftRight = 0) const {
+    std::string out;
+    for (int i = 0; i < 8; ++i) {
+      const int address = (pixelY + i) * machine.MonitorWidthBytes + x;
+      const unsigned wide = static_cast<unsigned>(raster[static_cast<size_t>(i)]) << (8 - shiftRight);
+      out += "MOV [" + std::to_string(address) + "], " + std::to_string(wide >> 8) + "\n";
+      if (shiftRight > 0)
+        out += "MOV [" + std::to_string(address + 1) + "], " + std::to_string(wide & 255) + "\n";
+    }
+    return out;
+  }
+
   std::mt19937 random;
   TTaskCatalogue catalogue;
   TAssignments tasks;

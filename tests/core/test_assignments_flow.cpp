@@ -1,0 +1,106 @@
+// The assignment flow over the plan, and task specs: parsing, applying and printing them.
+#include "test_assignments_fixture.h"
+
+namespace tarvel::testing {
+namespace {
+
+using AssignmentsFlow = AssignmentsTest;
+
+TEST_F(AssignmentsFlow, TasksFollowThePlanUntilAllAreDone) {
+  catalogue.Tasks[AddID].Num = 2;
+  catalogue.Tasks[WordInAnyCoordsID].Num = 1; // empty dictionary: refused, place used up
+  std::vector<std::pair<int32_t, Status>> seen;
+  for (int i = 0; i < 5; ++i) {
+    Status s = tasks.NextTask();
+    seen.emplace_back(catalogue.CurrentTaskType, s);
+  }
+  const std::vector<std::pair<int32_t, Status>> expected = {
+      {LetterInAnyCoordsID, "Ok"},
+      {WordInAnyCoordsID,
+       "Не удается сформировать задание \"Слово в произвольных координатах\" - словарь пуст"},
+      {AddID, "Ok"},
+      {AddID, "Ok"},
+      {LastTaskID + 1, "Все задания выполнены!"}};
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(catalogue.TaskNumber, 4);
+  EXPECT_EQ(presenter.Executed, 3);
+  Status unknown;
+  EXPECT_FALSE(tasks.TaskComplete(true, &unknown));
+  EXPECT_EQ(unknown, "TaskComplete: Неизвестный тип задания 23");
+  EXPECT_FALSE(tasks.View().KnownKind);
+  catalogue.CurrentTaskType = 0;
+  EXPECT_EQ(tasks.Generate(), "NexTask: Неизвестный тип задания 0");
+}
+
+TEST_F(AssignmentsFlow, WorksWithoutAPresenter) {
+  tasks.SetPresenter(nullptr);
+  catalogue.Game1ProgramFileName = TARVEL_SOURCE_DIR "/data/game1.asm";
+  for (int32_t kind : {LetterInAnyCoordsID, MulID, Game1ID, Game2ID, EffectID})
+    EXPECT_EQ(Generate(kind, 1), "Ok") << kind;
+}
+
+TEST_F(AssignmentsFlow, SpecsOfGeneratedTasksGiveTheSameTask) {
+  catalogue.Tasks[WordInAnyCoordsID].Strings = {"ЛИСА", "ВОЛК"};
+  catalogue.Tasks[WordAtSpecifiedCoordsID].Strings = {"ЛИСА", "ВОЛК"};
+  catalogue.Game1ProgramFileName = TARVEL_SOURCE_DIR "/data/game1.asm";
+  for (int32_t kind = 1; kind <= LastTaskID; ++kind) {
+    for (uint32_t seed = 1; seed <= 20; ++seed) {
+      ASSERT_EQ(Generate(kind, seed), "Ok") << kind;
+      const TTaskView generated = tasks.View();
+      const std::string spec = TaskSpecOf(tasks, machine);
+      const int32_t value = tasks.ArithmExpression ? tasks.ArithmExpression->Value : -1;
+      SetTask(spec);
+      const TTaskView applied = tasks.View();
+      EXPECT_EQ(applied.Lines, generated.Lines) << spec;
+      if (tasks.ArithmExpression && kind != Game1ID) EXPECT_EQ(tasks.ArithmExpression->Value, value) << spec;
+      EXPECT_EQ(machine.SaveVideoHistory, kind == EffectID) << spec;
+    }
+  }
+}
+
+TEST_F(AssignmentsFlow, SpecsThatDoNotParse) {
+  const char* bad[] = {"letter:",          "letter:ЖЖ",        "letter:Q",     "letter-at:Ж,1",
+                       "letter-at:Ж,a,1",  "word:",            "word:ЁЖ",      "expr:12+7",
+                       "expr:12+->A",      "expr:(12+7->A",    "expr:300+1->A", "expr:0+1->A",
+                       "expr:12+7->",      "expr:12+7->A;n=2", "game2:",       "game3:Ж",
+                       "game3:Ж,Ж",        "effect:9",         "effect:x",     "tetris"};
+  for (const char* text : bad) {
+    TTaskSpec spec;
+    EXPECT_NE(ParseTaskSpec(text, spec), "Ok") << text;
+  }
+  TTaskSpec spec;
+  ASSERT_EQ(ParseTaskSpec("expr:5 && 3->Q", spec), "Ok");
+  EXPECT_EQ(ApplyTaskSpec(spec, tasks, machine), "Нет регистра Q");
+  ASSERT_EQ(ParseTaskSpec("letter:ж", spec), "Ok");
+  EXPECT_EQ(spec.Letters, "Ж");
+}
+
+TEST_F(AssignmentsFlow, ExpressionsParseAsTheyPrint) {
+  struct Case {
+    const char* Text;
+    const char* Printed;
+    int32_t Kind;
+  };
+  const Case cases[] = {
+      {"12+7", "12+7", AddID},
+      {"¬200", "¬200", NotID},
+      {"5 V 6", "5 V 6", OrID},
+      {"12 && 10", "12 && 10", AndID},
+      {"152+30-(47+254)", "152+30-(47+254)", Operations3ID},
+      {"152/30-47*(254+128)", "152/30-47*(254+128)", Operations4ID},
+      {"9-3-2", "9-3-2", Operations2SubDivID},
+      {"2*(3+4)", "2*(3+4)", Operations2NoSubDivID},
+      {"1 V 2 && 3", "1 V 2 && 3", Operations2ID},
+      {"(1 V 2) && 3", "(1 V 2) && 3", Operations2ID},
+      {" 8 / ( 2 * 2 ) ", "8/(2*2)", Operations2ID},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<TArithmNode> tree;
+    ASSERT_EQ(ParseExpression(c.Text, tree), "Ok") << c.Text;
+    EXPECT_EQ(tree->AsString(), c.Printed);
+    EXPECT_EQ(ExpressionKind(*tree), c.Kind) << c.Text;
+  }
+}
+
+} // namespace
+} // namespace tarvel::testing
