@@ -67,6 +67,7 @@ TTaskForm::TTaskForm(TAssignments& assignments, TErrorMessage& errors, QWidget* 
 
   labelsPanel_.setObjectName(QStringLiteral("LabelsPanel"));
   labelsPanel_.setGeometry(0, 0, FormWidth, LabelsPanelHeight);
+  labelsPanel_.setAutoFillBackground(true);
   for (size_t i = 0; i < taskLabels_.size(); ++i) {
     auto* label = new QLabel(&labelsPanel_);
     label->setObjectName(QStringLiteral("TaskLabel%1").arg(i + 1));
@@ -108,6 +109,8 @@ TTaskForm::TTaskForm(TAssignments& assignments, TErrorMessage& errors, QWidget* 
   taskMemo_.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   taskMemo_.setGeometry(LetterBoxDesign);
   taskMemo_.hide();
+  // The text and the effect button stay above a grid that reaches up to them.
+  labelsPanel_.raise();
 }
 
 TTaskForm::~TTaskForm() { assignments_.SetPresenter(nullptr); }
@@ -145,6 +148,10 @@ void TTaskForm::Execute() {
     ShowTaskDescription();
     return;
   case toEffect:
+    // The grid is left where the last letter task put it, which may be under the taller text
+    // of the effect: it is placed below the text first.
+    Scale = 1;
+    PlaceGrid();
     StartEffectActionExecute();
     return;
   case toUnknown:
@@ -241,18 +248,23 @@ void TTaskForm::ShowTaskLetter() {
   Scale = 0;
   for (int step = 0; step < 20; ++step) {
     Scale += 0.05;
-    const int gridWidth = letterBox_.width();
-    const int left = (width() - gridWidth) / 2;
-    const QLabel& line = LowestTextLine();
-    const int textBottom = line.y() + line.height();
-    GridHeight = height() - textBottom - 30;
-    const int gridHeight = std::max(0, Round(GridHeight * Scale));
-    const int top = textBottom + (height() - textBottom - 10 - gridHeight) / 2;
-    PlaceLetterBox(QRect(left, top, gridWidth, gridHeight));
+    PlaceGrid();
     repaint();
     QCoreApplication::processEvents();
     Wait(AnimationStepMs);
   }
+}
+
+// The grid at Scale of its full height, centred in the room below the lowest line of text.
+void TTaskForm::PlaceGrid() {
+  const int gridWidth = letterBox_.width();
+  const int left = (width() - gridWidth) / 2;
+  const QLabel& line = LowestTextLine();
+  const int textBottom = line.y() + line.height();
+  GridHeight = height() - textBottom - 30;
+  const int gridHeight = std::max(0, Round(GridHeight * Scale));
+  const int top = textBottom + (height() - textBottom - 10 - gridHeight) / 2;
+  PlaceLetterBox(QRect(left, top, gridWidth, gridHeight));
 }
 
 // The text panel slides in from the lower right corner.

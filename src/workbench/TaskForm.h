@@ -97,6 +97,7 @@ private:
   };
   void ShowModalError(const QString& text);
   void PlaceLetterBox(const QRect& rect);
+  void PlaceGrid();
   QLabel& LowestTextLine();
 
   TAssignments& assignments_;

@@ -268,6 +268,7 @@ private slots:
   void effectIsPlayedPhaseByPhase() {
     TTaskBench bench;
     bench.ctx->Assignments.EffectNum = EffectZero12344321;
+    bench.Present(LetterInAnyCoordsID, "Ж"); // one line: the grid reaches up high
     std::vector<bool> enabledWhileWaiting;
     bench.task->Wait = [&](int32_t ms) {
       bench.Waits.push_back(ms);
@@ -283,6 +284,7 @@ private slots:
     // The button lies under the panel, which reaches below it.
     const QRect button = bench.task->StartEffectButton().geometry();
     QVERIFY(bench.task->LabelsPanel().height() >= button.bottom());
+    QVERIFY(bench.task->LetterBox().y() >= bench.task->LabelsPanel().height());
 
     bench.Waits.clear();
     QTest::mouseClick(&bench.task->StartEffectButton(), Qt::LeftButton);
