@@ -6,15 +6,23 @@
 namespace tarvel {
 
 const char* const RunnerUsage =
-    "Usage: tarvel-run [options] PROGRAM.asm\n"
+    "Usage: tarvel-run [options] PROGRAM.asm [PROGRAM.asm...]\n"
+    "       tarvel-run [--ini FILE] --new-task KIND [--seed S] [--client-ip IP]\n"
     "  --ini FILE         settings file (default: tarvel.ini beside the executable)\n"
     "  --font FILE        font file (default: 8X8WIN1251.FNT here, else beside the executable)\n"
     "  --max-lines N      stop after N executed lines (default 100000000)\n"
     "  --keys LINE:CODE[,LINE:CODE...]  held key CODE (0 = none) from executed line LINE on\n"
     "  --port-every N     set port 3DAH to 8 after every N executed lines (default 1000)\n"
     "  --no-delay         INT 21 waits do not sleep\n"
-    "  --json             print one JSON object\n"
-    "Exit codes: 0 finished, 1 stopped on an error, 2 bad usage or settings, 3 line limit.\n";
+    "  --json             print one JSON object (an array for several programs)\n"
+    "  --task SPEC        judge the run against an assignment: letter:Ж, letter-at:Ж,X,Y,\n"
+    "                     word:КОТ, word-at:КОТ,X,Y, expr:EXPRESSION->REG[;subs=N], game1,\n"
+    "                     game2:Ж, game3:Ж,Ф, effect:N\n"
+    "  --new-task KIND    generate an assignment of kind 1..22 and print it with its SPEC\n"
+    "  --seed S           random seed of --new-task (default: from the clock)\n"
+    "  --client-ip IP     this computer's address for tasks bound to computers\n"
+    "Exit codes: 0 finished (and the assignment met), 1 stopped on an error, 2 bad usage or\n"
+    "settings, 3 line limit, 4 finished but the assignment not met; several programs: the worst.\n";
 
 namespace {
 template <typename T> bool ToNumber(const std::string& s, T& out) {
@@ -70,18 +78,31 @@ bool ParseRunnerOptions(int argc, char** argv, TRunnerOptions& o, std::string& e
       o.NoDelay = true;
     } else if (a == "--json") {
       o.Json = true;
+    } else if (a == "--task") {
+      if (!value(o.Task)) return false;
+    } else if (a == "--new-task") {
+      if (!value(v) || !ToNumber(v, o.NewTask) || o.NewTask < 1 || o.NewTask > 22)
+        return error = "bad --new-task value (1..22)", false;
+    } else if (a == "--seed") {
+      if (!value(v) || !ToNumber(v, o.Seed)) return error = "bad --seed value", false;
+      o.SeedGiven = true;
+    } else if (a == "--client-ip") {
+      if (!value(o.ClientIP)) return false;
     } else if (a == "--help" || a == "-h") {
       error = "";
       return false;
     } else if (!a.empty() && a[0] == '-') {
       error = "unknown option " + a;
       return false;
-    } else if (o.Program.empty()) {
-      o.Program = a;
     } else {
-      error = "only one program file may be given";
-      return false;
+      o.Programs.push_back(a);
+      if (o.Program.empty()) o.Program = a;
     }
+  }
+  if (o.NewTask != 0) {
+    if (o.Programs.empty() && o.Task.empty()) return true;
+    error = "--new-task takes no program and no --task";
+    return false;
   }
   if (o.Program.empty()) {
     error = "no program file given";

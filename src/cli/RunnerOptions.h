@@ -14,7 +14,13 @@ struct TRunnerOptions {
   uint64_t PortEvery = 1000;
   bool NoDelay = false;
   bool Json = false;
-  std::string Program;
+  std::string Program; // the first of Programs
+  std::vector<std::string> Programs;
+  std::string Task;     // --task SPEC
+  int32_t NewTask = 0;  // --new-task KIND
+  bool SeedGiven = false;
+  uint32_t Seed = 0;
+  std::string ClientIP;
 };
 
 // Parses the command line; false with Error set on bad usage.

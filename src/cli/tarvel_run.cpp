@@ -8,6 +8,7 @@
 
 #include "RunnerOptions.h"
 #include "RunnerReport.h"
+#include "RunnerTasks.h"
 #include "interpreter/RunLoop.h"
 #include "lib/LogFile.h"
 #include "lib/MemIni.h"
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
   }
 
   const std::string exePath = ExecutablePath(argv[0]);
+  if (UsesAssignments(opt)) return RunAssignments(opt, exePath);
   TFileLock lock;
   TLogger logger(exePath, lock);
   TIniFiles ini(exePath, lock, &logger);

@@ -168,5 +168,137 @@ class GameProgram(unittest.TestCase):
         self.assertEqual(sum(cell_lit(x, y) for x in range(10) for y in range(9)), 2)
 
 
+ALPHABET = "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ"
+with open(FONT, "rb") as _f:
+    FONT_BYTES = _f.read()
+
+
+def draw(letters, x, pixel_y, width_bytes=10):
+    """Program lines writing the letters' font patterns side by side into video memory."""
+    lines = []
+    for k, letter in enumerate(letters):
+        code = 0xC0 + ALPHABET.index(letter)
+        for i in range(8):
+            lines.append(f"MOV [{(pixel_y + i) * width_bytes + x + k}], {FONT_BYTES[code * 8 + i]}")
+    return "\n".join(lines) + "\n"
+
+
+def run_files(files, args=(), ini=None):
+    """Runs tarvel-run over several program texts (None: a file that does not exist)."""
+    with tempfile.TemporaryDirectory() as tmp:
+        paths = []
+        for i, text in enumerate(files):
+            path = os.path.join(tmp, f"p{i}.asm")
+            if text is not None:
+                with open(path, "w", encoding="utf-8") as f:
+                    f.write(text)
+            paths.append(path)
+        ini_path = os.path.join(tmp, "t.ini")
+        with open(ini_path, "w", encoding="utf-8") as f:
+            f.write(ini or "[System]\nLogLevel=0\n")
+        cmd = [RUNNER, "--ini", ini_path, "--font", FONT, "--no-delay", *args, *paths]
+        p = subprocess.run(cmd, capture_output=True, timeout=120)
+        return p.returncode, p.stdout.decode("utf-8"), p.stderr.decode("utf-8", "replace")
+
+
+class TaskChecking(unittest.TestCase):
+    """--task judges a finished run as the workbench does; --new-task hands a task out."""
+
+    SMILE = [0x3C, 0x42, 0x81, 0xA5, 0x81, 0x99, 0x42, 0x3C]
+
+    def effect_inversion(self):
+        rows = lambda pattern: "".join(f"MOV [{(16 + i) * 10 + 4}], {v}\n" for i, v in enumerate(pattern))
+        return rows(self.SMILE) + rows([255 - v for v in self.SMILE]) + rows(self.SMILE)
+
+    def test_every_spec_form_judges_a_correct_and_a_wrong_program(self):
+        cases = [
+            # spec, a program meeting it, one that does not
+            ("letter:Ж", draw("Ж", 2, 5), draw("Ж", 2, 5) + "MOV A, 0\nINT 16"),
+            ("letter-at:Ж,3,1", draw("Ж", 3, 8), draw("Ж", 3, 9)),
+            ("word:КОТ", draw("КОТ", 0, 30), draw("КО", 0, 30)),
+            ("word-at:КОТ,2,1", draw("КОТ", 2, 8), draw("КОТ", 1, 8)),
+            ("expr:12+7->A", "MOV A, 12\nADD A, 7", "MOV A, 19"),
+            ("expr:152+30-(47+254)->B;subs=2",
+             "MOV B, 152\nCALL s1\nMOV A, 47\nCALL s2\nSUB B, A\nHLT\n"
+             "s1: ADD B, 30\nRET\ns2: ADD A, 254\nRET",
+             "MOV B, 152\nADD B, 30\nMOV A, 47\nADD A, 254\nSUB B, A"),
+            ("expr:¬200->C", "MOV C, 200\nNOT C", "MOV C, 200\nNOT C\nNOT C\nNOT C"),
+            ("game1", "MOV [904], 10", "MOV [904], 9"),
+            ("game2:Ж", "MOV A, 10\nMOV B, 0C6H\nINT 16", "MOV A, 10\nMOV B, 0DFH\nINT 16"),
+            ("game3:Ж,Ф", "MOV A, 10\nMOV B, 0C6H\nINT 16\nMOV A, 2\nMOV D, 0304H\nINT 16\n"
+                          "MOV A, 10\nMOV B, 0D4H\nINT 16",
+             "MOV A, 10\nMOV B, 0C6H\nINT 16"),
+            ("effect:0", self.effect_inversion(), draw("Ж", 4, 16)),
+        ]
+        for spec, good, bad in cases:
+            with self.subTest(spec=spec):
+                rc, out, err = run(good, args=["--task", spec])
+                self.assertEqual((rc, out["task"]["passed"]), (0, True), err)
+                rc, out, err = run(bad, args=["--task", spec])
+                self.assertEqual((rc, out["state"], out["task"]["passed"]), (4, "finished", False), err)
+
+    def test_task_object_text_output_and_a_run_that_stops(self):
+        rc, out, _ = run("MOV A, 12\nADD A, 7", args=["--task", "expr:12+7->A"])
+        self.assertEqual(out["task"], {
+            "kind": 5, "passed": True,
+            "text": ["Вычислите значение выражения:", "12+7", "Можно использовать регистры A, B, C.",
+                     "Результат поместите в регистр A.", ""]})
+        rc, out, _ = run("MOV A, 12\nADD A, 7\nFOO", args=["--task", "expr:12+7->A"])
+        self.assertEqual((rc, out["state"], out["task"]["passed"]), (1, "error", False))
+        for text, last in (("MOV A, 12\nADD A, 7", "Задание выполнено"), ("MOV A, 19", "Задание не выполнено")):
+            rc, out, _ = run_files([text], args=["--task", "expr:12+7->A"])
+            self.assertEqual(out.splitlines()[-1], last)
+
+    def test_bad_specs_are_usage_errors(self):
+        for spec in ("expr:12+->A", "letter:Q", "effect:9", "tetris", "expr:1+2->Q"):
+            with self.subTest(spec=spec):
+                rc, out, err = run("MOV A, 1", args=["--task", spec])
+                self.assertEqual((rc, out), (2, None))
+                self.assertTrue(err.strip())
+
+    def test_several_programs(self):
+        files = ["MOV A, 12\nADD A, 7", "MOV A, 19", None, "FOO"]
+        rc, out, _ = run_files(files, args=["--task", "expr:12+7->A"])
+        lines = out.splitlines()
+        self.assertEqual(rc, 2)  # the unreadable file is the worst
+        self.assertEqual(len(lines), 5)
+        self.assertTrue(lines[0].endswith("\tOk\tвыполнено"))
+        self.assertTrue(lines[1].endswith("\tOk\tне выполнено"))
+        self.assertIn("Не удается прочитать файл программы", lines[2])
+        self.assertIn("Неизвестная команда FOO в строке 1", lines[3])
+        self.assertEqual(lines[4], "Выполнено: 1 из 4")
+        rc, out, _ = run_files(files[:2], args=["--json", "--task", "expr:12+7->A"])
+        objs = json.loads(out)
+        self.assertEqual(rc, 4)
+        self.assertEqual([o["task"]["passed"] for o in objs], [True, False])
+        self.assertTrue(objs[1]["file"].endswith("p1.asm"))
+        # Each program on a fresh machine: the second does not see the first one's registers.
+        rc, out, _ = run_files(["MOV A, 12\nADD A, 7", "ADD A, 0"], args=["--json"])
+        self.assertEqual([o["registers"]["A"] for o in json.loads(out)], [19, 0])
+
+    def test_new_task_hands_out_a_spec_that_checks(self):
+        first = run_files([], args=["--new-task", "2", "--seed", "7"])
+        self.assertEqual(first, run_files([], args=["--new-task", "2", "--seed", "7"]))
+        rc, out, _ = first
+        self.assertEqual(rc, 0)
+        self.assertTrue(out.startswith("Напишите программу, изображающую букву "))
+        spec = out.splitlines()[-1].removeprefix("--task ")
+        letter, x, y = spec.removeprefix("letter-at:").split(",")
+        rc, out, _ = run(draw(letter, int(x), int(y) * 8), args=["--task", spec])
+        self.assertEqual((rc, out["task"]["passed"]), (0, True))
+
+        rc, out, _ = run_files([], args=["--json", "--new-task", "19", "--seed", "1"])
+        obj = json.loads(out)
+        self.assertEqual(obj["kind"], 19)
+        self.assertRegex(obj["spec"], r"^expr:¬\d+->[ABC]$")
+        # Tasks bound to computers: the address decides.
+        ini = "[System]\nLogLevel=0\n[Tasks]\nLetterInAnyCoords=10.0.0.5:Ы;10.0.0.6:Ф\n"
+        rc, out, _ = run_files([], args=["--new-task", "1", "--client-ip", "10.0.0.6"], ini=ini)
+        self.assertEqual(out.splitlines()[-1], "--task letter:Ф")
+        rc, out, err = run_files([], args=["--new-task", "16"])
+        self.assertEqual(rc, 1)
+        self.assertIn("Game1Program", err)
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=1)

@@ -12,10 +12,10 @@ Status TAssignments::NextGame1Task() {
   machine_.SaveVideoHistory = false;
   if (!catalogue_.Tasks[Game1ID].Data.empty()) return "Не реализовано";
   const std::string& fileName = catalogue_.Game1ProgramFileName;
+  if (fileName.empty()) return "Не задан файл программы игры (Game1Program в разделе Tasks)";
   std::ifstream in(fileName);
-  if (fileName.empty() || !in)
-    return "Не удается прочитать программу игры из файла " + fileName + " - " +
-           (fileName.empty() ? std::string("имя файла не задано") : std::strerror(errno));
+  if (!in)
+    return "Не удается прочитать программу игры из файла " + fileName + " - " + std::strerror(errno);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
