@@ -299,6 +299,25 @@ class TaskChecking(unittest.TestCase):
         self.assertEqual(rc, 1)
         self.assertIn("Game1Program", err)
 
+    def test_the_sample_settings_hand_out_every_kind(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            for name in ("game1.asm", "words.dat"):
+                with open(os.path.join(SOURCE, "data", name), "rb") as src, \
+                        open(os.path.join(tmp, name), "wb") as dst:
+                    dst.write(src.read())
+            with open(os.path.join(SOURCE, "data", "tarvel.ini"), encoding="utf-8") as f:
+                ini = f.read().replace(";LogLevel=1", "LogLevel=0")
+            ini_path = os.path.join(tmp, "tarvel.ini")
+            with open(ini_path, "w", encoding="utf-8") as f:
+                f.write(ini)
+            for kind in range(1, 23):
+                with self.subTest(kind=kind):
+                    p = subprocess.run([RUNNER, "--ini", ini_path, "--font", FONT, "--json",
+                                        "--new-task", str(kind), "--seed", "5"],
+                                       capture_output=True, timeout=60)
+                    self.assertEqual(p.returncode, 0, p.stderr.decode("utf-8", "replace"))
+                    self.assertEqual(json.loads(p.stdout.decode("utf-8"))["kind"], kind)
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=1)

@@ -1,4 +1,6 @@
 // Letter and word tasks: the letters drawn, the coordinates, and the search of video memory.
+#include <set>
+
 #include "lib/Utf8.h"
 #include "test_assignments_fixture.h"
 
@@ -123,6 +125,19 @@ TEST_F(AssignmentsLetters, WordJudgements) {
   SetTask("word:КОТ");
   EXPECT_TRUE(Passes(Draw(r[0], 5, 20) + Draw(r[1], 6, 20) + Draw(r[2], 7, 20)));
   EXPECT_EQ(tasks.View().Width, 400 + 2 * 361);
+}
+
+TEST_F(AssignmentsLetters, TheInstalledDictionaryHoldsDrawableNouns) {
+  ASSERT_EQ(catalogue.ReadWordsFile(WordInAnyCoordsID, TARVEL_SOURCE_DIR "/data/words.dat"), "Ok");
+  const auto& words = catalogue.Tasks[WordInAnyCoordsID].Strings;
+  EXPECT_GE(words.size(), 200u);
+  std::set<std::string> unique(words.begin(), words.end());
+  EXPECT_EQ(unique.size(), words.size());
+  for (const auto& w : words) {
+    const size_t n = utf8::Length(w);
+    EXPECT_TRUE(n >= 2 && n <= 7) << w;
+    for (char32_t cp : utf8::Decode(w)) EXPECT_NE(utf8::CharPos(Alphabet, cp), 0u) << w;
+  }
 }
 
 } // namespace
