@@ -1,4 +1,8 @@
 // The assignment flow over the plan, and task specs: parsing, applying and printing them.
+#include "TestFiles.h"
+#include "lib/LogFile.h"
+#include "lib/MemIni.h"
+#include "lib/Utf8.h"
 #include "test_assignments_fixture.h"
 
 namespace tarvel::testing {
@@ -100,6 +104,32 @@ TEST_F(AssignmentsFlow, ExpressionsParseAsTheyPrint) {
     EXPECT_EQ(tree->AsString(), c.Printed);
     EXPECT_EQ(ExpressionKind(*tree), c.Kind) << c.Text;
   }
+}
+
+TEST_F(AssignmentsFlow, GenerationIsLogged) {
+  const std::string exe = FreshTestDir() + "/tarvel";
+  WriteFile(exe + ".ini", "[System]\nLogLevel=1\n");
+  TFileLock lock;
+  TLogger logger(exe, lock);
+  {
+    TIniFiles ini(exe, lock, &logger);
+    ASSERT_EQ(logger.InitLogFile(ini), "Ok");
+    ini.CloseIniFile();
+  }
+  TAssignments logged(catalogue, machine, stats, random, &logger);
+  catalogue.TestMode = true;
+  catalogue.Tasks[LetterInAnyCoordsID].Num = 0;
+  catalogue.Tasks[LetterAtSpecifiedCoordsID].Num = 1;
+  catalogue.Tasks[Operations3ID].Num = 1;
+  catalogue.Tasks[EffectID].Num = 1;
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(logged.NextTask(), "Ok");
+  const std::string log = ReadFile(logger.LogFilePath);
+  for (const std::string& line :
+       {"Задание 1 сформировано", "Задание 2 сформировано", "Задание 3 сформировано",
+        "Задано выражение 152+30-(47+254) -> ",
+        "Задан эффект 7: 10000001 11000011 11100111 11111111 11111111 11111111 11111111 11111111 \r\n"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  EXPECT_NE(log.find(" в координатах: x="), std::string::npos) << log;
 }
 
 } // namespace
