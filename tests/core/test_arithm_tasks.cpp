@@ -72,8 +72,11 @@ TEST_F(AssignmentsArithm, GeneratorsOnlyAcceptSuitableExpressions) {
           }
         };
         const int wanted = count(k.OnlyOps[0]) + (k.OnlyOps[1] != k.OnlyOps[0] ? count(k.OnlyOps[1]) : 0);
-        if (k.OnlyOps[0] != OpAnd && k.OnlyOps[0] != OpOr) EXPECT_EQ(wanted, other) << where;
-        else EXPECT_EQ(e.Operation, k.OnlyOps[0]) << where;
+        if (k.OnlyOps[0] != OpAnd && k.OnlyOps[0] != OpOr) {
+          EXPECT_EQ(wanted, other) << where;
+        } else {
+          EXPECT_EQ(e.Operation, k.OnlyOps[0]) << where;
+        }
       }
       EXPECT_GE(tasks.TaskSubroutinesCount, k.SubsMin) << where;
       EXPECT_LE(tasks.TaskSubroutinesCount, k.SubsMax) << where;

@@ -56,7 +56,9 @@ TEST_F(AssignmentsFlow, SpecsOfGeneratedTasksGiveTheSameTask) {
       SetTask(spec);
       const TTaskView applied = tasks.View();
       EXPECT_EQ(applied.Lines, generated.Lines) << spec;
-      if (tasks.ArithmExpression && kind != Game1ID) EXPECT_EQ(tasks.ArithmExpression->Value, value) << spec;
+      if (tasks.ArithmExpression && kind != Game1ID) {
+        EXPECT_EQ(tasks.ArithmExpression->Value, value) << spec;
+      }
       EXPECT_EQ(machine.SaveVideoHistory, kind == EffectID) << spec;
     }
   }
@@ -124,7 +126,7 @@ TEST_F(AssignmentsFlow, GenerationIsLogged) {
   catalogue.Tasks[EffectID].Num = 1;
   for (int i = 0; i < 3; ++i) ASSERT_EQ(logged.NextTask(), "Ok");
   const std::string log = ReadFile(logger.LogFilePath);
-  for (const std::string& line :
+  for (const char* line :
        {"Задание 1 сформировано", "Задание 2 сформировано", "Задание 3 сформировано",
         "Задано выражение 152+30-(47+254) -> ",
         "Задан эффект 7: 10000001 11000011 11100111 11111111 11111111 11111111 11111111 11111111 \r\n"})
