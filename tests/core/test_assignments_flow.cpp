@@ -75,6 +75,10 @@ TEST_F(AssignmentsFlow, SpecsThatDoNotParse) {
     EXPECT_NE(ParseTaskSpec(text, spec), "Ok") << text;
   }
   TTaskSpec spec;
+  EXPECT_NE(ParseTaskSpec("expr:" + std::string(100000, '(') + "1->A", spec), "Ok");
+  std::string nots;
+  for (int i = 0; i < 100000; ++i) nots += "¬";
+  EXPECT_NE(ParseTaskSpec("expr:" + nots + "1->A", spec), "Ok");
   ASSERT_EQ(ParseTaskSpec("expr:5 && 3->Q", spec), "Ok");
   EXPECT_EQ(ApplyTaskSpec(spec, tasks, machine), "Нет регистра Q");
   ASSERT_EQ(ParseTaskSpec("letter:ж", spec), "Ok");

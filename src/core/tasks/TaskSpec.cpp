@@ -67,14 +67,25 @@ private:
   std::unique_ptr<TArithmNode> Unary() {
     SkipBlanks();
     if (pos_ < cps_.size() && cps_[pos_] == NotSign) {
+      if (++depth_ > MaxNesting) {
+        Fail("слишком много знаков ¬ подряд");
+        return std::make_unique<TArithmNode>(OpValue, 1);
+      }
       ++pos_;
       auto node = std::make_unique<TArithmNode>(OpNot, 0);
       node->Operand1 = Unary();
+      --depth_;
       return node;
     }
     if (pos_ < cps_.size() && cps_[pos_] == '(') {
+      // A bound on nesting keeps a hostile text from exhausting the stack.
+      if (++depth_ > MaxNesting) {
+        Fail("слишком много вложенных скобок");
+        return std::make_unique<TArithmNode>(OpValue, 1);
+      }
       ++pos_;
       auto inner = Level(5);
+      --depth_;
       SkipBlanks();
       if (pos_ < cps_.size() && cps_[pos_] == ')')
         ++pos_;
@@ -95,8 +106,10 @@ private:
     return std::make_unique<TArithmNode>(OpValue, static_cast<int32_t>(value));
   }
 
+  static constexpr int MaxNesting = 100;
   std::vector<char32_t> cps_;
   size_t pos_ = 0;
+  int depth_ = 0;
   std::string error_;
 };
 
