@@ -154,5 +154,23 @@ TEST_F(AssignmentsArithm, SubroutineCountIsRequired) {
   EXPECT_TRUE(Passes(oneSubroutine));
 }
 
+TEST_F(AssignmentsArithm, ResultRegisterFollowsTheRegisterTable) {
+  ASSERT_EQ(machine.AddRegister("A", 16, ""), "Ok");
+  ASSERT_EQ(machine.AddRegister("C", 16, ""), "Ok");
+  for (uint32_t seed = 1; seed <= 20; ++seed) {
+    ASSERT_EQ(Generate(AddID, seed), "Ok");
+    EXPECT_EQ(tasks.TaskResultReg, RegisterBIndex); // the only register of 8 bits
+  }
+  ASSERT_EQ(machine.AddRegister("B", 16, ""), "Ok");
+  for (uint32_t seed = 1; seed <= 20; ++seed) {
+    ASSERT_EQ(Generate(AddID, seed), "Ok");
+    EXPECT_EQ(machine.RegisterDescriptions[static_cast<size_t>(tasks.TaskResultReg)].Bits, 16);
+  }
+  ASSERT_EQ(machine.AddRegister("D", 32, ""), "Ok");
+  ASSERT_EQ(machine.AddRegister("SP", 32, ""), "Ok");
+  for (const char* name : {"A", "B", "C"}) ASSERT_EQ(machine.AddRegister(name, 32, ""), "Ok");
+  EXPECT_EQ(Generate(AddID, 1), "Нет регистра размером 8 или 16 бит для результата");
+}
+
 } // namespace
 } // namespace tarvel::testing
