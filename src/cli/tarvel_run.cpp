@@ -9,6 +9,7 @@
 #include "RunnerOptions.h"
 #include "RunnerReport.h"
 #include "RunnerTasks.h"
+#include "interpreter/RunControl.h"
 #include "interpreter/RunLoop.h"
 #include "lib/LogFile.h"
 #include "lib/MemIni.h"
@@ -127,7 +128,7 @@ int main(int argc, char** argv) {
       executed += r.Executed;
       if (r.Executed > 0 && executed % opt.PortEvery == 0) machine.SignalScreenRefreshed();
       if (r.End == rlError) {
-        report.Status = r.Message + " в строке " + std::to_string(interp.LNum + 1);
+        report.Status = LineErrorText(r.Message, interp.LNum);
         report.State = "error";
         report.Line = interp.LNum + 1;
         break;

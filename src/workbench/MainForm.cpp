@@ -41,14 +41,10 @@ void SetTextColor(QWidget& widget, const QColor& color) {
 
 } // namespace
 
-int ProgramTimerInterval(int position) {
-  return int(std::lround(double(MaxProgramDelay) * (SpeedBarMax - 1 - position) /
-                         (SpeedBarMax - 1))) +
-         1;
-}
-
 TMainForm::TMainForm(TAppContext& context, QWidget* parent)
-    : QMainWindow(parent), ctx_(context), dialogs_(*context.Dialogs) {
+    : QMainWindow(parent), runView_(MakeRunView()), runControl_(context.Interpreter, *runView_),
+      ProgramState(runControl_.ProgramState), StopPressed(runControl_.StopPressed), ctx_(context),
+      dialogs_(*context.Dialogs) {
   setWindowTitle(QStringLiteral("Тарвел"));
   CreateActions();
   CreatePanels();

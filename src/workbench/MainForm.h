@@ -6,11 +6,13 @@
 #include <QStringList>
 #include <QTimer>
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Dialogs.h"
 #include "interpreter/Interpreter.h"
+#include "interpreter/RunControl.h"
 #include "lib/Status.h"
 
 class QAction;
@@ -28,21 +30,6 @@ class TAppContext;
 class TProgramEditor;
 class TScreenBox;
 
-enum TProgramState {
-  psNone = 0,
-  psRunning = 1,
-  psRunningFast = 2,
-  psStep = 3,
-  psError = 4,
-  psStopped = 5,
-  psFinished = 6
-};
-
-inline const std::array<const char*, 7> ProgramStateNames = {
-    "", "Выполнение...", "Выполнение...", "Пошаговое выполнения", "Ошибка", "Остановлено", "Ok"};
-
-// The slowest program timer interval, at speed-bar position 0, in milliseconds.
-constexpr int32_t MaxProgramDelay = 1000;
 constexpr int SpeedBarMax = 9;
 constexpr int ScreenTimerFloor = 100;
 constexpr int FirstTaskDelay = 1000;
@@ -50,7 +37,7 @@ constexpr int FirstTaskDelay = 1000;
 inline const QString EditorHintText = QStringLiteral("Здесь должна быть программа");
 
 // Program timer interval for speed-bar position Position below the maximum.
-int ProgramTimerInterval(int position);
+inline int ProgramTimerInterval(int position) { return ProgramTimerInterval(position, SpeedBarMax); }
 
 class TMainForm : public QMainWindow, public IInterpreterHost {
   Q_OBJECT
@@ -153,8 +140,16 @@ public:
   std::vector<QAction*> Actions;
   std::vector<bool> ActionsState;
 
-  TProgramState ProgramState = psNone;
-  bool StopPressed = false;
+private:
+  class TRunView;
+  std::unique_ptr<IRunView> MakeRunView();
+  std::unique_ptr<IRunView> runView_;
+  TRunControl runControl_;
+
+public:
+  // The run state lives in run control; these name it as the window always has.
+  TProgramState& ProgramState;
+  bool& StopPressed;
   bool ErrorInMsg = false;
   bool FirstFormActivation = true;
   bool ProgramChanged = false;
@@ -193,20 +188,14 @@ private:
 
   // run control (MainFormRun.cpp)
   void LockForContinuousRun();
-  void FinishRun();
-  void FailRun(const Status& runResult);
   void UpdateLineHighlight();
   void ScrollToCurrentLine();
-  bool ProgramTimerEnabled() const { return programTimer_.isActive(); }
-  int ProgramLineCount() const;
 
   // editor and files (MainFormFiles.cpp)
   bool AskToSaveProgram();
   bool SaveProgramTo(const QString& fileName);
   bool LoadProgramFrom(const QString& fileName);
   void ShowEditorContextMenu(const QPoint& pos);
-
-  friend class TFastRunHost;
 
   TAppContext& ctx_;
   IDialogs& dialogs_;
@@ -225,7 +214,6 @@ private:
   QTimer firstTaskTimer_;
   bool formShown_ = false;
   bool startupDone_ = false;
-  bool halted_ = false; // set by HLT for the fast loop
 };
 
 } // namespace tarvel

@@ -13,36 +13,44 @@
 #include "MainForm.h"
 #include "ProgramEditor.h"
 #include "TaskFlow.h"
-#include "interpreter/RunLoop.h"
 
 namespace tarvel {
 
-namespace {
-
-QString LineError(const Status& runResult, int32_t lNum) {
-  return QString::fromStdString(runResult) + QStringLiteral(" в строке ") +
-         QString::number(lNum + 1);
-}
-
-} // namespace
-
-// The fast loop's view of the window: a stop request after each line, and the user interface
-// served between lines about once a millisecond rather than after every line.
-class TFastRunHost : public IRunLoopHost {
+// Run control's view of the window.
+class TMainForm::TRunView : public IRunView {
 public:
-  explicit TFastRunHost(TMainForm& form) : form_(form) {}
-  bool StopRequested() override { return form_.StopPressed; }
-  bool BetweenLines() override {
-    QCoreApplication::processEvents();
-    // Commands, the speed bar and the window may have changed the run meanwhile.
-    return form_.ProgramState == psRunningFast && !form_.ProgramTimerEnabled();
+  explicit TRunView(TMainForm& form) : form_(form) {}
+  std::vector<std::string> EditorLines() override { return form_.EditorLines(); }
+  void ShowMsg(const std::string& text) override { form_.ShowMsg(QString::fromStdString(text)); }
+  void ShowError(const std::string& text) override {
+    form_.ShowError(QString::fromStdString(text));
   }
+  void LockForContinuousRun() override { form_.LockForContinuousRun(); }
+  void RestoreActionsOnProgramStop() override { form_.RestoreActionsOnProgramStop(); }
+  void RepaintAll() override { form_.repaint(); }
+  void RepaintEditor() override { form_.UpdateLineHighlight(); }
+  void ScrollToCurrentLine() override { form_.ScrollToCurrentLine(); }
+  void StartTimer(int intervalMs) override {
+    form_.programTimer_.setInterval(intervalMs);
+    form_.programTimer_.start();
+  }
+  void StopTimer() override { form_.programTimer_.stop(); }
+  void SetTimerInterval(int intervalMs) override { form_.programTimer_.setInterval(intervalMs); }
+  bool TimerEnabled() const override { return form_.programTimer_.isActive(); }
+  int SpeedPosition() const override { return form_.speedBar_->value(); }
+  int SpeedMaximum() const override { return form_.speedBar_->maximum(); }
+  void ProcessEvents() override { QCoreApplication::processEvents(); }
+  void CheckTaskComplete() override { form_.CheckTaskComplete(); }
+  // The pupil types on where the run left off.
+  void ContinuousRunEnded() override { form_.programEditor_->setFocus(); }
 
 private:
   TMainForm& form_;
 };
 
-int TMainForm::ProgramLineCount() const { return ctx_.Interpreter.LineCount(); }
+std::unique_ptr<IRunView> TMainForm::MakeRunView() {
+  return std::make_unique<TRunView>(*this);
+}
 
 std::vector<std::string> TMainForm::EditorLines() const {
   std::vector<std::string> lines;
@@ -65,166 +73,12 @@ void TMainForm::LockForContinuousRun() {
   ShowOnStartStopButton(StopAction);
 }
 
-void TMainForm::FinishRun() {
-  programTimer_.stop();
-  ProgramState = psFinished;
-  RestoreActionsOnProgramStop();
-  CheckTaskComplete();
-}
-
-void TMainForm::FailRun(const Status& runResult) {
-  programTimer_.stop();
-  ProgramState = psError;
-  ShowError(LineError(runResult, ctx_.Interpreter.LNum));
-  RestoreActionsOnProgramStop();
-  repaint();
-}
-
-void TMainForm::StartActionExecute() {
-  TInterpreter& interp = ctx_.Interpreter;
-  bool continuousRun = ProgramState == psRunning || ProgramState == psRunningFast;
-  Status runResult = interp.InitProgram(EditorLines());
-  if (!IsOk(runResult)) {
-    ShowError(QString::fromStdString(runResult));
-    return;
-  }
-  // A restart during a continuous run must not save the locked states over the real ones.
-  if (!continuousRun)
-    LockForContinuousRun();
-  StopPressed = false;
-  ShowMsg(QStringLiteral("Выполнение..."));
-  repaint();
-  if (ProgramLineCount() <= interp.LNum) {
-    programTimer_.stop();
-    ProgramState = psFinished;
-    RestoreActionsOnProgramStop();
-    ShowMsg(QStringLiteral("Ok"));
-    return;
-  }
-  ProgramState = speedBar_->value() < speedBar_->maximum() ? psRunning : psRunningFast;
-  switch (ProgramState) {
-  case psRunning:
-    programTimer_.start();
-    SpeedBarChange();
-    break;
-  case psRunningFast:
-    programTimer_.stop();
-    FastRun();
-    break;
-  default:
-    ShowError(QStringLiteral("Неизвестный режим запуска ") +
-              QString::fromUtf8(ProgramStateNames[ProgramState]));
-  }
-}
-
-void TMainForm::StopActionExecute() {
-  programTimer_.stop();
-  RestoreActionsOnProgramStop();
-  ProgramState = psStopped;
-  StopPressed = true;
-  ShowMsg(QStringLiteral("Остановлено"));
-}
-
-void TMainForm::ProgramTimerTimer() {
-  TInterpreter& interp = ctx_.Interpreter;
-  // The program may have been restarted or edited since the last tick: never run a line that
-  // is not there.
-  if (interp.LNum < 0 || ProgramLineCount() <= interp.LNum) {
-    FinishRun();
-    return;
-  }
-  Status runResult = interp.DoCommand(interp.LNum);
-  if (ProgramState == psFinished) { // HLT
-    CheckTaskComplete();
-    return;
-  }
-  if (!IsOk(runResult)) {
-    FailRun(runResult);
-    return;
-  }
-  UpdateLineHighlight(); // the line just executed
-  interp.LNum = interp.NextLNum;
-  if (ProgramLineCount() <= interp.LNum)
-    FinishRun();
-}
-
-bool TMainForm::FastRun() {
-  TInterpreter& interp = ctx_.Interpreter;
-  TFastRunHost host(*this);
-  halted_ = false;
-  TRunLoopResult result =
-      RunLines(interp, host, std::numeric_limits<uint64_t>::max(), halted_);
-  switch (result.End) {
-  case rlError:
-    ShowError(LineError(result.Message, interp.LNum));
-    RestoreActionsOnProgramStop();
-    ProgramState = psError;
-    repaint();
-    return false;
-  case rlStopRequested:
-    ShowMsg(QStringLiteral("Остановлено"));
-    RestoreActionsOnProgramStop();
-    ProgramState = psStopped;
-    repaint();
-    return false;
-  case rlHost:
-    if (ProgramTimerEnabled())
-      return false; // the timed run goes on with the next line
-    break;
-  case rlEndOfText:
-  case rlHalt:
-  case rlBudget:
-    break;
-  }
-  ProgramState = psFinished;
-  RestoreActionsOnProgramStop();
-  CheckTaskComplete();
-  return true;
-}
-
-void TMainForm::SpeedBarChange() {
-  int position = speedBar_->value();
-  bool atMax = position >= speedBar_->maximum();
-  switch (ProgramState) {
-  case psRunning:
-    if (atMax) {
-      programTimer_.stop();
-      ProgramState = psRunningFast;
-      FastRun();
-    } else {
-      programTimer_.setInterval(ProgramTimerInterval(position));
-    }
-    break;
-  case psRunningFast:
-    if (!atMax) {
-      programTimer_.setInterval(ProgramTimerInterval(position));
-      programTimer_.start();
-      ProgramState = psRunning;
-    }
-    break;
-  default:
-    if (!atMax)
-      programTimer_.setInterval(ProgramTimerInterval(position));
-  }
-  UpdateLineHighlight();
-}
-
-void TMainForm::StepActionExecute() {
-  TInterpreter& interp = ctx_.Interpreter;
-  // An edit during a step run leaves no current line: the step starts the program again.
-  if (ProgramState != psStep || interp.LNum < 0) {
-    Status runResult = interp.InitProgram(EditorLines());
-    if (!IsOk(runResult)) {
-      ShowError(QString::fromStdString(runResult));
-      return;
-    }
-  }
-  ProgramState = psStep;
-  ShowMsg(QStringLiteral("Выполняется пошагово..."));
-  ProgramTimerTimer();
-  ScrollToCurrentLine();
-  UpdateLineHighlight();
-}
+void TMainForm::StartActionExecute() { runControl_.Start(); }
+void TMainForm::StopActionExecute() { runControl_.Stop(); }
+void TMainForm::StepActionExecute() { runControl_.Step(); }
+void TMainForm::ProgramTimerTimer() { runControl_.TimerTick(); }
+bool TMainForm::FastRun() { return runControl_.FastRun(); }
+void TMainForm::SpeedBarChange() { runControl_.SpeedBarChange(); }
 
 // Keeps the next line to execute in view, with the line above it and three below. Each loop
 // stops as soon as the top line cannot move further.
@@ -250,8 +104,7 @@ void TMainForm::ScrollToCurrentLine() {
 }
 
 bool TMainForm::ProgramEditorSpecialLineColors(int line, QColor& background) const {
-  if ((ProgramState == psRunning || ProgramState == psStep) &&
-      line == ctx_.Interpreter.LNum + 1) {
+  if (line > 0 && line == runControl_.HighlightedLine()) {
     background = CurrentLineColor;
     return true;
   }
@@ -259,10 +112,8 @@ bool TMainForm::ProgramEditorSpecialLineColors(int line, QColor& background) con
 }
 
 void TMainForm::UpdateLineHighlight() {
-  int line = ctx_.Interpreter.LNum + 1; // 1-based editor line
-  QColor background;
-  bool special = ProgramEditorSpecialLineColors(line, background);
-  programEditor_->SetHighlightedLine(special ? line - 1 : -1);
+  const int line = runControl_.HighlightedLine(); // 1-based, 0 for none
+  programEditor_->SetHighlightedLine(line - 1);
 }
 
 void TMainForm::Delay(int32_t ms) {
@@ -270,11 +121,6 @@ void TMainForm::Delay(int32_t ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-void TMainForm::Halt() {
-  halted_ = true;
-  programTimer_.stop();
-  ProgramState = psFinished;
-  RestoreActionsOnProgramStop();
-}
+void TMainForm::Halt() { runControl_.NoteHalt(); }
 
 } // namespace tarvel

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include "AppContext.h"
@@ -200,6 +202,57 @@ private slots:
     QCOMPARE(bench.form->MsgText(), QStringLiteral("Остановлено"));
     QCOMPARE(bench.flow->Checks, 0);
     QVERIFY(!bench.form->isVisible());
+  }
+
+  // Held F5 during a fast run: every press restarts the run from the top level, so the stack
+  // stays flat (a nested run per press would grow it by kilobytes each time).
+  void heldStartDuringFastRunKeepsTheStackFlat() {
+    TWorkbench bench;
+    bench.SetProgram(QStringLiteral("mov b, 0\no: mov a, 0\nl: add a, 1\njnz l\n"
+                                    "add b, 1\njnz o"),
+                     9);
+    int presses = 0;
+    uintptr_t lowest = UINTPTR_MAX, highest = 0;
+    QTimer repeat;
+    repeat.setInterval(0);
+    connect(&repeat, &QTimer::timeout, bench.form, [&] {
+      volatile char marker = 0;
+      const auto here = reinterpret_cast<uintptr_t>(&marker);
+      lowest = std::min(lowest, here);
+      highest = std::max(highest, here);
+      if (++presses >= 3000)
+        repeat.stop();
+      QTest::keyClick(bench.form, Qt::Key_F5);
+    });
+    int starts = 0;
+    connect(bench.form->StartAction, &QAction::triggered, bench.form, [&] { ++starts; });
+    repeat.start();
+    bench.form->StartActionExecute();
+    QTRY_VERIFY_WITH_TIMEOUT(!repeat.isActive(), 60000);
+    QVERIFY2(starts > 1000, qPrintable(QString("F5 started %1 runs").arg(starts)));
+    QTRY_COMPARE_WITH_TIMEOUT(bench.form->ProgramState, psFinished, 10000);
+    QVERIFY2(highest - lowest < 64 * 1024,
+             qPrintable(QString("stack grew by %1 bytes").arg(highest - lowest)));
+    QVERIFY(bench.Unlocked());
+  }
+
+  void stopDuringTimedRunLeavesNoHighlight() {
+    TWorkbench bench;
+    bench.SetProgram(PairLoop, 8);
+    bench.form->StartActionExecute();
+    QTRY_VERIFY(bench.form->ProgramEditor().HighlightedLine() >= 0);
+    bench.form->StopActionExecute();
+    QCOMPARE(bench.form->ProgramEditor().HighlightedLine(), -1);
+  }
+
+  void focusReturnsToTheEditorAfterARun() {
+    TWorkbench bench;
+    bench.SetProgram(QStringLiteral("mov a, 1"), 9);
+    bench.form->activateWindow();
+    bench.form->SpeedBar().setFocus();
+    bench.form->StartActionExecute();
+    QCOMPARE(bench.form->ProgramState, psFinished);
+    QTRY_VERIFY(bench.form->ProgramEditor().hasFocus());
   }
 
   void speedToMaximumDuringTimedRunLosesNoLine() {

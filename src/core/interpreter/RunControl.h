@@ -1,0 +1,112 @@
+#pragma once
+// Run control: the run state, the start, stop and step commands, the timed tick, the fast run
+// and the speed bar, independent of any window. The window supplies an IRunView; the timed tick
+// and the fast run go through the same loop as the runner (RunLines).
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "interpreter/Interpreter.h"
+#include "lib/Status.h"
+
+namespace tarvel {
+
+enum TProgramState {
+  psNone = 0,
+  psRunning = 1,
+  psRunningFast = 2,
+  psStep = 3,
+  psError = 4,
+  psStopped = 5,
+  psFinished = 6
+};
+
+inline const std::array<const char*, 7> ProgramStateNames = {
+    "", "Выполнение...", "Выполнение...", "Пошаговое выполнения", "Ошибка", "Остановлено", "Ok"};
+
+// The slowest program timer interval, at speed-bar position 0, in milliseconds.
+constexpr int32_t MaxProgramDelay = 1000;
+
+// Program timer interval for a speed-bar position below the maximum.
+int ProgramTimerInterval(int position, int maximum);
+
+// The message of a failed line: its status, " в строке " and the 1-based line number.
+std::string LineErrorText(const Status& message, int32_t lNum);
+
+// What run control needs from the window that drives it.
+class IRunView {
+public:
+  virtual ~IRunView() = default;
+  virtual std::vector<std::string> EditorLines() = 0;
+  virtual void ShowMsg(const std::string& text) = 0;
+  virtual void ShowError(const std::string& text) = 0;
+  // New, load and save disabled, the editor read-only and disabled, the button shows Stop.
+  virtual void LockForContinuousRun() = 0;
+  virtual void RestoreActionsOnProgramStop() = 0;
+  virtual void RepaintAll() = 0;
+  // The current-line highlight may have moved.
+  virtual void RepaintEditor() = 0;
+  virtual void ScrollToCurrentLine() = 0;
+  virtual void StartTimer(int intervalMs) = 0;
+  virtual void StopTimer() = 0;
+  virtual void SetTimerInterval(int intervalMs) = 0;
+  virtual bool TimerEnabled() const = 0;
+  virtual int SpeedPosition() const = 0;
+  virtual int SpeedMaximum() const = 0;
+  // Pending user-interface events, between two lines of a fast run.
+  virtual void ProcessEvents() = 0;
+  // A run ended normally: judge the assignment.
+  virtual void CheckTaskComplete() = 0;
+  // A continuous run is over, whichever way it ended.
+  virtual void ContinuousRunEnded() {}
+};
+
+class TRunControl {
+public:
+  TRunControl(TInterpreter& interpreter, IRunView& view) : interp_(interpreter), view_(view) {}
+
+  void Start();
+  void Stop();
+  void Step();
+  void TimerTick();
+  // The fast loop: true when it ended the run.
+  bool FastRun();
+  void SpeedBarChange();
+  // New or loaded program.
+  void Reset();
+  // Closing the window: a fast run stops after its current line.
+  void RequestStop() { StopPressed = true; }
+
+  // The 1-based editor line to highlight, or 0 for none.
+  int32_t HighlightedLine() const;
+  // A Start or Step waits for the fast loop on the stack to unwind.
+  bool HasPending() const { return pending_ != pendNone; }
+  // HLT was executed (told by the interpreter's host).
+  void NoteHalt() { halted_ = true; }
+
+  TProgramState ProgramState = psNone;
+  bool StopPressed = false;
+
+private:
+  enum TPending { pendNone, pendStart, pendStep };
+
+  void DoStart();
+  void DoStep();
+  bool PrepareProgram();
+  bool RunFastLoop();
+  void Finish();
+  void Fail(const Status& message);
+  bool ExecuteTimedLine();
+  bool Deferred(TPending action);
+  void RunPending();
+
+  TInterpreter& interp_;
+  IRunView& view_;
+  int fastDepth_ = 0; // fast loops on the stack (at most one)
+  TPending pending_ = pendNone;
+  bool halted_ = false;
+  int32_t highlight_ = -1; // the line index the editor marks during a timed or step run
+};
+
+} // namespace tarvel

@@ -1,0 +1,241 @@
+// Run control without a window: the state table, the messages, the highlight, and that commands
+// given between the lines of a fast run never start a run inside the running one.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "InterpreterFixture.h"
+#include "interpreter/RunControl.h"
+
+namespace tarvel::testing {
+namespace {
+
+// A window as run control sees it: records messages and the lock, owns a fake timer.
+class TFakeView : public IRunView {
+public:
+  std::vector<std::string> EditorLines() override { return Lines(Program); }
+  void ShowMsg(const std::string& text) override { Msg = text, Error = false; }
+  void ShowError(const std::string& text) override { Msg = text, Error = true; }
+  void LockForContinuousRun() override { Locked = true; }
+  void RestoreActionsOnProgramStop() override { Locked = false; }
+  void RepaintAll() override {}
+  void RepaintEditor() override {}
+  void ScrollToCurrentLine() override {}
+  void StartTimer(int intervalMs) override { Timer = true, Interval = intervalMs; }
+  void StopTimer() override { Timer = false; }
+  void SetTimerInterval(int intervalMs) override { Interval = intervalMs; }
+  bool TimerEnabled() const override { return Timer; }
+  int SpeedPosition() const override { return Speed; }
+  int SpeedMaximum() const override { return 9; }
+  void ProcessEvents() override {
+    ++Events;
+    if (OnEvents) OnEvents();
+  }
+  void CheckTaskComplete() override { ++Checks; }
+  void ContinuousRunEnded() override { ++Ended; }
+
+  std::string Program;
+  int Speed = 9;
+  std::string Msg;
+  bool Error = false, Locked = false, Timer = false;
+  int Interval = 0, Checks = 0, Ended = 0;
+  uint64_t Events = 0;
+  std::function<void()> OnEvents;
+};
+
+// HLT reaches run control through the interpreter's host.
+class THaltHost : public IInterpreterHost {
+public:
+  void Delay(int32_t) override {}
+  void Halt() override {
+    if (Control) Control->NoteHalt();
+  }
+  TRunControl* Control = nullptr;
+};
+
+class RunControlTest : public InterpreterTest {
+protected:
+  RunControlTest() : control(interp, view) { Attach(control); }
+  void Attach(TRunControl& rc) {
+    halt.Control = &rc;
+    interp.SetHost(&halt);
+  }
+  THaltHost halt;
+  TFakeView view;
+  TRunControl control;
+};
+
+TEST_F(RunControlTest, RunsEndAsTheStateTableSays) {
+  struct TCase {
+    const char* Program;
+    int Speed;
+    TProgramState State;
+    const char* Msg;
+    int Checks;
+  };
+  const TCase cases[] = {
+      {"mov a, 5\n; note\n\nadd a, 2", 9, psFinished, "Выполнение...", 1},
+      {"mov a, 1\nhlt\nmov a, 2", 9, psFinished, "Выполнение...", 1},
+      {"mov a, 3\nfoo b\nmov a, 4", 9, psError, "Неизвестная команда foo в строке 2", 0},
+      {"", 9, psFinished, "Ok", 0},
+      {"", 4, psFinished, "Ok", 0},
+      {"x: nop\nX: nop", 9, psNone, "Повторное объявление метки X в строке 2", 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Program);
+    TFakeView v;
+    TRunControl rc(interp, v);
+    Attach(rc);
+    v.Program = c.Program;
+    v.Speed = c.Speed;
+    rc.Start();
+    EXPECT_EQ(rc.ProgramState, c.State);
+    EXPECT_EQ(v.Msg, c.Msg);
+    EXPECT_EQ(v.Checks, c.Checks);
+    EXPECT_FALSE(v.Locked);
+    EXPECT_FALSE(v.Timer);
+    EXPECT_EQ(rc.HighlightedLine(), 0);
+  }
+}
+
+TEST_F(RunControlTest, TimedRunExecutesOneLinePerTickAndHighlightsIt) {
+  view.Program = "mov a, 1\nhlt\nmov a, 2";
+  view.Speed = 4;
+  control.Start();
+  EXPECT_EQ(control.ProgramState, psRunning);
+  EXPECT_TRUE(view.Timer);
+  EXPECT_EQ(view.Interval, 501);
+  EXPECT_TRUE(view.Locked);
+  control.TimerTick();
+  EXPECT_EQ(machine.Registers[RegisterAIndex], 1);
+  EXPECT_EQ(control.HighlightedLine(), 1); // the line just executed
+  control.TimerTick();                     // HLT
+  EXPECT_EQ(control.ProgramState, psFinished);
+  EXPECT_FALSE(view.Timer);
+  EXPECT_FALSE(view.Locked);
+  EXPECT_EQ(view.Checks, 1);
+  EXPECT_EQ(view.Ended, 1);
+  EXPECT_EQ(machine.Registers[RegisterAIndex], 1);
+}
+
+TEST_F(RunControlTest, StopDuringTimedRunLeavesNoHighlightAndNoCheck) {
+  view.Program = "l: add a, 1\njp l";
+  view.Speed = 4;
+  control.Start();
+  control.TimerTick();
+  ASSERT_GT(control.HighlightedLine(), 0);
+  control.Stop();
+  EXPECT_EQ(control.ProgramState, psStopped);
+  EXPECT_EQ(view.Msg, "Остановлено");
+  EXPECT_EQ(control.HighlightedLine(), 0);
+  EXPECT_EQ(view.Checks, 0);
+  EXPECT_FALSE(view.Locked);
+}
+
+TEST_F(RunControlTest, SpeedChangesHandTheRunOverWithoutLosingALine) {
+  view.Program = "l: add a, 1\nadd b, 1\ncmp a, 100\njnz l";
+  view.Speed = 4;
+  control.Start();
+  control.TimerTick();
+  // To the maximum: the fast loop takes over from the next line.
+  view.Speed = 9;
+  control.SpeedBarChange();
+  EXPECT_EQ(control.ProgramState, psFinished);
+  EXPECT_EQ(machine.Registers[RegisterAIndex], 100);
+  EXPECT_EQ(machine.Registers[RegisterBIndex], 100);
+  EXPECT_EQ(view.Checks, 1);
+
+  // Below the maximum during a fast run: the timer goes on with the next line.
+  view.Program = "l: add a, 1\nadd b, 1\njp l";
+  view.OnEvents = [&] {
+    if (view.Events == 3) {
+      view.Speed = 2;
+      control.SpeedBarChange();
+    }
+  };
+  control.Start();
+  EXPECT_EQ(control.ProgramState, psRunning);
+  EXPECT_TRUE(view.Timer);
+  EXPECT_EQ(view.Interval, 751);
+  for (int tick = 0; tick < 5; ++tick) {
+    control.TimerTick();
+    const int64_t a = machine.Registers[RegisterAIndex], b = machine.Registers[RegisterBIndex];
+    EXPECT_EQ(interp.LNum == 1 ? a == (b + 1) % 256 : a == b, true) << "tick " << tick;
+  }
+}
+
+TEST_F(RunControlTest, StopOrCloseDuringAFastRun) {
+  view.Program = "l: add a, 1\njp l";
+  view.OnEvents = [&] {
+    if (view.Events == 2) control.Stop();
+  };
+  control.Start();
+  // Stop changes the state between lines: the loop ends as a finished run with its check.
+  EXPECT_EQ(control.ProgramState, psFinished);
+  EXPECT_EQ(view.Checks, 1);
+
+  view.OnEvents = [&] {
+    if (view.Events == 4) control.RequestStop();
+  };
+  control.Start();
+  EXPECT_EQ(control.ProgramState, psStopped);
+  EXPECT_EQ(view.Msg, "Остановлено");
+  EXPECT_EQ(view.Checks, 1);
+}
+
+// Held F5 with key repeat: Start commands keep arriving between the lines of a fast run.
+// Each must unwind the running loop first, so the stack stays flat and the last one runs to the
+// end from the top level.
+TEST_F(RunControlTest, StartDuringAFastRunRestartsFromTheTopLevel) {
+  // Long enough (about 130,000 lines) for the loop to let events in before it ends.
+  view.Program = "mov b, 0\no: mov a, 0\nl: add a, 1\njnz l\nadd b, 1\njnz o";
+  int presses = 0, depth = 0, maxDepth = 0;
+  view.OnEvents = [&] {
+    if (presses >= 200) return;
+    ++presses;
+    ++depth;
+    maxDepth = std::max(maxDepth, depth);
+    control.Start();
+    --depth;
+  };
+  control.Start();
+  EXPECT_EQ(presses, 200);
+  EXPECT_EQ(maxDepth, 1);
+  EXPECT_EQ(control.ProgramState, psFinished);
+  EXPECT_EQ(machine.Registers[RegisterBIndex], 0); // the last run went round to the end
+  EXPECT_EQ(view.Checks, 1); // abandoned runs are not judged
+  EXPECT_FALSE(view.Locked);
+}
+
+TEST_F(RunControlTest, StepDuringAFastRunStepsFromTheTopLevel) {
+  view.Program = "mov a, 7\nl: add b, 1\njp l";
+  view.OnEvents = [&] {
+    if (view.Events == 2) control.Step();
+  };
+  control.Start();
+  EXPECT_EQ(control.ProgramState, psStep);
+  EXPECT_EQ(machine.Registers[RegisterAIndex], 7);
+  EXPECT_EQ(machine.Registers[RegisterBIndex], 0); // started anew, one line executed
+  EXPECT_EQ(interp.LNum, 1);
+  EXPECT_FALSE(view.Locked); // a step run locks nothing
+  EXPECT_EQ(view.Checks, 0);
+}
+
+TEST_F(RunControlTest, SteppingFromAnEditRestartsAndTheEndIsJudged) {
+  view.Program = "mov a, 1\nmov b, 2";
+  control.Step();
+  EXPECT_EQ(control.ProgramState, psStep);
+  EXPECT_EQ(control.HighlightedLine(), 2);
+  interp.LNum = -1; // an edit forgets the current line
+  control.Step();
+  EXPECT_EQ(interp.LNum, 1);
+  control.Step();
+  EXPECT_EQ(control.ProgramState, psFinished);
+  EXPECT_EQ(view.Checks, 1);
+  EXPECT_EQ(control.HighlightedLine(), 0);
+}
+
+} // namespace
+} // namespace tarvel::testing
