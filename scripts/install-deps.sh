@@ -8,7 +8,7 @@ PACKAGES=(
   libcurl4-openssl-dev libutf8proc-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool xauth tinyproxy python3
-  fonts-dejavu-core
+  fonts-dejavu-core qt6-translations-l10n desktop-file-utils
 )
 
 missing=()

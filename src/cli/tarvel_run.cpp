@@ -11,9 +11,11 @@
 #include "RunnerTasks.h"
 #include "interpreter/RunControl.h"
 #include "interpreter/RunLoop.h"
+#include "app/DataFiles.h"
+#include "app/Startup.h"
 #include "lib/LogFile.h"
 #include "lib/MemIni.h"
-#include "machine/MachineSettings.h"
+#include "tasks/TaskCatalogue.h"
 
 using namespace tarvel;
 namespace fs = std::filesystem;
@@ -85,24 +87,17 @@ int main(int argc, char** argv) {
   TStatistics statistics;
   TInterpreter interp(machine, statistics, &logger);
 
-  // The settings as the workbench reads them; any failure is its message and exit code 2.
-  Status s = ini.OpenIniFile();
-  if (!IsOk(s)) return Fail(s);
-  s = logger.InitLogFile(ini);
-  if (!IsOk(s)) return Fail(s);
-  s = ReadVirtualHardware(*ini.IniFile(), machine);
-  if (!IsOk(s)) return Fail(s);
-  s = ReadRegisters(*ini.IniFile(), machine);
-  if (!IsOk(s)) return Fail(s);
-  ini.CloseIniFile();
-
-  std::string font = opt.FontFile;
-  if (font.empty()) {
-    font = FontFileName;
-    if (!fs::exists(font)) font = (fs::path(exePath).parent_path() / FontFileName).string();
-  }
-  s = machine.LoadFont(font);
-  if (!IsOk(s)) return Fail(s + ": " + font);
+  // The start-up the workbench runs (no address lookup: the fallback address stays); any
+  // failure is its message and exit code 2.
+  TTaskCatalogue tasks;
+  TNetworkSettings network;
+  TDataFiles files(fs::current_path().string(), exePath);
+  TStartupParts parts{ini, logger, machine, tasks, network, files, nullptr, opt.FontFile};
+  const TStartupResult startup = RunStartup(parts);
+  if (!IsOk(startup.Fatal)) return Fail(startup.Fatal);
+  if (!IsOk(startup.Font))
+    return Fail(startup.Font + ": " +
+                (opt.FontFile.empty() ? files.Find(FontFileName) : opt.FontFile));
 
   std::vector<std::string> lines;
   if (!ReadProgram(opt.Program, lines))
@@ -112,7 +107,7 @@ int main(int argc, char** argv) {
   interp.SetHost(&host);
   TRunReport report;
   const auto started = std::chrono::steady_clock::now();
-  s = interp.InitProgram(lines);
+  Status s = interp.InitProgram(lines);
   if (!IsOk(s)) {
     report.Status = s;
     report.State = "error";

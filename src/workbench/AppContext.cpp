@@ -21,6 +21,7 @@ TAppPaths TAppPaths::FromApplication() {
 
 TAppContext::TAppContext(TAppPaths paths, std::unique_ptr<IDialogs> dialogs)
     : Paths(std::move(paths)),
+      DataFiles(Paths.WorkingDir.toStdString(), Paths.ExecutablePath.toStdString()),
       Logger(Paths.ExecutablePath.toStdString(), FileLock),
       IniFiles(Paths.ExecutablePath.toStdString(), FileLock, &Logger),
       Interpreter(Machine, Statistics, &Logger),
@@ -59,13 +60,11 @@ void TAppContext::CreateWindows() {
 void TAppContext::SetTaskFlow(std::unique_ptr<ITaskFlow> flow) { taskFlow_ = std::move(flow); }
 
 QString TAppContext::WorkingFile(const QString& name) const {
-  if (name.isEmpty() || QFileInfo(name).isAbsolute())
-    return name;
-  return QDir(Paths.WorkingDir).filePath(name);
+  return QString::fromStdString(WorkingFilePath(name.toStdString()));
 }
 
 std::string TAppContext::WorkingFilePath(const std::string& name) const {
-  return WorkingFile(QString::fromStdString(name)).toStdString();
+  return DataFiles.Find(name);
 }
 
 } // namespace tarvel

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ClientAddress.h"
+#include "app/DataFiles.h"
 #include "interpreter/Interpreter.h"
 #include "lib/FileLock.h"
 #include "lib/LogFile.h"
@@ -39,7 +40,8 @@ struct TMentorixSettings {
 struct TAppPaths {
   // The settings file (same name, extension ".ini") and the default log files sit beside it.
   QString ExecutablePath;
-  // Relative names of the font, the help document and the dictionaries are looked up here.
+  // Relative names of the font, the help document and the dictionaries are looked up here
+  // first, then beside the executable.
   QString WorkingDir;
 
   // The running executable and the process's current directory.
@@ -57,7 +59,7 @@ public:
   // Creates the windows in launch order, the main window first; all but it stay hidden.
   void CreateWindows();
 
-  // Name made absolute against the working directory unless it already is.
+  // A data file (font, help, dictionary, game program) as TDataFiles finds it.
   QString WorkingFile(const QString& name) const;
   std::string WorkingFilePath(const std::string& name) const;
 
@@ -66,6 +68,7 @@ public:
   ITaskFlow* TaskFlow() const { return taskFlow_.get(); }
 
   const TAppPaths Paths;
+  const TDataFiles DataFiles;
   TFileLock FileLock;
   TLogger Logger;
   TIniFiles IniFiles;

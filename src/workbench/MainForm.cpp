@@ -5,7 +5,9 @@
 #include <QDateTime>
 #include <QMenu>
 #include <QMenuBar>
+#include <QFontMetrics>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QSlider>
 #include <QSplitter>
 #include <QToolBar>
@@ -30,8 +32,39 @@ constexpr int LeftPanelWidth = 260;
 constexpr int SplitterWidth = 6;
 constexpr int MsgMemoHeight = 60;
 constexpr int MsgFontPixels = 18;
+constexpr int MsgMinFontPixels = 12;
+constexpr int MsgMemoMaxHeight = 132;
+// Narrower, the editor is a sliver; the layout keeps the window at least this wide.
+constexpr int EditorMinWidth = 160;
 const QColor MsgGreen(0, 128, 0);
 const QColor MsgRed(255, 0, 0);
+
+// Shows Msg whole, so that a long error keeps its "… в строке N" in sight: first a smaller
+// font, then a taller box; each new message starts again from the design's size, so a short
+// one leaves no scroll bar behind.
+void ShowWhole(QPlainTextEdit& memo, const QString& msg) {
+  QFont font = memo.font();
+  font.setPixelSize(MsgFontPixels);
+  memo.setFont(font);
+  memo.setFixedHeight(MsgMemoHeight);
+  memo.setPlainText(msg);
+  const int frame = 2 * memo.frameWidth();
+  const int margin = 2 * int(memo.document()->documentMargin()) + 4;
+  const int width = std::max(1, memo.width() - frame - margin);
+  auto needed = [&] {
+    return QFontMetrics(memo.font())
+               .boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, msg)
+               .height() +
+           margin + frame;
+  };
+  for (int px = MsgFontPixels; px > MsgMinFontPixels && needed() > MsgMemoHeight; --px) {
+    font.setPixelSize(px - 1);
+    memo.setFont(font);
+  }
+  if (needed() > MsgMemoHeight)
+    memo.setFixedHeight(std::min(MsgMemoMaxHeight, needed()));
+  memo.moveCursor(QTextCursor::End); // a text longer still shows its end
+}
 
 void SetTextColor(QWidget& widget, const QColor& color) {
   QPalette palette = widget.palette();
@@ -183,7 +216,7 @@ void TMainForm::CreatePanels() {
   programEditor_ = new TProgramEditor(leftPanel_);
   programEditor_->setContextMenuPolicy(Qt::CustomContextMenu);
   leftLayout->addWidget(programEditor_);
-  leftPanel_->setMinimumWidth(40);
+  leftPanel_->setMinimumWidth(EditorMinWidth);
 
   rightPanel_ = new QWidget(splitter_);
   auto* rightLayout = new QVBoxLayout(rightPanel_);
@@ -264,13 +297,13 @@ void TMainForm::ConnectSignals() {
 void TMainForm::ShowMsg(const QString& msg) {
   ErrorInMsg = false;
   SetTextColor(*msgMemo_, MsgGreen);
-  msgMemo_->setPlainText(msg);
+  ShowWhole(*msgMemo_, msg);
 }
 
 void TMainForm::ShowError(const QString& msg) {
   ErrorInMsg = true;
   SetTextColor(*msgMemo_, MsgRed);
-  msgMemo_->setPlainText(msg);
+  ShowWhole(*msgMemo_, msg);
 }
 
 void TMainForm::ClearMsg() { msgMemo_->clear(); }
@@ -337,7 +370,8 @@ void TMainForm::ScreenTimerTimer() {
     screenTimer_.setInterval(screenTimer_.interval() + 1);
   if (timeDelta > 30)
     screenTimer_.setInterval(std::max(ScreenTimerFloor, screenTimer_.interval() - 1));
-  screenBox_->repaint();
+  if (screenBox_->PictureChanged())
+    screenBox_->repaint();
   ScreenRefreshedTime = QDateTime::currentMSecsSinceEpoch();
   ctx_.Machine.SignalScreenRefreshed();
 }

@@ -180,8 +180,6 @@ private:
 
   // start-up and shutdown (MainFormStartup.cpp)
   void FormShow();
-  Status ReadSettings();
-  Status ReadTaskSettings();
   bool FormCloseQuery();
   void FormClose();
   void FirstTaskTimerTimer();

@@ -12,7 +12,10 @@
 #include <QSlider>
 #include <QUrl>
 
+#include <cerrno>
+
 #include "AppContext.h"
+#include "lib/FileErrors.h"
 #include "KeyCodes.h"
 #include "MainForm.h"
 #include "ProgramEditor.h"
@@ -23,19 +26,21 @@ namespace {
 
 const QString HelpFileName = QStringLiteral("help.htm");
 
-// Why a program file could not be read or written, in the pupil's language where the cause
-// can be told from the file system; otherwise the system's own description.
+// Why a program file could not be read or written, from the common causes' table.
 QString FileProblem(const QString& fileName, const QFileDevice& file, bool writing) {
   QFileInfo info(fileName);
+  int cause = EIO;
   if (info.isDir())
-    return QStringLiteral("это папка");
-  if (!writing && !info.exists())
-    return QStringLiteral("файл не найден");
-  if (writing && !info.absoluteDir().exists())
-    return QStringLiteral("папка не найдена");
-  if (file.error() == QFileDevice::PermissionsError)
-    return QStringLiteral("нет доступа");
-  return file.errorString();
+    cause = EISDIR;
+  else if (!writing && !info.exists())
+    cause = ENOENT;
+  else if (writing && !info.absoluteDir().exists())
+    cause = ENOTDIR;
+  else if (file.error() == QFileDevice::PermissionsError)
+    cause = EACCES;
+  else if (file.error() == QFileDevice::ResourceError)
+    cause = ENOSPC;
+  return QString::fromStdString(FileErrorReason(cause));
 }
 
 } // namespace

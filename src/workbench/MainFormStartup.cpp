@@ -5,8 +5,9 @@
 #include "AppContext.h"
 #include "MainForm.h"
 #include "ProgramEditor.h"
+#include "ScreenBox.h"
 #include "TaskFlow.h"
-#include "machine/MachineSettings.h"
+#include "app/Startup.h"
 
 namespace tarvel {
 
@@ -52,37 +53,44 @@ Status TMainForm::WMStartProgram() {
     emit StartupFinished(Q(status));
     return status;
   };
-  auto fatal = [this, &finish](const Status& status) {
-    dialogs_.ShowMessage(Q(status));
-    close();
-    return finish(status);
-  };
 
   DisableActions();
-  Status status = ctx_.IniFiles.OpenIniFile();
-  if (!IsOk(status))
-    return fatal(status);
-  status = ctx_.Logger.InitLogFile(ctx_.IniFiles);
-  if (!IsOk(status))
-    return fatal(status);
-  ctx_.Logger.WriteToLog(1, "Application Started");
+  TNetworkSettings network;
+  network.InternetPageAddress = ctx_.ClientAddress.InternetPageAddress;
+  network.InternetPageProxy = ctx_.ClientAddress.InternetPageProxy;
+  network.InternetPageProxyPort = ctx_.ClientAddress.InternetPageProxyPort;
+  network.MentorixServerAddress = ctx_.Mentorix.MentorixServerAddress;
+  network.MentorixPort = ctx_.Mentorix.MentorixPort;
+  network.MentorixTCPTimeout = ctx_.Mentorix.MentorixTCPTimeout;
+  TStartupParts parts{ctx_.IniFiles, ctx_.Logger, ctx_.Machine, ctx_.TaskCatalogue, network,
+                      ctx_.DataFiles, {}, {}};
+  parts.LookupClientIP = [this](const TNetworkSettings& n, std::string& clientIP) {
+    TClientAddress& address = ctx_.ClientAddress;
+    address.InternetPageAddress = n.InternetPageAddress;
+    address.InternetPageProxy = n.InternetPageProxy;
+    address.InternetPageProxyPort = n.InternetPageProxyPort;
+    TMyIPData ip = ctx_.LookupClientIP();
+    clientIP = ip.ClientIP;
+    return ip.Status;
+  };
+  const TStartupResult result = RunStartup(parts);
+  ctx_.Mentorix.MentorixServerAddress = network.MentorixServerAddress;
+  ctx_.Mentorix.MentorixPort = network.MentorixPort;
+  ctx_.Mentorix.MentorixTCPTimeout = network.MentorixTCPTimeout;
 
-  Status result = kOk;
-  status = ReadSettings();
-  if (!IsOk(status)) {
-    ctx_.IniFiles.CloseIniFile();
-    return fatal(status);
+  if (result.ShowClientAddressError)
+    dialogs_.ShowMessage(Q(result.ClientAddress));
+  if (!IsOk(result.Fatal)) {
+    dialogs_.ShowMessage(Q(result.Fatal));
+    close();
+    return finish(result.Fatal);
   }
-  status = ReadTaskSettings();
-  ctx_.IniFiles.CloseIniFile(); // nothing reads the settings after this point
-  if (!IsOk(status))
-    return fatal(status);
-
-  status = ctx_.Machine.LoadFont(ctx_.WorkingFilePath(FontFileName));
-  if (!IsOk(status)) {
+  NextTaskAction->setVisible(ctx_.TaskCatalogue.TestMode);
+  ScreenBox().FitToMachine();
+  if (!IsOk(result.Font)) {
     // The window stays, but without a font nothing may be used.
-    ShowError(Q(status));
-    return finish(status);
+    ShowError(Q(result.Font));
+    return finish(result.Font);
   }
 
   ctx_.TaskCatalogue.TaskNumber = 0;
@@ -93,99 +101,7 @@ Status TMainForm::WMStartProgram() {
   UpdateCaption();
   programEditor_->SetHint(EditorHintText);
   firstTaskTimer_.start();
-  return finish(result);
-}
-
-// The machine, network, register and interface sections, in reading order. The address
-// lookup's failure is shown here and does not end the start-up.
-Status TMainForm::ReadSettings() {
-  TMemIni& ini = *ctx_.IniFiles.IniFile();
-  TMachine& machine = ctx_.Machine;
-
-  Status hardware = ReadVirtualHardware(ini, machine, &ctx_.TaskCatalogue);
-  if (!IsOk(hardware))
-    return hardware;
-
-  TClientAddress& address = ctx_.ClientAddress;
-  address.InternetPageAddress =
-      ini.ReadString("Network", "InternetPageAddress", address.InternetPageAddress);
-  address.InternetPageProxy =
-      ini.ReadString("Network", "InternetPageProxy", address.InternetPageProxy);
-  address.InternetPageProxyPort =
-      ini.ReadString("Network", "InternetPageProxyPort", address.InternetPageProxyPort);
-  TMyIPData ip = ctx_.LookupClientIP();
-  if (!IsOk(ip.Status))
-    dialogs_.ShowMessage(Q(ip.Status));
-  ctx_.TaskCatalogue.ClientIP = ip.ClientIP;
-
-  TMentorixSettings& server = ctx_.Mentorix;
-  server.MentorixServerAddress =
-      ini.ReadString("Network", "MentorixServerAddress", server.MentorixServerAddress);
-  server.MentorixPort = ini.ReadString("Network", "MentorixPort", server.MentorixPort);
-  server.MentorixTCPTimeout =
-      ini.ReadInteger("Network", "MentorixTCPTimeout", server.MentorixTCPTimeout);
-
-  Status registers = ReadRegisters(ini, machine);
-  if (!IsOk(registers))
-    return registers;
-
-  ctx_.TaskCatalogue.TestMode = ini.ReadBool("Interface", "TestMode", ctx_.TaskCatalogue.TestMode);
-  NextTaskAction->setVisible(ctx_.TaskCatalogue.TestMode);
-  return kOk;
-}
-
-// The "Tasks" section, in its fixed order.
-Status TMainForm::ReadTaskSettings() {
-  TMemIni& ini = *ctx_.IniFiles.IniFile();
-  TTaskCatalogue& tasks = ctx_.TaskCatalogue;
-  const std::string section = "Tasks";
-
-  auto task = [&](int32_t id) {
-    std::string value =
-        ini.ReadString(section, TaskSettingsKey(id), std::to_string(tasks.Tasks[id].Num));
-    return tasks.ParseTaskData(id, value);
-  };
-  auto tasksFromTo = [&](int32_t first, int32_t last) {
-    for (int32_t id = first; id <= last; ++id) {
-      Status status = task(id);
-      if (!IsOk(status))
-        return status;
-    }
-    return Status(kOk);
-  };
-  auto words = [&](const char* key, int32_t id) {
-    tasks.WordsFileName = ini.ReadString(section, key, tasks.WordsFileName);
-    if (tasks.WordsFileName.empty())
-      return Status(kOk);
-    return tasks.ReadWordsFile(id, ctx_.WorkingFilePath(tasks.WordsFileName));
-  };
-  auto integer = [&](const char* key, int32_t& value) {
-    value = ini.ReadInteger(section, key, value);
-  };
-
-  Status status = tasksFromTo(LetterInAnyCoordsID, LetterAtSpecifiedCoordsID);
-  if (!IsOk(status))
-    return status;
-  integer("LetterTaskXMin", tasks.LetterTaskXMin);
-  integer("LetterTaskXMax", tasks.LetterTaskXMax);
-  integer("LetterTaskYMin", tasks.LetterTaskYMin);
-  integer("LetterTaskYMax", tasks.LetterTaskYMax);
-  if (!IsOk(status = task(WordInAnyCoordsID)))
-    return status;
-  if (!IsOk(status = words("WordInAnyCoordsFile", WordInAnyCoordsID)))
-    return status;
-  if (!IsOk(status = task(WordAtSpecifiedCoordsID)))
-    return status;
-  integer("WordTaskXMin", tasks.WordTaskXMin);
-  integer("WordTaskXMax", tasks.WordTaskXMax);
-  integer("WordTaskYMin", tasks.WordTaskYMin);
-  integer("WordTaskYMax", tasks.WordTaskYMax);
-  if (!IsOk(status = words("WordAtSpecifiedCoordsFile", WordAtSpecifiedCoordsID)))
-    return status;
-  if (!IsOk(status = tasksFromTo(AddID, Game1ID)))
-    return status;
-  tasks.Game1ProgramFileName = ini.ReadString(section, "Game1Program", tasks.Game1ProgramFileName);
-  return tasksFromTo(Game2ID, EffectID);
+  return finish(result.ClientAddress);
 }
 
 void TMainForm::UpdateCaption() {

@@ -3,7 +3,10 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QClipboard>
+#include <QImage>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QWheelEvent>
 #include <algorithm>
@@ -32,6 +35,25 @@ int PointsForPixels(int pixels) {
   return std::max(1, qRound(pixels * 72.0 / dpi));
 }
 
+// The bookmark's digit, white and bold on a dark blue tab that fills the column's width.
+QImage BookmarkImage(int n) {
+  const int side = TProgramEditor::BookmarkMarginWidth - 6;
+  QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0x20, 0x40, 0xA0));
+  p.drawRoundedRect(QRectF(0, 0, side, side), 3, 3);
+  QFont font(QStringLiteral("Sans Serif"));
+  font.setBold(true);
+  font.setPixelSize(side - 4);
+  p.setFont(font);
+  p.setPen(Qt::white);
+  p.drawText(QRect(0, 0, side, side), Qt::AlignCenter, QString::number(n));
+  return image;
+}
+
 } // namespace
 
 TProgramEditor::TProgramEditor(QWidget* parent)
@@ -53,7 +75,7 @@ TProgramEditor::TProgramEditor(QWidget* parent)
   setFolding(PlainFoldStyle, 3);
   int bookmarkMask = 0;
   for (int n = 0; n < 10; ++n) {
-    markerDefine(static_cast<char>('0' + n), FirstBookmarkMarker + n);
+    markerDefine(BookmarkImage(n), FirstBookmarkMarker + n);
     bookmarkMask |= 1 << (FirstBookmarkMarker + n);
   }
   setMarginMarkerMask(0, bookmarkMask);
@@ -143,6 +165,13 @@ int BookmarkDigit(const QKeyEvent& e) {
 
 void TProgramEditor::keyPressEvent(QKeyEvent* event) {
   emit KeyDown(event->key(), event->modifiers());
+  if (event->matches(QKeySequence::Copy) && !hasSelectedText()) {
+    // As the menu command: copying nothing empties the clipboard, so a later paste does not
+    // bring back an old text.
+    QGuiApplication::clipboard()->setText(QString());
+    event->accept();
+    return;
+  }
   const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
   if (mods == Qt::ControlModifier || mods == (Qt::ControlModifier | Qt::ShiftModifier)) {
     int digit = BookmarkDigit(*event);
@@ -192,11 +221,13 @@ void TProgramEditor::UpdateHintLabel() {
   bool show = !hint_.isEmpty() && length() == 0;
   if (show) {
     hintLabel_.setText(hint_);
-    hintLabel_.adjustSize();
-    // The viewport starts under the gutter: place the hint where the text begins.
+    // The viewport starts under the gutter: place the hint where the text begins, and wrap it
+    // within the editor's width.
     int gutter = 0;
     for (int m = 0; m < margins(); ++m) gutter += marginWidth(m);
-    hintLabel_.move(gutter + 4, 2);
+    const int width = std::max(1, viewport()->width() - gutter - 8);
+    hintLabel_.setWordWrap(true);
+    hintLabel_.setGeometry(gutter + 4, 2, width, hintLabel_.heightForWidth(width));
   }
   hintLabel_.setVisible(show);
 }

@@ -1,6 +1,8 @@
 #include "ScreenBox.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
@@ -18,6 +20,7 @@ constexpr int PanelTitleOffset = 52; // below the monitor: H * S + offset
 constexpr int PanelRowsOffset = 68;
 constexpr int PanelFlagsOffset = 132;
 constexpr int PanelRowStep = 18;
+constexpr int PanelFlagsGap = 10; // between the last register row and the flags line
 constexpr int PanelLeftX = 10;
 constexpr int PanelRightX = 200;
 constexpr int NameFontSize = 10;
@@ -40,10 +43,19 @@ int TextOut(QPainter& p, int x, int y, const QString& text) {
 
 } // namespace
 
-QString RegisterValueText(int64_t value) { return QString::number(value); }
+QString RegisterValueText(int64_t value) {
+  if (value >= (int64_t{1} << 31) && value < (int64_t{1} << 32))
+    value -= int64_t{1} << 32;
+  return QString::number(value);
+}
 
 int RegisterPanelLeftRows(int registerCount) {
   return static_cast<int>(std::lround(registerCount * 0.5 + 0.1));
+}
+
+int RegisterPanelFlagsOffset(int registerCount) {
+  const int rowsBelow = PanelRowsOffset + RegisterPanelLeftRows(registerCount) * PanelRowStep;
+  return std::max(PanelFlagsOffset, rowsBelow + PanelFlagsGap);
 }
 
 TScreenBox::TScreenBox(const TMachine& machine, QWidget* parent)
@@ -53,12 +65,43 @@ TScreenBox::TScreenBox(const TMachine& machine, QWidget* parent)
   resize(ScreenBoxWidth, ScreenBoxHeight);
 }
 
-QSize TScreenBox::sizeHint() const { return QSize(ScreenBoxWidth, ScreenBoxHeight); }
+QSize TScreenBox::sizeHint() const { return minimumSize(); }
+
+void TScreenBox::FitToMachine() {
+  const TMachine& m = machine_;
+  const int count = static_cast<int>(std::min(m.Registers.size(), m.RegisterDescriptions.size()));
+  QSize needed(m.MonitorWidth * MonitorScale + 44,
+               m.MonitorHeight * MonitorScale + RegisterPanelFlagsOffset(count) + PanelRowStep + 11);
+  needed = needed.expandedTo(QSize(ScreenBoxWidth, ScreenBoxHeight));
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    needed = needed.boundedTo(screen->availableSize() * 3 / 4)
+                 .expandedTo(QSize(ScreenBoxWidth, ScreenBoxHeight));
+  setMinimumSize(needed);
+  updateGeometry();
+}
 
 void TScreenBox::paintEvent(QPaintEvent*) {
   QPainter p(this);
   PaintTo(p);
+  shown_ = Current();
 }
+
+TScreenBox::TShown TScreenBox::Current() const {
+  const TMachine& m = machine_;
+  TShown s;
+  const size_t visible = std::min(m.VisibleVideoBytes(), m.TheMemory.size());
+  s.Video.assign(m.TheMemory.begin() + VideoMemoryStart, m.TheMemory.begin() + visible);
+  s.Registers = m.Registers;
+  s.Bits.reserve(m.RegisterDescriptions.size());
+  for (const TRegisterDescription& r : m.RegisterDescriptions)
+    s.Bits.push_back(r.Bits);
+  s.Flags = static_cast<uint8_t>((m.Flags[0] ? 1 : 0) | (m.Flags[1] ? 2 : 0));
+  s.Width = m.MonitorWidth;
+  s.Height = m.MonitorHeight;
+  return s;
+}
+
+bool TScreenBox::PictureChanged() const { return !(Current() == shown_); }
 
 void TScreenBox::PaintTo(QPainter& p) const {
   p.save();
@@ -138,7 +181,7 @@ void TScreenBox::PaintPanel(QPainter& p) const {
   }
 
   p.setFont(big);
-  const int flagsY = base + PanelFlagsOffset;
+  const int flagsY = base + RegisterPanelFlagsOffset(count);
   int x = PanelLeftX;
   x += TextOut(p, x, flagsY, QStringLiteral("Флаги:    "));
   for (size_t i = 0; i < m.Flags.size(); ++i) {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <vector>
 
 class QPainter;
 
@@ -11,19 +12,29 @@ namespace tarvel {
 
 class TMachine;
 
+// Where and how large the monitor is drawn: its top-left pixel and the side of one machine pixel.
+constexpr int32_t MonitorX = 20;
+constexpr int32_t MonitorY = 20;
+constexpr int32_t MonitorScale = 4;
+
 // Colours of the picture, low byte red.
 constexpr uint32_t FrameColor = 0xC0C0C0;
 constexpr uint32_t PixelColor = 0x008000;
+constexpr uint32_t ScreenColor = 0xFFC0C0; // red 192, green 192, blue 255
 
 // Initial (and minimum) size of the paint area.
 constexpr int ScreenBoxWidth = 368;
 constexpr int ScreenBoxHeight = 449;
 
-// A register value as the panel shows it: the exact value in signed decimal (a register of width w
-// holds 0 ... 2^w - 1, so a full 32-bit register reads 4294967295, as the runner reports it).
+// A register value as the panel shows it, in signed decimal: a register of width w holds
+// 0 ... 2^w - 1, and a 32-bit one with its top bit set reads as the negative number it
+// stands for (4294967295 shows -1).
 QString RegisterValueText(int64_t value);
 // Registers in the left column of the panel: half of them, rounded up.
 int RegisterPanelLeftRows(int registerCount);
+// The flags line's distance below the monitor: the design's place, or below the last
+// register row when the left column has more than three.
+int RegisterPanelFlagsOffset(int registerCount);
 
 class TScreenBox : public QWidget {
   Q_OBJECT
@@ -33,6 +44,12 @@ public:
   // Draws frame, monitor and register panel; also used to render the picture off screen.
   void PaintTo(QPainter& p) const;
   QSize sizeHint() const override;
+  // Grows the minimum size to what the monitor and the register panel need (within the
+  // screen), so that the window's layout never lets the message box cover them.
+  void FitToMachine();
+  // Whether video memory, registers, flags or geometry differ from what the last paint showed:
+  // a lit 1024 x 1024 monitor takes long to draw, so an idle window repaints only on change.
+  bool PictureChanged() const;
 
 protected:
   void paintEvent(QPaintEvent* event) override;
@@ -41,7 +58,19 @@ private:
   void PaintMonitor(QPainter& p) const;
   void PaintPanel(QPainter& p) const;
 
+  // What the last paint showed.
+  struct TShown {
+    std::vector<uint8_t> Video;
+    std::vector<int64_t> Registers;
+    std::vector<int32_t> Bits;
+    uint8_t Flags = 0;
+    int32_t Width = -1, Height = -1;
+    bool operator==(const TShown&) const = default;
+  };
+  TShown Current() const;
+
   const TMachine& machine_;
+  TShown shown_;
 };
 
 } // namespace tarvel

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "lib/FileLock.h"
+#include "app/Startup.h"
 #include "lib/LogFile.h"
 #include "lib/MemIni.h"
 
@@ -82,7 +83,7 @@ protected:
     if (iniText) WriteFile(exe + ".ini", iniText);
     logger = std::make_unique<TLogger>(exe, lock);
     ini = std::make_unique<TIniFiles>(exe, lock, logger.get());
-    return logger->InitLogFile(*ini);
+    return InitLogFile(*logger, *ini);
   }
   // The lines after the header, without the "<date> <time>: <thread>: " part.
   std::vector<std::string> Messages() {
@@ -231,7 +232,8 @@ TEST_P(LogFilePrune, OldestAreDeleted) {
   }
   std::sort(earlier.begin(), earlier.end());
   // Unrelated files are never touched.
-  for (const char* other : {"notes.log", "tarvel.txt", "xtarvel 20000101 000000.log"})
+  for (const char* other : {"notes.log", "tarvel.txt", "xtarvel 20000101 000000.log",
+                            "tarvel-run 20000101 000000.log"})
     WriteFile(dir + "/" + other, "keep");
   fs::create_directory(dir + "/tarvel folder.log");
 
@@ -242,7 +244,8 @@ TEST_P(LogFilePrune, OldestAreDeleted) {
   std::vector<std::string> expected(earlier.end() - c.remaining, earlier.end());
   expected.push_back(fs::path(logger->LogFilePath).filename().string());
   for (const char* other :
-       {"notes.log", "tarvel folder.log", "tarvel.ini", "tarvel.txt", "xtarvel 20000101 000000.log"})
+       {"notes.log", "tarvel folder.log", "tarvel-run 20000101 000000.log", "tarvel.ini",
+        "tarvel.txt", "xtarvel 20000101 000000.log"})
     expected.push_back(other);
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(FilesIn(dir), expected);
@@ -254,15 +257,63 @@ INSTANTIATE_TEST_SUITE_P(Table, LogFilePrune,
                                            PruneCase{0, 15, 0}, PruneCase{5, 0, 0},
                                            PruneCase{5, 1, 1}, PruneCase{5, 4, 4}));
 
-TEST_F(LogFileTest, OldFilesAreSortedWithoutRegardToCase) {
-  for (const char* name : {"tarvel A.log", "tarvel b.log", "tarvel C.log", "tarvel d.log"})
+// Only this program's own names count: another program's logs sharing the prefix and a
+// teacher's notes survive even MaxLogFiles=0.
+TEST_F(LogFileTest, OnlyNamesOfThisProgramsPatternAreDeleted) {
+  const std::vector<std::string> others = {
+      "tarvel-run 20200101 000000.log", "tarvel-notes.log", "tarvel A.log",
+      "tarvel 20200101 00000.log",      "tarvel 20200101 000000x.log", "tarvel 20200101 000000_.log",
+      "tarvel 20200101 000000_2.txt",   "TARVEL 20200101 000000.log"};
+  for (const std::string& name : others) WriteFile(dir + "/" + name, "keep");
+  for (const char* name : {"tarvel 20200101 000000.log", "tarvel 20200101 000000_2.log"})
     WriteFile(dir + "/" + name, "old");
-  ASSERT_EQ(Init("[System]\nMaxLogFiles=2\n"), "Ok");
-  // Case-insensitive order A, b, C, d: A and b are the oldest.
-  EXPECT_FALSE(fs::exists(dir + "/tarvel A.log"));
-  EXPECT_FALSE(fs::exists(dir + "/tarvel b.log"));
-  EXPECT_TRUE(fs::exists(dir + "/tarvel C.log"));
-  EXPECT_TRUE(fs::exists(dir + "/tarvel d.log"));
+  ASSERT_EQ(Init("[System]\nMaxLogFiles=0\n"), "Ok");
+  std::vector<std::string> expected = others;
+  expected.push_back("tarvel.ini");
+  expected.push_back(fs::path(logger->LogFilePath).filename().string());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(FilesIn(dir), expected);
+}
+
+// Runs started within one second take the next free name; the counter orders them for the
+// clean-up (by number, so _10 is newer than _9).
+TEST_F(LogFileTest, RunsInTheSameSecondGetTheirOwnFiles) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 12; ++i) {
+    ini.reset();
+    ASSERT_EQ(Init("[System]\nMaxLogFiles=100\n"), "Ok");
+    logger->WriteToLog(1, "run " + std::to_string(i));
+    paths.push_back(logger->LogFilePath);
+  }
+  std::sort(paths.begin(), paths.end());
+  EXPECT_EQ(std::unique(paths.begin(), paths.end()), paths.end());
+  for (const std::string& p : paths) EXPECT_EQ(CrLfLines(ReadFile(p)).size(), 2u) << p;
+
+  const std::string stamp = " 20200101 000000";
+  for (const char* counter : {"", "_2", "_9", "_10"})
+    WriteFile(dir + "/old" + stamp + counter + ".log", "old");
+  ini.reset();
+  std::string settings = "[System]\nMaxLogFiles=1\nLogFilePath=" + dir + "/old.log\n";
+  ASSERT_EQ(Init(settings.c_str()), "Ok");
+  EXPECT_TRUE(fs::exists(dir + "/old" + stamp + "_10.log"));
+  for (const char* counter : {"", "_2", "_9"})
+    EXPECT_FALSE(fs::exists(dir + "/old" + stamp + counter + ".log")) << counter;
+}
+
+// A trace at a high level stops at the size limit with one last line; later writes are
+// dropped and the caller goes on.
+TEST_F(LogFileTest, FileStopsGrowingAtTheLimitWithALastLine) {
+  ASSERT_EQ(Init("[System]\nLogLevel=10\n"), "Ok");
+  logger->MaxLogFileBytes = 4000;
+  for (int i = 0; i < 1000; ++i) logger->WriteToLog(10, "trace line " + std::to_string(i));
+  const std::string text = ReadFile(logger->LogFilePath);
+  EXPECT_LE(text.size(), 4000u + 200u);
+  const std::vector<std::string> lines = CrLfLines(text);
+  ASSERT_GT(lines.size(), 10u);
+  EXPECT_TRUE(lines.back().ends_with(
+      "10: Log file size limit reached: the rest of this run is not logged"))
+      << lines.back();
+  EXPECT_NE(lines[lines.size() - 2].find("trace line"), std::string::npos);
 }
 
 TEST_F(LogFileTest, SecondRunKeepsTheFirstRunsFile) {

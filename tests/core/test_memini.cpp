@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "lib/FileLock.h"
+#include "app/Startup.h"
 #include "lib/LogFile.h"
 #include "lib/MemIni.h"
 
@@ -361,7 +362,7 @@ TEST_F(IniFilesTest, OperationsAreLoggedAtLevelsFourAndFive) {
   {
     TIniFiles files(exe, lock, &logger);
     ASSERT_EQ(files.OpenIniFile(), "Ok"); // logging not active yet: nothing logged
-    ASSERT_EQ(logger.InitLogFile(files), "Ok");
+    ASSERT_EQ(InitLogFile(logger, files), "Ok");
     ASSERT_FALSE(logger.LogFilePath.empty());
     files.IniFile()->ReadInteger("System", "LogLevel", 1);
     files.IniFile()->ReadBool("System", "Flag", false);
@@ -404,7 +405,7 @@ TEST_F(IniFilesTest, ReadsAreNotLoggedBelowLevelFive) {
   WriteFile(iniPath, "[System]\nLogLevel=4\n");
   TLogger logger(exe, lock);
   TIniFiles files(exe, lock, &logger);
-  ASSERT_EQ(logger.InitLogFile(files), "Ok"); // opens the settings file itself
+  ASSERT_EQ(InitLogFile(logger, files), "Ok"); // opens the settings file itself
   ASSERT_NE(files.IniFile(), nullptr);
   files.IniFile()->ReadString("System", "LogLevel", "");
   EXPECT_EQ(files.CloseIniFile(), "Ok");
@@ -419,7 +420,7 @@ TEST_F(IniFilesTest, AlreadyOpenedIsLoggedAsAnErrorExit) {
   TLogger logger(exe, lock);
   TIniFiles files(exe, lock, &logger);
   ASSERT_EQ(files.OpenIniFile(), "Ok");
-  ASSERT_EQ(logger.InitLogFile(files), "Ok");
+  ASSERT_EQ(InitLogFile(logger, files), "Ok");
   std::vector<std::string> openedHere{iniPath};
   EXPECT_THROW({ TMemIni second(iniPath, openedHere, &logger, lock); }, std::runtime_error);
   std::vector<std::string> msgs = LogMessages(logger.LogFilePath);

@@ -214,8 +214,7 @@ TEST_F(TaskWords, MissingFileIsReported) {
   TTaskCatalogue c;
   c.Tasks[WordAtSpecifiedCoordsID].Strings = {"STALE"};
   EXPECT_EQ(c.ReadWordsFile(WordAtSpecifiedCoordsID, file),
-            "Не удается прочитать словарь для задания 4 из файла " + file + " - " +
-                std::strerror(ENOENT));
+            "Не удается прочитать словарь для задания 4 из файла " + file + " - файл не найден");
   EXPECT_TRUE(c.Tasks[WordAtSpecifiedCoordsID].Strings.empty());
 }
 

@@ -5,6 +5,10 @@
 #include <random>
 #include <vector>
 
+#include "TestFiles.h"
+#include "lib/FileLock.h"
+#include "lib/LogFile.h"
+#include "machine/Machine.h"
 #include "machine/VideoHistory.h"
 
 using namespace tarvel;
@@ -85,7 +89,7 @@ TEST(VideoHistory, ReadsBackWhatWasRecorded) {
   } cases[] = {{0, 300}, {1, 300}, {7, 500}, {9, 500}, {720, 6000}, {70000, 40}};
   std::mt19937 rng(20240611);
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "frame size " << c.frameSize);
+    SCOPED_TRACE(::testing::Message() << "frame size " << c.frameSize);
     TVideoHistory history;
     const auto reference = Record(history, c.frameSize, c.count, rng);
     EXPECT_EQ(history.FrameSize(), c.frameSize);
@@ -181,4 +185,38 @@ TEST(VideoHistory, CharacterOutputTakesFewBytesPerFrame) {
   }
   EXPECT_LE(history.BytesUsed() / kFrames, 32u);
   EXPECT_EQ(history.Frame(kFrames - 2).size(), 720u);
+}
+
+// A long printing loop fills the history: the machine stops recording (noted once in the log)
+// and the run goes on; what was recorded stays for the judgement, until memory is cleared.
+TEST(VideoHistory, MachineStopsRecordingAtTheCapAndGoesOn) {
+  const std::string dir = tarvel::testing::FreshTestDir();
+  TFileLock lock;
+  TLogger logger(dir + "/tarvel", lock);
+  ASSERT_EQ(logger.InitLogFile(TLogSettings{1, 15, dir + "/t.log"}), "Ok");
+  TMachine m;
+  m.Logger = &logger;
+  m.VideoHistory = TVideoHistory(512 * 1024);
+  m.SaveVideoHistory = true;
+  std::mt19937 rng(3);
+  size_t recorded = 0;
+  for (int i = 0; i < 2000; ++i) {
+    for (size_t a = 0; a < m.VisibleVideoBytes(); ++a)
+      m.TheMemory[a] = static_cast<uint8_t>(rng());
+    ASSERT_EQ(m.AddVideoHistory(), kOk) << i;
+    if (!m.VideoHistoryCut) recorded = m.VideoHistory.Count();
+  }
+  ASSERT_TRUE(m.VideoHistoryCut);
+  EXPECT_GT(recorded, 10u);
+  EXPECT_EQ(m.VideoHistory.Count(), recorded);
+  EXPECT_EQ(m.WriteToMemoryB(0, 1), kOk); // a video write past the cap is no error either
+  const std::string log = tarvel::testing::ReadFile(logger.LogFilePath);
+  const std::string note = "Video history stopped at " + std::to_string(recorded) + " frames";
+  EXPECT_NE(log.find(note), std::string::npos) << log;
+  EXPECT_EQ(log.find(note), log.rfind("Video history stopped"));
+
+  m.ClearMemory();
+  EXPECT_FALSE(m.VideoHistoryCut);
+  EXPECT_EQ(m.AddVideoHistory(), kOk);
+  EXPECT_EQ(m.VideoHistory.Count(), 1u);
 }

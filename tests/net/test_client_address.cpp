@@ -22,8 +22,12 @@
 
 #include "ClientAddress.h"
 #include "lib/FileLock.h"
+#include "app/DataFiles.h"
+#include "app/Startup.h"
 #include "lib/LogFile.h"
 #include "lib/MemIni.h"
+#include "machine/Machine.h"
+#include "tasks/TaskCatalogue.h"
 
 extern char** environ;
 
@@ -174,7 +178,7 @@ protected:
     ini.SetIniFilePath((dir_ / "settings.ini").string());
     logger_ = std::make_unique<TLogger>(exe, lock_);
     ASSERT_TRUE(IsOk(ini.OpenIniFile()));
-    ASSERT_TRUE(IsOk(logger_->InitLogFile(ini)));
+    ASSERT_TRUE(IsOk(InitLogFile(*logger_, ini)));
     ini.CloseIniFile();
   }
 
@@ -286,6 +290,57 @@ TEST_F(ClientAddressTest, ThroughTheProxyTheServerIsTheProxy) {
     EXPECT_EQ(data.Status, "Ok");
     EXPECT_EQ(data.ClientIP, "127.0.0.1");
     EXPECT_EQ(data.ServerIP, proxyHost_);
+  }
+}
+
+// The start-up with the real lookup: offline (nothing listens) the failure is logged always and
+// shown only when a task value is bound to an address; online nothing is shown.
+TEST_F(ClientAddressTest, StartupShowsAnOfflineFailureOnlyWhenSomethingIsBound) {
+  const std::string offline = "http://127.0.0.1:" + std::to_string(FreePort("127.0.0.1")) + "/";
+  struct Case {
+    const char* name;
+    std::string page, tasks;
+    bool failed, shown;
+  };
+  const std::vector<Case> cases = {
+      {"offline, nothing bound", offline, "", true, false},
+      {"offline, a bound task", offline, "Add=127.0.0.1:2;10.0.0.5:1\n", true, true},
+      {"online, a bound task", Page("/page.txt"), "Add=127.0.0.1:2\n", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path run = dir_ / ("startup_" + std::to_string(&c - cases.data()));
+    fs::create_directories(run);
+    std::ofstream(run / "tarvel.ini") << "[System]\nLogLevel=2\n[Network]\nInternetPageAddress="
+                                      << c.page << "\n[Tasks]\nWordInAnyCoordsFile=\n"
+                                      << "WordAtSpecifiedCoordsFile=\n" << c.tasks;
+    fs::copy_file(fs::path(TARVEL_SOURCE_DIR) / "data" / "8X8WIN1251.FNT", run / "8X8WIN1251.FNT",
+                  fs::copy_options::overwrite_existing);
+    TFileLock lock;
+    TLogger logger((run / "tarvel").string(), lock);
+    TIniFiles ini((run / "tarvel").string(), lock, &logger);
+    TMachine machine;
+    TTaskCatalogue tasks;
+    TNetworkSettings network;
+    TDataFiles files(run.string(), (run / "tarvel").string());
+    TStartupParts parts{ini, logger, machine, tasks, network, files, nullptr, {}};
+    parts.LookupClientIP = [&](const TNetworkSettings& n, std::string& clientIP) {
+      TClientAddress lookup;
+      lookup.InternetPageAddress = n.InternetPageAddress;
+      const TMyIPData data = lookup.GetClientIP(&logger);
+      clientIP = data.ClientIP;
+      return data.Status;
+    };
+    const TStartupResult r = RunStartup(parts);
+    EXPECT_TRUE(r.Ok()) << r.Fatal << r.Font;
+    EXPECT_EQ(!IsOk(r.ClientAddress), c.failed) << r.ClientAddress;
+    EXPECT_EQ(r.ShowClientAddressError, c.shown);
+    std::ifstream in(logger.LogFilePath, std::ios::binary);
+    std::stringstream log;
+    log << in.rdbuf();
+    EXPECT_NE(log.str().find(c.failed ? ": 01: " + FailureText(c.page) : ": 01: ClientIP: 127.0.0.1"),
+              std::string::npos)
+        << log.str();
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "ErrorMessage.h"
 #include "lib/FileLock.h"
+#include "app/Startup.h"
 #include "lib/LogFile.h"
 #include "lib/MemIni.h"
 
@@ -69,7 +70,7 @@ void TestErrorMessage::initTestCase() {
   files.SetIniFilePath(iniPath.toStdString());
   QCOMPARE(QString::fromStdString(files.OpenIniFile()), QStringLiteral("Ok"));
   logger_ = std::make_unique<TLogger>(exe, lock_);
-  QCOMPARE(QString::fromStdString(logger_->InitLogFile(files)), QStringLiteral("Ok"));
+  QCOMPARE(QString::fromStdString(InitLogFile(*logger_, files)), QStringLiteral("Ok"));
   files.CloseIniFile();
   QVERIFY(!logger_->LogFilePath.empty());
 }

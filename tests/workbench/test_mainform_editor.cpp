@@ -5,7 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSlider>
+#include <QTextCursor>
+#include <algorithm>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -14,6 +18,7 @@
 #include "Dialogs.h"
 #include "MainForm.h"
 #include "ProgramEditor.h"
+#include "ScreenBox.h"
 #include "TaskFlow.h"
 #include "WorkbenchFixture.h"
 
@@ -43,6 +48,16 @@ struct TWorkbench : TWorkbenchFolder {
     file.write(bytes);
   }
 
+};
+
+// Counts the paint events a widget receives.
+struct TPaintCounter : QObject {
+  int Paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint)
+      ++Paints;
+    return false;
+  }
 };
 
 } // namespace
@@ -264,6 +279,83 @@ private slots:
     bench.form->StartActionExecute();
     QCOMPARE(bench.form->ProgramState, psFinished);
     QCOMPARE(bench.ctx->Machine.Registers[RegisterAIndex], int64_t(2));
+  }
+
+  // The key does what the menu command does, also when the editor has the focus.
+  void ctrlCWithoutSelectionEmptiesTheClipboard() {
+    TWorkbench bench;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QStringLiteral("old"));
+    bench.Editor().setText(QStringLiteral("mov a, 1"));
+    bench.Editor().setFocus();
+    QTest::keyClick(&bench.Editor(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(clipboard->text(), QString());
+    bench.Editor().setSelection(0, 0, 0, 3);
+    QTest::keyClick(&bench.Editor(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(clipboard->text(), QStringLiteral("mov"));
+  }
+
+  // A long error keeps "… в строке N" in sight without scrolling; the next short message gets
+  // the box of the design back, with no scroll bar.
+  void longErrorKeepsTheLineNumberInSight() {
+    TWorkbench bench;
+    QPlainTextEdit& memo = bench.form->MsgMemo();
+    const int height = memo.height();
+    const QString operand = QStringLiteral("[[[[A+B+C+D]]]]").repeated(12);
+    bench.form->ShowError(QStringLiteral("Неверный операнд ") + operand + QStringLiteral(" в строке 1"));
+    QApplication::processEvents();
+    QCOMPARE(memo.verticalScrollBar()->maximum(), 0);
+    QTextCursor end(memo.document());
+    end.movePosition(QTextCursor::End);
+    QVERIFY(memo.cursorRect(end).bottom() <= memo.viewport()->height());
+
+    bench.form->ShowError(QStringLiteral("Ошибка в строке 2"));
+    QApplication::processEvents();
+    QCOMPARE(memo.height(), height);
+    QCOMPARE(memo.font().pixelSize(), 18);
+    QCOMPARE(memo.verticalScrollBar()->maximum(), 0);
+  }
+
+  // However small the window is made, the editor stays usable and the message box stays below
+  // the register panel.
+  void smallWindowKeepsTheLayoutWhole() {
+    TWorkbench bench;
+    bench.form->resize(100, 100);
+    QApplication::processEvents();
+    QVERIFY(bench.Editor().width() >= 150);
+    const QRect screen(bench.form->ScreenBox().mapTo(bench.form, QPoint()),
+                       bench.form->ScreenBox().size());
+    const QRect memo(bench.form->MsgMemo().mapTo(bench.form, QPoint()),
+                     bench.form->MsgMemo().size());
+    QVERIFY(!screen.intersects(memo));
+    QVERIFY(bench.form->ScreenBox().height() >= bench.form->ScreenBox().minimumHeight());
+  }
+
+  // A fully lit 1024 x 1024 monitor takes long to draw: an idle window repaints it only when
+  // video memory or registers change, while the port still sees every tick.
+  void idleWindowRepaintsOnlyOnChange() {
+    TWorkbenchFolder bench(QStringLiteral("idle"),
+                           "[VirtualHardware]\nMemorySize=140000\nMonitorWidth=1024\n"
+                           "MonitorHeight=1024\n[Registers]\nSP=18\n");
+    bench.Start();
+    bench.form->ScreenTimer().stop();
+    TMachine& machine = bench.ctx->Machine;
+    std::fill_n(machine.TheMemory.begin(), machine.VisibleVideoBytes(), 0xFF);
+    TPaintCounter counter;
+    bench.form->ScreenBox().installEventFilter(&counter);
+    bench.form->ScreenTimerTimer();
+    QCOMPARE(counter.Paints, 1);
+    for (int i = 0; i < 5; ++i) {
+      bench.form->ScreenTimerTimer();
+      QCOMPARE(machine.GetFromPort(Port03DANumber), uint16_t(8));
+    }
+    QCOMPARE(counter.Paints, 1);
+    machine.Registers[RegisterAIndex] = 7;
+    bench.form->ScreenTimerTimer();
+    QCOMPARE(counter.Paints, 2);
+    machine.TheMemory[100] = 0;
+    bench.form->ScreenTimerTimer();
+    QCOMPARE(counter.Paints, 3);
   }
 
   void hideShowAndZoom() {

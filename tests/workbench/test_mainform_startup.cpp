@@ -185,16 +185,61 @@ private slots:
     QVERIFY(!bench.form->isVisible());
   }
 
-  void failedAddressLookupIsShownAndStartUpGoesOn() {
+  // The failed lookup is always logged (by the lookup); the box appears only when a task value
+  // or a dictionary line is bound to an address, since only then does the address matter.
+  void failedAddressLookupIsShownOnlyWhenSomethingIsBound_data() {
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QByteArray>("words");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("nothing bound") << QByteArray() << QByteArray("КОТ\n") << false;
+    QTest::newRow("task value") << QByteArray("[Tasks]\nAdd=127.0.0.1:2;10.0.0.5:1\n")
+                                << QByteArray("КОТ\n") << true;
+    QTest::newRow("dictionary line") << QByteArray("[Tasks]\nWordInAnyCoords=1\n")
+                                     << QByteArray("10.0.0.5:КИТ\nКОТ\n") << true;
+  }
+
+  void failedAddressLookupIsShownOnlyWhenSomethingIsBound() {
+    QFETCH(QByteArray, ini);
+    QFETCH(QByteArray, words);
+    QFETCH(bool, shown);
     const std::string failure =
         "Не удается получить содержимое страницы http://x/ - ошибка подключения";
-    TWorkbench bench({}, true, {"", "127.0.0.1", failure});
+    TWorkbench bench(ini, true, {"", "127.0.0.1", failure});
+    QFile::remove(bench.dir->filePath("words.dat"));
+    QFile dictionary(bench.dir->filePath("words.dat"));
+    QVERIFY(dictionary.open(QIODevice::WriteOnly));
+    dictionary.write(words);
+    dictionary.close();
     bench.Start();
-    QCOMPARE(bench.dialogs->Messages, QStringList{QString::fromStdString(failure)});
+    QCOMPARE(bench.dialogs->Messages,
+             shown ? QStringList{QString::fromStdString(failure)} : QStringList{});
     QVERIFY(bench.form->isVisible());
     QVERIFY(bench.form->StartAction->isEnabled());
     QCOMPARE(bench.ctx->TaskCatalogue.ClientIP, std::string("127.0.0.1"));
     QTRY_COMPARE_WITH_TIMEOUT(bench.flow->FirstTask, 1, 3000);
+  }
+
+  // Started by a launcher or a file manager in another folder, the window finds the font, the
+  // dictionary and the help beside the executable and starts ready.
+  void fromAnotherWorkingFolderEveryCommandIsEnabled() {
+    QTemporaryDir root(QStringLiteral(TARVEL_TEST_TMP "/elsewhere-XXXXXX"));
+    const QDir app(root.filePath("app"));
+    QVERIFY(QDir().mkpath(app.path()) && QDir().mkpath(root.filePath("home")));
+    for (const char* name : {"8X8WIN1251.FNT", "words.dat", "help.htm"})
+      QVERIFY(QFile::copy(QStringLiteral(TARVEL_SOURCE_DIR "/data/") + name, app.filePath(name)));
+    auto dialogs = std::make_unique<TScriptedDialogs>();
+    TScriptedDialogs* answers = dialogs.get();
+    TAppContext ctx(TAppPaths{app.filePath("tarvel"), root.filePath("home")}, std::move(dialogs));
+    ctx.LookupClientIP = [] { return TMyIPData{"", "127.0.0.1", "Ok"}; };
+    ctx.CreateWindows();
+    ctx.MainForm->show();
+    QTRY_VERIFY(ctx.MainForm->StartupDone());
+    QCOMPARE(ctx.MainForm->MsgText(), QString());
+    QVERIFY(answers->Messages.isEmpty());
+    for (QAction* action : ctx.MainForm->Actions)
+      QVERIFY2(action->isEnabled() || !action->isVisible(), qPrintable(action->text()));
+    QCOMPARE(ctx.WorkingFile(QStringLiteral("help.htm")), app.filePath("help.htm"));
+    ctx.MainForm->close();
   }
 
   void networkKeysReachTheLookup() {

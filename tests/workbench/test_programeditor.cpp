@@ -1,4 +1,6 @@
 // The program editor's own behaviour: bookmarks, the gutter, the hint and font size limits.
+#include <QApplication>
+#include <QLabel>
 #include <QtTest>
 
 #include "ProgramEditor.h"
@@ -50,6 +52,43 @@ private slots:
     QVERIFY(label->x() >= TProgramEditor::BookmarkMarginWidth);
     e.setText(QStringLiteral("x"));
     QVERIFY(!label->isVisible());
+  }
+
+  // In a narrow editor the hint wraps inside it rather than being cut.
+  void hintWrapsWithinANarrowEditor() {
+    TProgramEditor e;
+    e.resize(170, 300);
+    e.SetHint(QStringLiteral("Здесь должна быть программа"));
+    e.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&e));
+    auto* label = e.viewport()->findChild<QLabel*>();
+    QVERIFY(label && label->isVisible());
+    QVERIFY(label->wordWrap());
+    QVERIFY2(label->geometry().right() < e.viewport()->width(),
+             qPrintable(QString::number(label->geometry().right())));
+    QVERIFY(label->height() >= label->heightForWidth(label->width()));
+    QVERIFY(label->height() > label->fontMetrics().height()); // more than one line
+  }
+
+  // The bookmark column shows the bookmark's digit, big enough to read.
+  void bookmarkMarkerShowsItsDigit() {
+    TProgramEditor e;
+    e.resize(300, 200);
+    e.setText(QStringLiteral("NOP\nNOP\nNOP"));
+    e.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&e));
+    const QImage before = e.viewport()->grab().toImage();
+    e.setCursorPosition(1, 0);
+    e.ToggleBookmark(7);
+    QApplication::processEvents();
+    const QImage after = e.viewport()->grab().toImage();
+    QRect changed;
+    for (int y = 0; y < after.height(); ++y)
+      for (int x = 0; x < TProgramEditor::BookmarkMarginWidth; ++x)
+        if (after.pixel(x, y) != before.pixel(x, y))
+          changed |= QRect(x, y, 1, 1);
+    QVERIFY2(changed.width() >= 12 && changed.height() >= 12,
+             qPrintable(QStringLiteral("%1x%2").arg(changed.width()).arg(changed.height())));
   }
 
   void fontSizeNeverBelowOne() {

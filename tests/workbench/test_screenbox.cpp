@@ -130,6 +130,7 @@ private slots:
     QTest::newRow("five built-in") << 5 << 3 << 2;
     QTest::newRow("six") << 6 << 3 << 3;
     QTest::newRow("seven") << 7 << 4 << 3;
+    QTest::newRow("nine") << 9 << 5 << 4;
   }
 
   void registerColumns() {
@@ -140,13 +141,18 @@ private slots:
       QVERIFY(IsOk(machine_->AddRegister("R" + std::to_string(i), 8, "")));
     QCOMPARE(RegisterPanelLeftRows(registers), leftRows);
 
-    const QImage image = Render(*machine_);
-    // The top of each row slot; the flags line starts at 420, just below the fourth left row.
+    const QImage image = Render(*machine_, 520);
+    // The top of each row slot; below three left rows the flags line starts at 420, otherwise
+    // 10 pixels below the last row, never overlapping it.
     auto slot = [](int x, int row) { return QRect(x, 356 + row * 18 + 2, 40, 8); };
-    for (int row = 0; row < 4; ++row) {
+    for (int row = 0; row <= leftRows; ++row) {
       QCOMPARE(HasInk(image, slot(10, row)), row < leftRows);
       QCOMPARE(HasInk(image, slot(200, row)), row < rightRows);
     }
+    const int flagsY = 288 + RegisterPanelFlagsOffset(registers);
+    QCOMPARE(flagsY, std::max(420, 356 + leftRows * 18 + 10));
+    QVERIFY(HasInk(image, QRect(10, flagsY, 40, 12)));
+    QVERIFY(!HasInk(image, QRect(10, flagsY - 8, ScreenBoxWidth - 10, 8)));
   }
 
   void panelFollowsRegistersAndFlags() {
@@ -168,7 +174,8 @@ private slots:
     QTest::addColumn<QString>("text");
     QTest::newRow("zero") << qint64(0) << "0";
     QTest::newRow("16-bit max") << qint64(65535) << "65535";
-    QTest::newRow("full 32-bit register") << qint64(0xFFFFFFFF) << "4294967295";
+    QTest::newRow("32-bit register holding -1") << qint64(0xFFFFFFFF) << "-1";
+    QTest::newRow("32-bit register, lowest") << qint64(0x80000000) << "-2147483648";
     QTest::newRow("negative") << qint64(-1) << "-1";
     QTest::newRow("positive 32-bit") << qint64(0x7FFFFFFF) << "2147483647";
   }

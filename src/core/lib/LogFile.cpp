@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "lib/MemIni.h"
+#include "lib/FileErrors.h"
 
 namespace tarvel {
 
@@ -128,19 +128,6 @@ std::string FileNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-int CompareTextAscii(const std::string& a, const std::string& b) {
-  size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char ca = static_cast<unsigned char>(a[i]);
-    unsigned char cb = static_cast<unsigned char>(b[i]);
-    if (ca >= 'a' && ca <= 'z') ca = static_cast<unsigned char>(ca - 32);
-    if (cb >= 'a' && cb <= 'z') cb = static_cast<unsigned char>(cb - 32);
-    if (ca != cb) return ca < cb ? -1 : 1;
-  }
-  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-  return 0;
-}
-
 } // namespace
 
 uint32_t CurrentThreadId() { return static_cast<uint32_t>(::syscall(SYS_gettid)); }
@@ -148,15 +135,54 @@ uint32_t CurrentThreadId() { return static_cast<uint32_t>(::syscall(SYS_gettid))
 TLogger::TLogger(std::string executablePath, TFileLock& lock)
     : executablePath_(std::move(executablePath)), lock_(lock) {}
 
-// Deletes the oldest files of the form <base>*.log so that at most MaxLogFiles earlier files
-// remain. BaseNoExt: the log base path without extension.
-static Status DeleteOldLogFiles(const std::string& baseNoExt, int32_t maxLogFiles,
-                                TFileLock& lock) {
+namespace {
+
+constexpr const char* kLogExtension = ".log";
+constexpr int kMaxLogNameCounter = 9999;
+const char* const kLogCutLine = "Log file size limit reached: the rest of this run is not logged";
+
+bool AllDigits(const std::string& s, size_t pos, size_t n) {
+  if (pos + n > s.size()) return false;
+  for (size_t i = pos; i < pos + n; ++i)
+    if (s[i] < '0' || s[i] > '9') return false;
+  return true;
+}
+
+// A log of this program: Prefix, " YYYYMMDD hhnnss", optionally "_" and a counter, ".log".
+// Anything else in the folder (another program's logs, a teacher's notes) is not ours.
+// Key: the stamp and the counter (1 without one), which orders the logs by age.
+bool OwnLogName(const std::string& name, const std::string& prefix,
+                std::pair<std::string, int64_t>& key) {
+  const std::string ext = kLogExtension;
+  if (name.compare(0, prefix.size(), prefix) != 0) return false;
+  size_t p = prefix.size();
+  if (name.size() < p + 16 + ext.size()) return false;
+  if (name[p] != ' ' || !AllDigits(name, p + 1, 8) || name[p + 9] != ' ' ||
+      !AllDigits(name, p + 10, 6))
+    return false;
+  key = {name.substr(p + 1, 15), 1};
+  p += 16;
+  if (name.compare(p, std::string::npos, ext) == 0) return true;
+  if (name[p] != '_') return false;
+  const size_t digits = name.size() - ext.size() - (p + 1);
+  if (digits == 0 || digits > 9 || !AllDigits(name, p + 1, digits) ||
+      name.compare(name.size() - ext.size(), ext.size(), ext) != 0)
+    return false;
+  key.second = std::stoll(name.substr(p + 1, digits));
+  return true;
+}
+
+std::string InFolder(const std::string& dir, const std::string& name) {
+  return dir.empty() ? name : (dir == "/" ? "/" : dir + "/") + name;
+}
+
+// Deletes the oldest logs of this program so that at most MaxLogFiles earlier ones remain.
+// BaseNoExt: the log base path without extension.
+Status DeleteOldLogFiles(const std::string& baseNoExt, int32_t maxLogFiles, TFileLock& lock) {
   namespace fs = std::filesystem;
-  std::string dir = DirectoryOf(baseNoExt);
-  std::string prefix = FileNameOf(baseNoExt);
-  const std::string suffix = ".log";
-  std::vector<std::string> names;
+  const std::string dir = DirectoryOf(baseNoExt);
+  const std::string prefix = FileNameOf(baseNoExt);
+  std::vector<std::pair<std::pair<std::string, int64_t>, std::string>> logs;
   std::error_code ec;
   fs::directory_iterator it(dir.empty() ? fs::path(".") : fs::path(dir), ec);
   if (!ec) {
@@ -165,84 +191,82 @@ static Status DeleteOldLogFiles(const std::string& baseNoExt, int32_t maxLogFile
       std::error_code sec;
       if (!it->is_regular_file(sec)) continue;
       std::string name = it->path().filename().string();
-      if (name.size() >= prefix.size() + suffix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
-          name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-        names.push_back(name);
+      std::pair<std::string, int64_t> key;
+      if (OwnLogName(name, prefix, key)) logs.emplace_back(std::move(key), std::move(name));
     }
   }
-  // The timestamps in the names make this order chronological.
-  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    int c = CompareTextAscii(a, b);
-    return c != 0 ? c < 0 : a < b;
-  });
-  int64_t toDelete = static_cast<int64_t>(names.size()) - std::max<int32_t>(maxLogFiles, 0);
+  std::sort(logs.begin(), logs.end());
+  int64_t toDelete = static_cast<int64_t>(logs.size()) - std::max<int32_t>(maxLogFiles, 0);
   for (int64_t i = 0; i < toDelete; ++i) {
-    std::string path = dir.empty() ? names[i] : (dir == "/" ? "/" : dir + "/") + names[i];
+    const std::string path = InFolder(dir, logs[static_cast<size_t>(i)].second);
     TFileLockGuard guard(lock);
     if (!fs::remove(path, ec) || ec) {
-      if (!ec) ec = std::make_error_code(std::errc::no_such_file_or_directory);
-      return "Cannot delete old log file " + path + ": " + ec.message();
+      const int err = ec ? ec.value() : ENOENT;
+      return FileErrorText("Не удается удалить старый файл журнала", path, err);
     }
   }
   return kOk;
 }
 
-Status TLogger::InitLogFile(TIniFiles& ini) {
-  // 1. The lock exists for the whole life of the object (InitCriticalSection).
-  // 2. The settings file.
-  if (!ini.IniFile()) {
-    Status s = ini.OpenIniFile();
-    if (!IsOk(s)) return s;
-  }
-  TMemIni& settings = *ini.IniFile();
+} // namespace
 
-  // 3. The settings of section "System".
-  LogLevel = settings.ReadInteger("System", "LogLevel", LogLevel);
-  MaxLogFiles = settings.ReadInteger("System", "MaxLogFiles", MaxLogFiles);
-  std::string path =
-      settings.ReadString("System", "LogFilePath", RemoveExtension(executablePath_) + ".log");
+std::string TLogger::DefaultLogFilePath() const {
+  return RemoveExtension(executablePath_) + kLogExtension;
+}
 
-  // 4. Logging switched off.
+Status TLogger::InitLogFile(const TLogSettings& settings) {
+  LogLevel = settings.LogLevel;
+  MaxLogFiles = settings.MaxLogFiles;
+  std::string path = settings.LogFilePath;
+
+  // Logging switched off.
   if (path.empty() || LogLevel <= 0) {
     fileCreated_ = false;
     logFileCreated_ = true;
     return kOk;
   }
 
-  // 5. A relative path is relative to the executable's folder.
+  // A relative path is relative to the executable's folder.
   std::replace(path.begin(), path.end(), '\\', '/');
   if (path[0] != '/') {
     std::string exeDir = DirectoryOf(executablePath_);
-    if (!exeDir.empty()) path = (exeDir == "/" ? "/" : exeDir + "/") + path;
+    if (!exeDir.empty()) path = InFolder(exeDir, path);
   }
   const std::string baseNoExt = RemoveExtension(path);
 
-  // 6. Old log files.
   Status s = DeleteOldLogFiles(baseNoExt, MaxLogFiles, lock_);
   if (!IsOk(s)) return s;
 
-  // 7. This run's file with its header line.
+  // This run's file with its header line. Runs started within the same second take the next
+  // free name instead of overwriting each other's log.
   TLocalTime now = Now();
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, " %04d%02d%02d %02d%02d%02d", now.Year, now.Month, now.Day,
                 now.Hour, now.Minute, now.Second);
-  std::string fileName = baseNoExt + stamp + ".log";
-  {
-    TFileLockGuard guard(lock_);
-    std::FILE* f = std::fopen(fileName.c_str(), "wb");
-    if (!f) return "Cannot create log file " + fileName + ": " + std::strerror(errno);
-    std::string header = std::string(HeaderLine) + "\r\n";
-    bool ok = std::fwrite(header.data(), 1, header.size(), f) == header.size();
-    int err = errno;
-    if (std::fclose(f) != 0 && ok) {
-      ok = false;
-      err = errno;
-    }
-    if (!ok) return "Cannot write log file " + fileName + ": " + std::strerror(err);
-    LogFilePath = fileName;
+  TFileLockGuard guard(lock_);
+  std::FILE* f = nullptr;
+  std::string fileName;
+  for (int counter = 1; counter <= kMaxLogNameCounter && !f; ++counter) {
+    fileName = baseNoExt + stamp + (counter > 1 ? "_" + std::to_string(counter) : "") +
+               kLogExtension;
+    f = std::fopen(fileName.c_str(), "wbx");
+    if (!f && errno != EEXIST) break;
   }
-
-  // 8.
+  // Creating a file, "not found" can only mean its folder.
+  if (!f)
+    return FileErrorText("Не удается создать файл журнала", fileName,
+                         errno == ENOENT ? ENOTDIR : errno);
+  std::string header = std::string(HeaderLine) + "\r\n";
+  bool ok = std::fwrite(header.data(), 1, header.size(), f) == header.size();
+  int err = errno;
+  if (std::fclose(f) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) return FileErrorText("Не удается записать файл журнала", fileName, err);
+  LogFilePath = fileName;
+  fileBytes_ = static_cast<int64_t>(header.size());
+  cut_ = false;
   fileCreated_ = true;
   logFileCreated_ = true;
   return kOk;
@@ -284,10 +308,17 @@ void TLogger::WriteToLog(int32_t level, const std::string& s, uint32_t threadId)
   line += s;
   line += "\r\n";
 
+  // A trace at a high level may run for hours: past the size limit one last line says the
+  // rest is missing, and the disk is spared.
+  if (cut_) return;
+  if (fileBytes_ + static_cast<int64_t>(line.size()) > MaxLogFileBytes) {
+    cut_ = true;
+    line = std::string(head) + levelText + ": " + kLogCutLine + "\r\n";
+  }
   // A failing write is dropped: logging must not break the caller's operation.
   std::FILE* f = std::fopen(LogFilePath.c_str(), "ab");
   if (!f) return;
-  std::fwrite(line.data(), 1, line.size(), f);
+  fileBytes_ += static_cast<int64_t>(std::fwrite(line.data(), 1, line.size(), f));
   std::fclose(f);
 }
 

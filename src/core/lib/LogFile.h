@@ -10,7 +10,14 @@
 
 namespace tarvel {
 
-class TIniFiles;
+// The "System" keys that shape logging, as read from the settings (the start-up reads them).
+struct TLogSettings {
+  int32_t LogLevel = 1;
+  int32_t MaxLogFiles = 15;
+  // Base name of the log files; relative to the executable's folder unless absolute. Empty:
+  // logging off.
+  std::string LogFilePath;
+};
 
 struct TFunctionCall {
   std::string Name;
@@ -29,7 +36,11 @@ public:
   // are taken from it). Lock: the process-wide file lock.
   TLogger(std::string executablePath, TFileLock& lock);
 
-  Status InitLogFile(TIniFiles& ini);
+  // The default "LogFilePath": the executable's path without extension, followed by ".log".
+  std::string DefaultLogFilePath() const;
+  // Deletes old logs of this program's own name pattern and creates this run's file: the base
+  // name, " YYYYMMDD hhnnss", and when that name is taken "_2", "_3"…, then ".log".
+  Status InitLogFile(const TLogSettings& settings);
 
   void WriteToLog(int32_t level, const std::string& s, uint32_t threadId = 0);
   void WriteErrorToLog(const std::string& procedureName, const std::string& s,
@@ -51,6 +62,8 @@ public:
   int32_t LogLevel = 1;
   int32_t MaxLogFiles = 15;
   int32_t MaxLogLevelDigits = 2;
+  // A file stops growing here with a last line saying so; the program goes on.
+  int64_t MaxLogFileBytes = int64_t{100} << 20;
   std::string LogFilePath; // this run's log file once InitLogFile has created it
   std::vector<TThreadLoggingData> Threads;
 
@@ -65,6 +78,8 @@ private:
   TFileLock& lock_;
   bool logFileCreated_ = false; // InitLogFile finished (also with logging off)
   bool fileCreated_ = false;    // a file exists to write to
+  int64_t fileBytes_ = 0;       // what this run has written to it
+  bool cut_ = false;            // the size limit was reached
 };
 
 // The identifier of the calling thread as the log shows it.

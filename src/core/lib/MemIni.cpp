@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <unordered_set>
 
+#include "lib/FileErrors.h"
 #include "lib/LogFile.h"
 #include "lib/Strings.h"
 #include "lib/Utf8.h"
@@ -36,7 +38,6 @@ bool ReadWholeFile(const std::string& fileName, std::string& text) {
   return true;
 }
 
-std::string ErrnoText(int err) { return std::strerror(err); }
 
 } // namespace
 
@@ -63,7 +64,7 @@ TMemIni::TMemIni(const std::string& fileName, std::vector<std::string>& openedIn
     Parse(text);
   } else if (errno != ENOENT) {
     // An existing file (or a path we may not look into) that cannot be read.
-    fail("Cannot read ini-file " + fileName_ + ": " + ErrnoText(errno));
+    fail(FileErrorText("Не удается прочитать файл настроек", fileName_, errno));
   } // a missing file is an empty document
 
   opened_.push_back(fileName_);
@@ -155,15 +156,25 @@ void TMemIni::ReadSection(const std::string& section, std::vector<std::string>& 
   list.clear();
   Section* s = FindSection(section);
   if (!s) return;
+  // A key that appears twice is listed once, where it first appears (reads take the first).
+  std::unordered_set<std::string> seen;
+  for (const auto& k : s->Keys)
+    if (seen.insert(utf8::Upper(k.Name)).second) list.push_back(k.Name);
+}
+
+void TMemIni::ReadSectionValues(const std::string& section,
+                                std::vector<std::pair<std::string, std::string>>& list) {
+  list.clear();
+  Section* s = FindSection(section);
+  if (!s) return;
+  const char* fn = "TMemIni.ReadString";
+  const bool logging = Logging();
+  std::unordered_set<std::string> seen;
   for (const auto& k : s->Keys) {
-    // A key that appears twice is listed once, where it first appears (reads take the first).
-    bool seen = false;
-    for (const auto& name : list)
-      if (utf8::SameTextUpper(name, k.Name)) {
-        seen = true;
-        break;
-      }
-    if (!seen) list.push_back(k.Name);
+    if (!seen.insert(utf8::Upper(k.Name)).second) continue;
+    if (logging) logger_->WriteFunctionStartToLog(5, fn, fileName_ + ": " + section + ": " + k.Name);
+    list.emplace_back(k.Name, k.Value);
+    if (logging) logger_->WriteFunctionEndToLog(5, fn, "");
   }
 }
 
@@ -211,7 +222,7 @@ void TMemIni::UpdateFile() {
     TFileLockGuard guard(lock_);
     std::FILE* f = std::fopen(fileName_.c_str(), "wb");
     if (!f) {
-      error = "Cannot write ini-file " + fileName_ + ": " + ErrnoText(errno);
+      error = FileErrorText("Не удается записать файл настроек", fileName_, errno);
     } else {
       bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
       int err = errno;
@@ -219,7 +230,7 @@ void TMemIni::UpdateFile() {
         ok = false;
         err = errno;
       }
-      if (!ok) error = "Cannot write ini-file " + fileName_ + ": " + ErrnoText(err);
+      if (!ok) error = FileErrorText("Не удается записать файл настроек", fileName_, err);
     }
   }
   if (!error.empty()) {

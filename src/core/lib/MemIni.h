@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lib/FileLock.h"
@@ -28,6 +29,10 @@ public:
   int32_t ReadInteger(const std::string& section, const std::string& ident, int32_t def);
   bool ReadBool(const std::string& section, const std::string& ident, bool def);
   void ReadSection(const std::string& section, std::vector<std::string>& list);
+  // The keys of the section in file order with their values, as ReadSection followed by a
+  // ReadString of each key gives them (and logs them), in time linear in the section's size.
+  void ReadSectionValues(const std::string& section,
+                         std::vector<std::pair<std::string, std::string>>& list);
   void WriteString(const std::string& section, const std::string& ident,
                    const std::string& value);
   void WriteInteger(const std::string& section, const std::string& ident, int32_t value);

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <unordered_map>
 
+#include "lib/LogFile.h"
 #include "lib/Strings.h"
 #include "lib/Utf8.h"
 
@@ -13,11 +15,16 @@ namespace tarvel {
 namespace {
 const std::string kOutOfMemory = "Выход за пределы памяти";
 
+// (Bits - 1) div 8 + 1, truncating; in 64 bits so that the lowest width does not overflow.
+int32_t RegisterBytes(int32_t bits) {
+  return static_cast<int32_t>((int64_t{bits} - 1) / 8 + 1);
+}
+
 TRegisterDescription MakeRegister(const std::string& name, int32_t bits, const std::string& descr) {
   TRegisterDescription r;
   r.Name = name;
   r.Bits = bits;
-  r.Bytes = (bits - 1) / 8 + 1; // truncating, as the width rule says
+  r.Bytes = RegisterBytes(bits);
   r.MaxPlus1 = bits <= 0 ? 1 : (int64_t{1} << bits);
   r.Max = r.MaxPlus1 - 1;
   r.Description = descr;
@@ -41,31 +48,66 @@ TMachine::TMachine() {
 
 Status TMachine::AddRegister(const std::string& regName, int32_t regBits,
                              const std::string& regDescr) {
-  int32_t bytes = (regBits - 1) / 8 + 1;
-  if (bytes > MaxRegisterBytes)
-    return "ПРевышение максимального размера для регистра " + regName +
-           ". Максимальный размер регистра = " + std::to_string(MaxRegisterBytes);
   auto it = std::find_if(RegisterDescriptions.begin(), RegisterDescriptions.end(),
                          [&](const TRegisterDescription& r) { return r.Name == regName; });
-  if (it == RegisterDescriptions.end()) {
+  return SetRegister(static_cast<size_t>(it - RegisterDescriptions.begin()), regName, regBits,
+                     regDescr);
+}
+
+Status TMachine::SetRegister(size_t index, const std::string& regName, int32_t regBits,
+                             const std::string& regDescr) {
+  if (RegisterBytes(regBits) > MaxRegisterBytes)
+    return "ПРевышение максимального размера для регистра " + regName +
+           ". Максимальный размер регистра = " + std::to_string(MaxRegisterBytes);
+  if (index >= RegisterDescriptions.size()) {
     RegisterDescriptions.push_back(MakeRegister(regName, regBits, regDescr));
     Registers.push_back(0);
   } else {
-    *it = MakeRegister(regName, regBits, regDescr);
+    RegisterDescriptions[index] = MakeRegister(regName, regBits, regDescr);
   }
   return kOk;
 }
 
-Status TMachine::AddRegisterFromString(const std::string& regName, const std::string& regData) {
+namespace {
+Status ParseRegisterData(const std::string& regName, const std::string& regData, int32_t& width,
+                         std::string& descr) {
   size_t colon = regData.find(':');
   std::string widthText = colon == std::string::npos ? regData : regData.substr(0, colon);
-  std::string descr = colon == std::string::npos ? "" : regData.substr(colon + 1);
-  int32_t width = 0;
+  descr = colon == std::string::npos ? "" : regData.substr(colon + 1);
   size_t errorPos = 0;
   if (!StrToInt32(widthText, width, &errorPos))
     return "Неверный формат количества бит с позиции " + std::to_string(errorPos) + " в строке " +
            regData + " для регистра " + regName;
-  return AddRegister(regName, width, descr);
+  return kOk;
+}
+} // namespace
+
+Status TMachine::AddRegisterFromString(const std::string& regName, const std::string& regData) {
+  int32_t width = 0;
+  std::string descr;
+  Status s = ParseRegisterData(regName, regData, width, descr);
+  return IsOk(s) ? AddRegister(regName, width, descr) : s;
+}
+
+Status TMachine::AddRegistersFromStrings(
+    const std::vector<std::pair<std::string, std::string>>& entries) {
+  // A settings file may list very many registers: find each name in a map, not by a scan.
+  std::unordered_map<std::string, size_t> index;
+  for (size_t i = 0; i < RegisterDescriptions.size(); ++i)
+    index.emplace(RegisterDescriptions[i].Name, i);
+  for (const auto& [name, data] : entries) {
+    int32_t width = 0;
+    std::string descr;
+    Status s = ParseRegisterData(name, data, width, descr);
+    if (!IsOk(s)) return s;
+    auto [it, added] = index.emplace(name, RegisterDescriptions.size());
+    s = SetRegister(it->second, name, width, descr);
+    if (!IsOk(s)) {
+      if (added) index.erase(it);
+      return s;
+    }
+  }
+  return kOk;
 }
 
 std::string TMachine::RegistersNames(int32_t regSize) const {
@@ -110,6 +152,7 @@ void TMachine::ClearRegisters() {
 void TMachine::ClearMemory() {
   std::fill(TheMemory.begin(), TheMemory.end(), 0);
   VideoHistory.Clear();
+  VideoHistoryCut = false;
 }
 
 void TMachine::ClearPorts() { Port03DA = 0; }
@@ -196,13 +239,26 @@ void TMachine::ClearScreen() {
 }
 
 Status TMachine::AddVideoHistory() {
+  if (VideoHistoryCut) return kOk;
   // Bytes of a geometry larger than memory do not exist; the frame records them as zeros.
   const size_t frameSize = VideoMemorySize > 0 ? static_cast<size_t>(VideoMemorySize) : 0;
   const size_t visible = VisibleVideoBytes();
-  if (visible == frameSize) return VideoHistory.Add(TheMemory.data() + VideoMemoryStart, frameSize);
-  std::vector<uint8_t> frame(frameSize, 0);
-  std::copy_n(TheMemory.begin() + VideoMemoryStart, visible, frame.begin());
-  return VideoHistory.Add(frame.data(), frameSize);
+  Status s;
+  if (visible == frameSize) {
+    s = VideoHistory.Add(TheMemory.data() + VideoMemoryStart, frameSize);
+  } else {
+    std::vector<uint8_t> frame(frameSize, 0);
+    std::copy_n(TheMemory.begin() + VideoMemoryStart, visible, frame.begin());
+    s = VideoHistory.Add(frame.data(), frameSize);
+  }
+  if (IsOk(s) || VideoHistory.Count() == 0 || VideoHistory.FrameSize() != frameSize) return s;
+  // The history is full (or memory ran short): a long legitimate run keeps going; only the
+  // recording ends here, once.
+  VideoHistoryCut = true;
+  if (Logger)
+    Logger->WriteToLog(1, "Video history stopped at " + std::to_string(VideoHistory.Count()) +
+                              " frames (memory cap reached); the run goes on");
+  return kOk;
 }
 
 Status TMachine::LoadFont(const std::string& path) {

@@ -9,12 +9,15 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lib/Status.h"
 #include "machine/VideoHistory.h"
 
 namespace tarvel {
+
+class TLogger;
 
 struct TRegisterDescription {
   std::string Name;
@@ -38,10 +41,6 @@ constexpr int32_t Port03DANumber = 986;
 constexpr int32_t MaxRegisterBytes = 4;
 
 constexpr int32_t VideoMemoryStart = 0;
-constexpr int32_t MonitorX = 20;
-constexpr int32_t MonitorY = 20;
-constexpr int32_t MonitorScale = 4;
-constexpr uint32_t ScreenColor = 0xFFC0C0; // low byte red: red 192, green 192, blue 255
 
 constexpr size_t FontBytes = 2048;
 inline const char* const FontFileName = "8X8WIN1251.FNT";
@@ -57,6 +56,8 @@ public:
   // --- register table (settings) ---
   Status AddRegister(const std::string& regName, int32_t regBits, const std::string& regDescr);
   Status AddRegisterFromString(const std::string& regName, const std::string& regData);
+  // AddRegisterFromString for each (name, data) in order, stopping at the first failure.
+  Status AddRegistersFromStrings(const std::vector<std::pair<std::string, std::string>>& entries);
   std::string RegistersNames(int32_t regSize) const;
   TRegistersIndexes RegistersList(int32_t regSize) const;
   int32_t RandomRegIndex(int32_t regSize, std::mt19937& rng) const;
@@ -118,8 +119,18 @@ public:
   std::array<uint8_t, FontBytes> Font8x8{};
   TVideoHistory VideoHistory;
 
+  // At the history's memory cap recording stops and the run goes on: set from then until
+  // the memory is cleared. Judgements read what was recorded.
+  bool VideoHistoryCut = false;
+  TLogger* Logger = nullptr; // where the end of recording is noted; may be null
+
   // The key held down in the workbench (classic virtual-key code), 0 when none; read by INT 22.
   uint16_t PressedKey = 0;
+
+private:
+  // Defines the row at Index, or appends one when Index is past the end.
+  Status SetRegister(size_t index, const std::string& regName, int32_t regBits,
+                     const std::string& regDescr);
 };
 
 } // namespace tarvel

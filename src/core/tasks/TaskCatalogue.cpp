@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "lib/FileErrors.h"
 #include "lib/Strings.h"
 #include "lib/Utf8.h"
 
@@ -84,6 +85,7 @@ Status TTaskCatalogue::ParseTaskData(int32_t taskId, const std::string& data) {
   while (!rest.empty()) {
     std::string address = utf8::Trim(std::string_view(rest).substr(0, p - 1));
     rest.erase(0, p);
+    AddressBindingsUsed = true;
     size_t b = Pos(rest, ';');
     if (address != ClientIP) {
       if (b > 0) rest.erase(0, b);
@@ -98,20 +100,26 @@ Status TTaskCatalogue::ParseTaskData(int32_t taskId, const std::string& data) {
   return "Не найдена привязка задания " + std::to_string(taskId) + " - " + task.IniName;
 }
 
-Status TTaskCatalogue::ReadWordsFile(int32_t taskId, const std::string& fileName) {
+Status TTaskCatalogue::ReadWordsFile(int32_t taskId, const std::string& fileName,
+                                     const std::string& shownName) {
   if (!ValidTaskId(taskId)) return "Неверный номер задания " + std::to_string(taskId);
   TTaskStrings& strings = Tasks[taskId].Strings;
   strings.clear();
 
-  std::FILE* f = std::fopen(fileName.c_str(), "rb");
-  if (!f)
+  auto failure = [&](int err) {
     return "Не удается прочитать словарь для задания " + std::to_string(taskId) + " из файла " +
-           fileName + " - " + std::strerror(errno);
+           (shownName.empty() ? fileName : shownName) + " - " + FileErrorReason(err);
+  };
+  std::FILE* f = std::fopen(fileName.c_str(), "rb");
+  if (!f) return failure(errno);
   std::string text;
   char buf[8192];
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  const bool readFailed = std::ferror(f) != 0;
+  const int err = errno;
   std::fclose(f);
+  if (readFailed) return failure(err);
 
   size_t pos = 0;
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3; // UTF-8 byte order mark
@@ -124,6 +132,7 @@ Status TTaskCatalogue::ReadWordsFile(int32_t taskId, const std::string& fileName
     if (p > 0) {
       std::string address = utf8::Trim(std::string_view(line).substr(0, p - 1));
       line.erase(0, p);
+      AddressBindingsUsed = true;
       if (address != ClientIP) continue;
     }
     // Trim also removes the CR of CR LF line ends.

@@ -51,7 +51,9 @@ public:
   TTaskCatalogue(); // the initial table
 
   Status ParseTaskData(int32_t taskId, const std::string& data);
-  Status ReadWordsFile(int32_t taskId, const std::string& fileName);
+  // ShownName: the name for messages, as the settings give it (FileName when empty).
+  Status ReadWordsFile(int32_t taskId, const std::string& fileName,
+                       const std::string& shownName = "");
   // The first steps of NextTask: advances CurrentTaskType / TaskInBlockNumber / TaskNumber.
   // "Ok" when a task of kind CurrentTaskType is to be generated, else AllTasksCompleteMessage.
   Status SelectNextTask();
@@ -68,6 +70,9 @@ public:
   std::string WordsFileName = "words.dat";
   std::string Game1ProgramFileName;
   bool TestMode = false;
+  // Some task value or dictionary line read so far was bound to a computer's address
+  // ("10.0.0.5:…"): only then does the client address matter.
+  bool AddressBindingsUsed = false;
 };
 
 // The settings key read for each kind (differs from IniName for kinds 3, 4 and 22).

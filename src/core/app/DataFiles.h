@@ -1,0 +1,26 @@
+#pragma once
+// Where the program's data files are found (the font, the help document, the dictionaries, the
+// game program): the working folder first, then the folder of the executable, so that a
+// launcher or a file manager starting the program elsewhere still finds what ships with it.
+#include <string>
+
+namespace tarvel {
+
+class TDataFiles {
+public:
+  TDataFiles(std::string workingDir, std::string executablePath);
+
+  // An absolute Name as it is. Otherwise the file in the working folder when it exists there,
+  // else the one beside the executable when that exists, else the working-folder path (which
+  // the caller's message then names).
+  std::string Find(const std::string& name) const;
+
+  const std::string& WorkingDir() const { return workingDir_; }
+  const std::string& ExecutableDir() const { return executableDir_; }
+
+private:
+  std::string workingDir_;
+  std::string executableDir_;
+};
+
+} // namespace tarvel
