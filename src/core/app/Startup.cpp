@@ -61,6 +61,9 @@ Status ReadTaskSettings(TMemIni& ini, TTaskCatalogue& tasks, const TDataFiles& f
   if (!IsOk(status = words("WordAtSpecifiedCoordsFile", WordAtSpecifiedCoordsID))) return status;
   if (!IsOk(status = tasksFromTo(AddID, Game1ID))) return status;
   tasks.Game1ProgramFileName = ini.ReadString(section, "Game1Program", tasks.Game1ProgramFileName);
+  // The game program ships beside the executable like the dictionaries.
+  if (!tasks.Game1ProgramFileName.empty())
+    tasks.Game1ProgramFileName = files.Find(tasks.Game1ProgramFileName);
   return tasksFromTo(Game2ID, EffectID);
 }
 
