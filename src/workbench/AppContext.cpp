@@ -9,6 +9,8 @@
 #include "ErrorMessage.h"
 #include "MainForm.h"
 #include "MemoryForm.h"
+#include "MentorixClient.h"
+#include "PrintSettingsForm.h"
 #include "StatisticsForm.h"
 #include "TaskFlow.h"
 
@@ -30,6 +32,8 @@ TAppContext::TAppContext(TAppPaths paths, std::unique_ptr<IDialogs> dialogs)
 TAppContext::~TAppContext() {
   // The flow refers to the main window; the windows go in reverse order of creation.
   taskFlow_.reset();
+  PrintSettingsForm.reset();
+  MentorixClient.reset();
   MemoryForm.reset();
   ErrorMessage.reset();
   StatisticsForm.reset();
@@ -44,9 +48,15 @@ void TAppContext::CreateWindows() {
   StatisticsForm = std::make_unique<TStatisticsForm>(Statistics);
   ErrorMessage = std::make_unique<TErrorMessage>(&Logger);
   MemoryForm = std::make_unique<TMemoryForm>(Machine);
+  MentorixClient = std::make_unique<TMentorixClient>(Mentorix, FileLock, &Logger);
+  PrintSettingsForm = std::make_unique<TPrintSettingsForm>(*MentorixClient, Mentorix, &Logger);
+  PrintSettingsForm->ShowError = [this](const QString& text) {
+    ErrorMessage->ShowError(text, emModal);
+  };
   // The main window is the application: an open helper window must not outlive it.
   for (QWidget* window : std::initializer_list<QWidget*>{AboutForm.get(), StatisticsForm.get(),
-                                                         ErrorMessage.get(), MemoryForm.get()})
+                                                         ErrorMessage.get(), MemoryForm.get(),
+                                                         PrintSettingsForm.get()})
     window->setAttribute(Qt::WA_QuitOnClose, false);
 }
 

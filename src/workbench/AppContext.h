@@ -25,6 +25,8 @@ class TAboutForm;
 class TErrorMessage;
 class TMainForm;
 class TMemoryForm;
+class TMentorixClient;
+class TPrintSettingsForm;
 class TStatisticsForm;
 
 // The classroom server endpoint, read at start-up for the printing of a later stage.
@@ -83,6 +85,8 @@ public:
   std::unique_ptr<TStatisticsForm> StatisticsForm;
   std::unique_ptr<TErrorMessage> ErrorMessage;
   std::unique_ptr<TMemoryForm> MemoryForm;
+  std::unique_ptr<TMentorixClient> MentorixClient;
+  std::unique_ptr<TPrintSettingsForm> PrintSettingsForm;
 
 private:
   std::unique_ptr<ITaskFlow> taskFlow_;
