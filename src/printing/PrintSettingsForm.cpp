@@ -274,6 +274,7 @@ Status TPrintSettingsForm::PrintBitmap(const QImage& bitmap) {
   const TPageSettings s = PageSettings();
   if (s.Region == 0 && !FindImage(bitmap, found))
     return "Изображение на экране не найдено";
+  SelectedPrinter->setDocName(QStringLiteral("Тарвел - печать экрана"));
   QPainter painter;
   if (!painter.begin(SelectedPrinter.get()))
     return "Не удается начать печать на принтере " + SelectedPrinter->printerName().toStdString();
