@@ -160,8 +160,8 @@ private slots:
       for (int x = 200; x < 208; ++x)
         bitmap.setPixel(x, y, qRgb(0, 128, 0));
     QRgb whole = 0, image = 0;
-    bool stayedOpen = false, timerRedraw = false;
-    ExecuteWith(w.form, bitmap, [&] {
+    bool stayedOpen = false, timerRedraw = false, closedByEsc = false;
+    const QString status = ExecuteWith(w.form, bitmap, [&] {
       // Image region, 100 %: the image sits at the top-left corner.
       w.form.UpdatePreview();
       image = w.form.PreviewPage.pixel(1, 1);
@@ -181,8 +181,11 @@ private slots:
                     QTest::qWaitFor([&] {
                       return w.form.PreviewPage.pixel(1, 1) == qRgb(255, 255, 255);
                     }, 3000);
-      QTest::keyClick(&w.form, Qt::Key_Escape);
+      QTest::keyClick(&w.form.AuthorsEdit, Qt::Key_Escape);
+      closedByEsc = !w.form.isVisible();
     });
+    QVERIFY(closedByEsc);
+    QCOMPARE(status, QStringLiteral("Отменено"));
     QCOMPARE(QColor(image), QColor(0, 128, 0));
     QCOMPARE(QColor(whole), ColorFromBgr(ScreenColor));
     QVERIFY(stayedOpen);
