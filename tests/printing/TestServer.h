@@ -1,5 +1,5 @@
 #pragma once
-// The test classroom server as a child process on 127.0.0.1 and a free port, its folder a fresh
+// A classroom server (the test server or tarvel-class) as a child process on 127.0.0.1 and a free port, its folder a fresh
 // temporary one; its report lines are collected as they come.
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,10 +11,11 @@ namespace tarvel {
 
 class TTestServer {
 public:
-  explicit TTestServer(const QStringList& args = {}) {
+  explicit TTestServer(const QStringList& args = {},
+                       const QString& program = QStringLiteral(TARVEL_CLASSROOM_SERVER)) {
     QDir().mkpath(TARVEL_TEST_TMP);
     folder = std::make_unique<QTemporaryDir>(QStringLiteral(TARVEL_TEST_TMP "/server-XXXXXX"));
-    process.start(QStringLiteral(TARVEL_CLASSROOM_SERVER),
+    process.start(program,
                   QStringList{"--host", "127.0.0.1", "--port", "0", "--folder", Folder()} + args);
     const QString line = WaitFor(QStringLiteral("LISTENING "));
     port = line.mid(10).toUShort();
