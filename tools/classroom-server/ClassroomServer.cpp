@@ -100,7 +100,7 @@ private:
     }
     if (command == GetPrinterPaperSizeCommand) {
       state_ = sDone;
-      return Reply(o.PaperSize);
+      return Reply(server_.PaperSize ? server_.PaperSize() : o.PaperSize);
     }
     std::string path;
     uint64_t size = 0;
@@ -111,6 +111,11 @@ private:
     if (size > uint64_t(o.MaxFileSize))
       return Refuse("Файл слишком велик: " + std::to_string(size) + " байт, допускается не более " +
                     std::to_string(o.MaxFileSize));
+    if (server_.AcceptFile) {
+      const QString refusal = server_.AcceptFile(size);
+      if (!refusal.isEmpty())
+        return Refuse(refusal.toStdString());
+    }
     finalPath_ = server_.StoredName(QString::fromStdString(path), from_);
     file_ = std::make_unique<QFile>(finalPath_ + QStringLiteral(".part"));
     if (!file_->open(QIODevice::WriteOnly)) {

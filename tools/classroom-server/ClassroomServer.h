@@ -35,8 +35,12 @@ public:
   std::function<void(const QString& command, const QHostAddress& from)> OnCommand;
   // Every command block exactly as it arrived, length prefix included.
   std::function<void(const QByteArray& block)> OnCommandBlock;
-  // Null: every address is served. Otherwise a refused address gets this text.
+  // Null: every address is served; an address it refuses gets a refusal and nothing is stored.
   std::function<bool(const QHostAddress&)> Allowed;
+  // The paper-size reply; null: the one of the options.
+  std::function<QByteArray()> PaperSize;
+  // Asked before a file's data is read: empty to take it, else the refusal text.
+  std::function<QString(uint64_t size)> AcceptFile;
 
   const TClassroomServerOptions& Options() const { return options_; }
   int Stored() const { return stored_; }
