@@ -1,5 +1,6 @@
 #include "MentorixClient.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -125,13 +126,21 @@ bool TMentorixClient::WriteAll(const char* data, qint64 size, std::string& reaso
   return true;
 }
 
-bool TMentorixClient::ReadExact(qint64 size, std::string& out, std::string& reason) {
+bool TMentorixClient::ReadExact(qint64 size, std::string& out, std::string& reason,
+                                const QDeadlineTimer& deadline) {
   out.clear();
   out.reserve(static_cast<size_t>(size));
   while (static_cast<qint64>(out.size()) < size) {
-    if (TCPClient->bytesAvailable() == 0 && !TCPClient->waitForReadyRead(WaitMs(settings_))) {
-      reason = SocketReason();
-      return false;
+    if (TCPClient->bytesAvailable() == 0) {
+      const qint64 left = deadline.remainingTime();
+      if (left <= 0) {
+        reason = "Сервер не ответил за " + std::to_string(WaitMs(settings_)) + " мс";
+        return false;
+      }
+      if (!TCPClient->waitForReadyRead(int(left))) {
+        reason = SocketReason();
+        return false;
+      }
     }
     const QByteArray part = TCPClient->read(size - static_cast<qint64>(out.size()));
     out.append(part.constData(), static_cast<size_t>(part.size()));
@@ -153,14 +162,16 @@ Status TMentorixClient::GetDataFromMentorix(std::string& data) {
   const std::string prefix = "Error recieving data from Mentorix ";
   if (!TCPClient)
     return prefix + "нет соединения";
+  // The whole reply within the time-out: a server that trickles bytes cannot hold the window.
+  const QDeadlineTimer deadline(WaitMs(settings_));
   std::string header, reason;
-  if (!ReadExact(static_cast<qint64>(BlockHeaderSize), header, reason))
+  if (!ReadExact(static_cast<qint64>(BlockHeaderSize), header, reason, deadline))
     return prefix + reason;
   const uint32_t n = DecodeLength(header.data());
   if (n > MaxReplyLength)
     return prefix + "Сервер объявил ответ длиной " + std::to_string(n) +
            " байт, больше допустимых " + std::to_string(MaxReplyLength);
-  if (!ReadExact(n, data, reason))
+  if (!ReadExact(n, data, reason, deadline))
     return prefix + reason;
   return kOk;
 }

@@ -8,6 +8,7 @@
 
 #include "lib/Status.h"
 
+class QDeadlineTimer;
 class QTcpSocket;
 
 namespace tarvel {
@@ -53,8 +54,9 @@ public:
 
 private:
   Status SendImage(const QImage& image, const char* ext, const char* format);
-  // Reads exactly Size bytes, each wait limited by the time-out; false with a Russian reason.
-  bool ReadExact(qint64 size, std::string& out, std::string& reason);
+  // Reads exactly Size bytes before the deadline; false with a Russian reason.
+  bool ReadExact(qint64 size, std::string& out, std::string& reason,
+                 const QDeadlineTimer& deadline);
   bool WriteAll(const char* data, qint64 size, std::string& reason);
   std::string SocketReason() const;
   void Log(const std::string& s);

@@ -115,6 +115,8 @@ private slots:
     QTest::addColumn<QString>("status");
     QTest::newRow("late") << QStringList{"--delay", "3000"}
                           << "Error recieving data from Mentorix Сервер не ответил за 300 мс";
+    QTest::newRow("trickling") << QStringList{"--trickle", "100"}
+                               << "Error recieving data from Mentorix Сервер не ответил за 300 мс";
     QTest::newRow("early close") << QStringList{"--close-early"}
                                  << "Error recieving data from Mentorix Сервер закрыл соединение";
     QTest::newRow("huge reply") << QStringList{"--malformed"}

@@ -7,6 +7,7 @@
 #include <QTcpSocket>
 #include <QPointer>
 #include <QTimer>
+#include <climits>
 #include <memory>
 
 #include "ClassroomProtocol.h"
@@ -27,6 +28,11 @@ public:
     idle_.setSingleShot(true);
     idle_.setInterval(server.options_.TimeoutMs);
     connect(&idle_, &QTimer::timeout, this, [this] { Drop(); });
+    // A client that keeps trickling bytes is still dropped in the end.
+    lifetime_.setSingleShot(true);
+    lifetime_.setInterval(std::min<qint64>(qint64(server.options_.TimeoutMs) * 10, INT_MAX));
+    connect(&lifetime_, &QTimer::timeout, this, [this] { Drop(); });
+    lifetime_.start();
     connect(socket, &QTcpSocket::readyRead, this, [this] { OnRead(); });
     connect(socket, &QTcpSocket::disconnected, this, [this] { Drop(); });
     idle_.start();
@@ -169,11 +175,19 @@ private:
       block = QByteArray::fromStdString(EncodeLength(0x7FFFFFF0u)) + text;
     else
       block = QByteArray::fromStdString(EncodeBlock(text.toStdString()));
+    QPointer<QTcpSocket> socket(socket_);
+    if (o.TrickleMs > 0) {
+      for (qsizetype i = 0; i < block.size(); ++i)
+        QTimer::singleShot(o.ReplyDelayMs + o.TrickleMs * int(i), this, [socket, block, i] {
+          if (socket)
+            socket->write(block.mid(i, 1));
+        });
+      return;
+    }
     if (o.ReplyDelayMs <= 0) {
       socket_->write(block);
       return;
     }
-    QPointer<QTcpSocket> socket(socket_);
     QTimer::singleShot(o.ReplyDelayMs, this, [socket, block] {
       if (socket)
         socket->write(block);
@@ -204,6 +218,7 @@ private:
   TBlockReader reader_;
   TState state_ = sCommand;
   QTimer idle_;
+  QTimer lifetime_;
   std::unique_ptr<QFile> file_;
   QString finalPath_;
   uint64_t expected_ = 0;

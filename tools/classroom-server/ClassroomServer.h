@@ -1,7 +1,8 @@
 #pragma once
 // A classroom print server over the shared block format: answers the paper size, receives page
 // files into a folder. Connections are served concurrently on the event loop; a client silent
-// for longer than the time-out is dropped, and a half-received file is removed.
+// for longer than the time-out, or connected for ten times as long, is dropped, and a
+// half-received file is removed.
 // Test switches make it refuse, answer late, close early or send a broken reply.
 #include <QByteArray>
 #include <QDir>
@@ -23,6 +24,7 @@ struct TClassroomServerOptions {
   int ReplyDelayMs = 0;     // wait before every reply
   bool CloseEarly = false;  // close right after a command, without a reply
   bool Malformed = false;   // reply with a length far beyond any sane reply
+  int TrickleMs = 0;        // send replies one byte per this many milliseconds
 };
 
 class TClassroomServer : public QTcpServer {

@@ -33,9 +33,11 @@ int main(int argc, char* argv[]) {
   const QCommandLineOption delay(QStringLiteral("delay"), "Задержка перед каждым ответом, мс.", "ms", "0");
   const QCommandLineOption timeout(QStringLiteral("timeout"), "Отключать молчащего клиента через, мс.", "ms",
                                    "10000");
+  const QCommandLineOption trickle(QStringLiteral("trickle"), "Отправлять ответ по байту раз в, мс.",
+                                   "ms", "0");
   const QCommandLineOption closeEarly(QStringLiteral("close-early"), "Закрывать соединение сразу после команды.");
   const QCommandLineOption malformed(QStringLiteral("malformed"), "Отвечать блоком с неверной длиной.");
-  parser.addOptions({host, port, folder, paper, refuse, second, delay, timeout, closeEarly,
+  parser.addOptions({host, port, folder, paper, refuse, second, delay, timeout, trickle, closeEarly,
                      malformed});
   parser.process(app);
 
@@ -46,6 +48,7 @@ int main(int argc, char* argv[]) {
   o.SecondReply = parser.value(second);
   o.ReplyDelayMs = parser.value(delay).toInt();
   o.TimeoutMs = std::max(1, parser.value(timeout).toInt());
+  o.TrickleMs = parser.value(trickle).toInt();
   o.CloseEarly = parser.isSet(closeEarly);
   o.Malformed = parser.isSet(malformed);
 
