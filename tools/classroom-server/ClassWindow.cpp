@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QNetworkInterface>
+#include <QPainter>
 #include <QPrinterInfo>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -22,7 +23,13 @@ QIcon Thumbnail(const QString& path) {
   const QSize size = reader.size().scaled(ThumbSize, ThumbSize, Qt::KeepAspectRatio);
   if (size.isValid())
     reader.setScaledSize(size);
-  return QIcon(QPixmap::fromImage(reader.read()));
+  QImage thumb = reader.read().convertToFormat(QImage::Format_RGB32);
+  if (!thumb.isNull()) { // a white page on a white list needs its edge
+    QPainter p(&thumb);
+    p.setPen(Qt::gray);
+    p.drawRect(thumb.rect().adjusted(0, 0, -1, -1));
+  }
+  return QIcon(QPixmap::fromImage(thumb));
 }
 } // namespace
 
