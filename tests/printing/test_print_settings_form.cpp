@@ -152,6 +152,34 @@ private slots:
     QVERIFY(server.WaitFor("COMMAND Sending", 300).isEmpty());
   }
 
+  // Page sizes a server may announce that cannot become an image: a message, no allocation.
+  void unusablePageSizes_data() {
+    QTest::addColumn<QString>("paper");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("zero") << "0;0"
+                          << "Не удается распечатать изображение - Не удается создать "
+                             "изображение страницы 0×0";
+    QTest::newRow("huge") << "100000;100000"
+                          << "Не удается распечатать изображение - Размер страницы принтера на "
+                             "сервере слишком велик: 100000×100000";
+  }
+  void unusablePageSizes() {
+    QFETCH(QString, paper);
+    QFETCH(QString, error);
+    TTestServer server({"--paper", paper});
+    TWindow w(server.Port());
+    const QImage bitmap = Monitor(true);
+    bool enabled = false;
+    ExecuteWith(w.form, bitmap, [&] {
+      enabled = w.form.PrintBtn.isEnabled();
+      w.form.AuthorsEdit.setText(QStringLiteral("Иванов"));
+      QTest::mouseClick(&w.form.PrintBtn, Qt::LeftButton);
+    });
+    QVERIFY(enabled); // the size itself is a valid answer
+    QCOMPARE(w.errors, QStringList{error});
+    QVERIFY(server.WaitFor("COMMAND Sending", 300).isEmpty());
+  }
+
   void previewFollowsTheControls() {
     TTestServer server({"--paper", "1200;1700"});
     TWindow w(server.Port());
