@@ -115,19 +115,37 @@ TPrintSettingsForm::TPrintSettingsForm(TMentorixClient& client,
     if (on)
       ScaleGroupSelectionChanged();
   });
-  connect(&ScaleEdit, &QSpinBox::valueChanged, this, [this] { NeedUpdatePreview = true; });
-  connect(&AuthorsEdit, &QLineEdit::textChanged, this, [this] { NeedUpdatePreview = true; });
-  connect(&CopyesEdit, &QSpinBox::valueChanged, this, [this] { NeedUpdatePreview = true; });
-  connect(&CopyesDistanceEdit, &QSpinBox::valueChanged, this,
-          [this] { NeedUpdatePreview = true; });
+  connect(&ScaleEdit, &QSpinBox::valueChanged, this, [this] { ScaleEditChange(); });
+  connect(&AuthorsEdit, &QLineEdit::textChanged, this, [this] { AuthorsEditChange(); });
+  connect(&CopyesEdit, &QSpinBox::valueChanged, this, [this] { CopyesEditChange(); });
+  connect(&CopyesDistanceEdit, &QSpinBox::valueChanged, this, [this] { CopyesEditChange(); });
   connect(&PrintBtn, &QPushButton::clicked, &PrintAction, &QAction::trigger);
   connect(&PrintAction, &QAction::triggered, this, [this] { PrintActionExecute(); });
   connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
   ScaleEdit.installEventFilter(this);
+  FormCreate();
+}
 
-  // FormCreate
+void TPrintSettingsForm::FormCreate() {
   NeedUpdatePreview = false;
   SelectedPrinter.reset();
+}
+
+void TPrintSettingsForm::FormShow() {
+  NeedUpdatePreview = true;
+  Timer1.start();
+}
+
+void TPrintSettingsForm::ScaleEditChange() { NeedUpdatePreview = true; }
+void TPrintSettingsForm::AuthorsEditChange() { NeedUpdatePreview = true; }
+void TPrintSettingsForm::CopyesEditChange() { NeedUpdatePreview = true; }
+
+bool TPrintSettingsForm::ScaleEditUTF8KeyPress(int key) {
+  // Enter in the scale box applies the scale to the preview; it does not print.
+  if (key != Qt::Key_Return && key != Qt::Key_Enter)
+    return false;
+  UpdatePreview();
+  return true;
 }
 
 TPrintSettingsForm::~TPrintSettingsForm() = default;
@@ -334,20 +352,27 @@ void TPrintSettingsForm::Timer1Timer() {
 
 void TPrintSettingsForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  NeedUpdatePreview = true;
-  Timer1.start();
+  FormShow();
 }
 
 bool TPrintSettingsForm::eventFilter(QObject* watched, QEvent* event) {
-  // Enter in the scale box applies the scale to the preview; it does not print.
-  if (watched == &ScaleEdit && event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      UpdatePreview();
-      return true;
-    }
-  }
+  if (watched == &ScaleEdit && event->type() == QEvent::KeyPress &&
+      ScaleEditUTF8KeyPress(static_cast<QKeyEvent*>(event)->key()))
+    return true;
   return QDialog::eventFilter(watched, event);
+}
+
+void TPrintSettingsForm::keyPressEvent(QKeyEvent* event) {
+  if (!FormUTF8KeyPress(event->key()))
+    QDialog::keyPressEvent(event);
+}
+
+bool TPrintSettingsForm::FormUTF8KeyPress(int key) {
+  // Esc anywhere in the window cancels it.
+  if (key != Qt::Key_Escape)
+    return false;
+  reject();
+  return true;
 }
 
 } // namespace tarvel

@@ -84,9 +84,18 @@ public:
 
 protected:
   void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  void FormCreate();
+  void FormShow();
+  // True when the key was handled.
+  bool FormUTF8KeyPress(int key);
+  bool ScaleEditUTF8KeyPress(int key);
+  void ScaleEditChange();
+  void AuthorsEditChange();
+  void CopyesEditChange();
   void PrintersBoxSelect();
   void RegionGroupSelectionChanged();
   void ScaleGroupSelectionChanged();
