@@ -202,6 +202,23 @@ private slots:
       QVERIFY(Files(pupilDir.filePath(QString::number(i) + "/Для печати/Файлы")).isEmpty());
   }
 
+  // A client that never falls silent but never finishes is dropped all the same.
+  void tricklingClientIsDropped() {
+    std::unique_ptr<TTestServer> server(StartClass({"--no-print", "--timeout", "300"}));
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, server->port);
+    QVERIFY(s.waitForConnected(3000));
+    const QByteArray command = Command(SendFileCommandText(std::string(2000, 'a'), 10));
+    bool dropped = false;
+    for (int i = 0; i < 100 && !dropped; ++i) { // up to 20 s, ten times the time-out is 3 s
+      s.write(command.mid(i, 1));
+      s.flush();
+      dropped = s.waitForDisconnected(200);
+    }
+    QVERIFY(dropped);
+    QCOMPARE(Talk(server->port, Command(GetPrinterPaperSizeCommand), 1), QStringList{"2480;3508"});
+  }
+
   void refusals() {
     {
       std::unique_ptr<TTestServer> server(StartClass({"--no-print", "--max-file", "1000"}));
