@@ -9,6 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool xauth tinyproxy python3
   fonts-dejavu-core qt6-translations-l10n desktop-file-utils
+  cups printer-driver-cups-pdf poppler-utils
 )
 
 missing=()

@@ -9,6 +9,8 @@
 #include "ErrorMessage.h"
 #include "MainForm.h"
 #include "MemoryForm.h"
+#include "MentorixClient.h"
+#include "PrintSettingsForm.h"
 #include "StatisticsForm.h"
 #include "TaskFlow.h"
 #include "TaskForm.h"
@@ -33,6 +35,8 @@ TAppContext::TAppContext(TAppPaths paths, std::unique_ptr<IDialogs> dialogs)
 TAppContext::~TAppContext() {
   // The flow refers to the main window; the windows go in reverse order of creation.
   taskFlow_.reset();
+  PrintSettingsForm.reset();
+  MentorixClient.reset();
   TaskForm.reset();
   MemoryForm.reset();
   ErrorMessage.reset();
@@ -50,10 +54,15 @@ void TAppContext::CreateWindows() {
   TaskForm = std::make_unique<TTaskForm>(Assignments, *ErrorMessage);
   Assignments.SetPresenter(TaskForm.get());
   taskFlow_ = std::make_unique<TTaskFlow>(*MainForm, *TaskForm, *Dialogs);
+  MentorixClient = std::make_unique<TMentorixClient>(Mentorix, FileLock, &Logger);
+  PrintSettingsForm = std::make_unique<TPrintSettingsForm>(*MentorixClient, Mentorix, &Logger);
+  PrintSettingsForm->ShowError = [this](const QString& text) {
+    ErrorMessage->ShowError(text, emModal);
+  };
   // The main window is the application: an open helper window must not outlive it.
-  for (QWidget* window : std::initializer_list<QWidget*>{AboutForm.get(), StatisticsForm.get(),
-                                                         ErrorMessage.get(), MemoryForm.get(),
-                                                         TaskForm.get()})
+  for (QWidget* window : std::initializer_list<QWidget*>{
+           AboutForm.get(), StatisticsForm.get(), ErrorMessage.get(), MemoryForm.get(),
+           TaskForm.get(), PrintSettingsForm.get()})
     window->setAttribute(Qt::WA_QuitOnClose, false);
 }
 

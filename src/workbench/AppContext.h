@@ -27,6 +27,8 @@ class TAboutForm;
 class TErrorMessage;
 class TMainForm;
 class TMemoryForm;
+class TMentorixClient;
+class TPrintSettingsForm;
 class TStatisticsForm;
 class TTaskForm;
 
@@ -91,6 +93,8 @@ public:
   std::unique_ptr<TErrorMessage> ErrorMessage;
   std::unique_ptr<TMemoryForm> MemoryForm;
   std::unique_ptr<TTaskForm> TaskForm;
+  std::unique_ptr<TMentorixClient> MentorixClient;
+  std::unique_ptr<TPrintSettingsForm> PrintSettingsForm;
 
 private:
   std::unique_ptr<ITaskFlow> taskFlow_;

@@ -274,7 +274,7 @@ void TMainForm::ConnectSignals() {
   connect(UndoAction, &QAction::triggered, this, [this] { UndoActionExecute(); });
   connect(CopyAction, &QAction::triggered, this, [this] { CopyActionExecute(); });
   connect(PasteAction, &QAction::triggered, this, [this] { PasteActionExecute(); });
-  connect(PrintScreenAction, &QAction::triggered, this, [this] { emit PrintScreenRequested(); });
+  connect(PrintScreenAction, &QAction::triggered, this, [this] { PrintScreenActionExecute(); });
   connect(ExportFontAction, &QAction::triggered, this, [this] { ExportFontActionExecute(); });
   connect(HelpAction, &QAction::triggered, this, [this] { HelpActionExecute(); });
 

@@ -94,6 +94,7 @@ public:
   void HelpActionExecute();
   void ExitActionExecute();
   void ExportFontActionExecute();
+  void PrintScreenActionExecute();
   void ProgramEditorChange();
   void ProgramEditorKeyDown(int key);
   void ProgramEditorMouseWheel(int wheelDelta);
@@ -158,8 +159,6 @@ public:
 signals:
   // The start-up sequence has ended, with its status.
   void StartupFinished(const QString& status);
-  // "Печать экрана": the print settings window of a later stage connects here.
-  void PrintScreenRequested();
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

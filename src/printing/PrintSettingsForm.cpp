@@ -1,0 +1,378 @@
+#include "PrintSettingsForm.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPrinterInfo>
+#include <algorithm>
+
+#include "AppContext.h"
+#include "MentorixClient.h"
+#include "lib/LogFile.h"
+
+namespace tarvel {
+
+namespace {
+
+constexpr int PreviewWidth = 205;
+constexpr int PreviewHeight = 292;
+// The preview is drawn at twice its on-screen size at most: a page of printer pixels would
+// need hundreds of megabytes per refresh and look the same.
+constexpr int PreviewDrawWidth = 2 * PreviewWidth;
+constexpr int PreviewDrawHeight = 2 * PreviewHeight;
+// A page image for the server larger than this is refused rather than allocated
+// (A3 at 600 dpi is about 70 million pixels).
+constexpr qint64 MaxServerPagePixels = 80'000'000;
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+} // namespace
+
+TInstalledPrinters SystemPrinters() {
+  return {QPrinterInfo::availablePrinterNames(), QPrinterInfo::defaultPrinterName()};
+}
+
+TPrintSettingsForm::TPrintSettingsForm(TMentorixClient& client,
+                                       const TMentorixSettings& settings, TLogger* logger,
+                                       QWidget* parent)
+    : QDialog(parent), Label3(this), PrintersBox(this), RegionGroup(this),
+      RegionImage(&RegionGroup), RegionWhole(&RegionGroup), ScaleGroup(this),
+      ScalePercentItem(&ScaleGroup), ScaleWholeItem(&ScaleGroup), ScaleEdit(&ScaleGroup),
+      Label1(this), CopyesEdit(this), CopyesDistanceEdit(this), AuthorsBox(this), Label2(this),
+      AuthorsEdit(this), PreviewImage(this), PrintBtn(this), PrintAction(this), Timer1(this),
+      client_(client), settings_(settings), logger_(logger) {
+  setObjectName(QStringLiteral("PrintSettingsForm"));
+  setWindowTitle(QStringLiteral("Настройка печати"));
+  setFixedSize(618, 400);
+
+  Label3.setText(QStringLiteral("Принтер:"));
+  Label3.setGeometry(8, 12, 70, 20);
+  PrintersBox.setGeometry(80, 8, 310, 26);
+  PrintersBox.setEditable(false);
+
+  RegionGroup.setTitle(QStringLiteral("Область печати"));
+  RegionGroup.setGeometry(8, 42, 382, 76);
+  RegionImage.setText(QStringLiteral("Изображение на виртуальном экране"));
+  RegionImage.setGeometry(10, 24, 360, 22);
+  RegionWhole.setText(QStringLiteral("Весь виртуальный экран"));
+  RegionWhole.setGeometry(10, 48, 360, 22);
+  RegionImage.setChecked(true);
+
+  ScaleGroup.setTitle(QStringLiteral("Масштаб"));
+  ScaleGroup.setGeometry(8, 124, 382, 80);
+  // The blanks leave room for the number box that lies over the item.
+  ScalePercentItem.setText(QStringLiteral("                    %"));
+  ScalePercentItem.setGeometry(10, 24, 360, 24);
+  ScaleWholeItem.setText(QStringLiteral("На всю ширину страницы"));
+  ScaleWholeItem.setGeometry(10, 52, 360, 22);
+  ScalePercentItem.setChecked(true);
+  ScaleEdit.setRange(0, 10000);
+  ScaleEdit.setValue(100);
+  ScaleEdit.setGeometry(32, 22, 76, 26);
+
+  Label1.setText(QStringLiteral("Количество копий:"));
+  Label1.setGeometry(8, 216, 150, 22);
+  CopyesEdit.setRange(0, 10);
+  CopyesEdit.setValue(1);
+  CopyesEdit.setGeometry(160, 212, 64, 26);
+  CopyesDistanceEdit.setRange(0, 100);
+  CopyesDistanceEdit.setValue(20);
+  CopyesDistanceEdit.hide();
+
+  AuthorsBox.setText(QStringLiteral("Подпись обязательна"));
+  AuthorsBox.setChecked(true);
+  AuthorsBox.setGeometry(8, 250, 300, 22);
+  Label2.setText(QStringLiteral("Авторы работы:"));
+  Label2.setGeometry(8, 280, 200, 20);
+  AuthorsEdit.setGeometry(8, 302, 382, 26);
+
+  PreviewImage.setGeometry(405, 8, PreviewWidth, PreviewHeight);
+  PreviewImage.setScaledContents(true);
+  PreviewImage.setFrameShape(QFrame::Box);
+
+  PrintAction.setText(QStringLiteral("Печать"));
+  PrintBtn.setText(PrintAction.text());
+  PrintBtn.setGeometry(510, 360, 100, 30);
+  PrintBtn.setDefault(true);
+  PrintBtn.setAutoDefault(true);
+
+  Timer1.setInterval(1000);
+
+  connect(&PrintersBox, &QComboBox::activated, this, [this] { PrintersBoxSelect(); });
+  connect(&RegionImage, &QRadioButton::toggled, this, [this](bool on) {
+    if (on)
+      RegionGroupSelectionChanged();
+  });
+  connect(&RegionWhole, &QRadioButton::toggled, this, [this](bool on) {
+    if (on)
+      RegionGroupSelectionChanged();
+  });
+  connect(&ScalePercentItem, &QRadioButton::toggled, this, [this](bool on) {
+    if (on)
+      ScaleGroupSelectionChanged();
+  });
+  connect(&ScaleWholeItem, &QRadioButton::toggled, this, [this](bool on) {
+    if (on)
+      ScaleGroupSelectionChanged();
+  });
+  connect(&ScaleEdit, &QSpinBox::valueChanged, this, [this] { ScaleEditChange(); });
+  connect(&AuthorsEdit, &QLineEdit::textChanged, this, [this] { AuthorsEditChange(); });
+  connect(&CopyesEdit, &QSpinBox::valueChanged, this, [this] { CopyesEditChange(); });
+  connect(&CopyesDistanceEdit, &QSpinBox::valueChanged, this, [this] { CopyesEditChange(); });
+  connect(&PrintBtn, &QPushButton::clicked, &PrintAction, &QAction::trigger);
+  connect(&PrintAction, &QAction::triggered, this, [this] { PrintActionExecute(); });
+  connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+  ScaleEdit.installEventFilter(this);
+  FormCreate();
+}
+
+void TPrintSettingsForm::FormCreate() {
+  NeedUpdatePreview = false;
+  SelectedPrinter.reset();
+}
+
+void TPrintSettingsForm::FormShow() {
+  NeedUpdatePreview = true;
+  Timer1.start();
+}
+
+void TPrintSettingsForm::ScaleEditChange() { NeedUpdatePreview = true; }
+void TPrintSettingsForm::AuthorsEditChange() { NeedUpdatePreview = true; }
+void TPrintSettingsForm::CopyesEditChange() { NeedUpdatePreview = true; }
+
+bool TPrintSettingsForm::ScaleEditUTF8KeyPress(int key) {
+  // Enter in the scale box applies the scale to the preview; it does not print.
+  if (key != Qt::Key_Return && key != Qt::Key_Enter)
+    return false;
+  UpdatePreview();
+  return true;
+}
+
+TPrintSettingsForm::~TPrintSettingsForm() = default;
+
+void TPrintSettingsForm::SetPrintEnabled(bool enabled) {
+  PrintAction.setEnabled(enabled);
+  PrintBtn.setEnabled(enabled);
+}
+
+Status TPrintSettingsForm::Execute(const QImage* bitmap) {
+  PrintingBitmap = bitmap;
+  {
+    const QSignalBlocker block(PrintersBox);
+    PrintersBox.clear();
+    const TInstalledPrinters printers = InstalledPrinters();
+    if (!settings_.MentorixServerAddress.empty())
+      PrintersBox.addItem(ServerPrinterName);
+    PrintersBox.addItems(printers.Names);
+    if (settings_.MentorixServerAddress.empty())
+      PrintersBox.setCurrentIndex(std::max(0, int(printers.Names.indexOf(printers.Current))));
+    else
+      PrintersBox.setCurrentIndex(0);
+  }
+  if (PrintersBox.count() == 0)
+    return "Принтеры не найдены";
+  const Status status = SelectPrinter(PrintersBox.currentText());
+  if (!IsOk(status) && ShowError)
+    ShowError(Q(status));
+  const int result = exec();
+  Timer1.stop();
+  switch (result) {
+  case QDialog::Accepted:
+    return kOk;
+  case QDialog::Rejected:
+    return "Отменено";
+  default:
+    return "Неизвестное состояние " + std::to_string(result);
+  }
+}
+
+Status TPrintSettingsForm::SelectPrinter(const QString& printerName) {
+  SelectedPrinter.reset();
+  if (printerName != ServerPrinterName) {
+    const QPrinterInfo info = QPrinterInfo::printerInfo(printerName);
+    std::unique_ptr<QPrinter> printer;
+    QString reason;
+    if (info.isNull())
+      reason = QStringLiteral("принтер не найден в системе");
+    else {
+      printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+      if (!printer->isValid())
+        reason = QStringLiteral("принтер недоступен");
+    }
+    if (!reason.isEmpty()) {
+      // The window keeps no page of a printer it could not take: nothing to print on.
+      SetPrintEnabled(false);
+      return "Не удается выбрать принтер " + printerName.toStdString() + " - " +
+             reason.toStdString();
+    }
+    const QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
+    PageWidth = page.width();
+    PageHeight = page.height();
+    SelectedPrinter = std::move(printer);
+    SetPrintEnabled(true);
+    return kOk;
+  }
+  const Status status = client_.GetPrinterPaperSizeFromMentorix(PageWidth, PageHeight);
+  if (!IsOk(status)) {
+    SetPrintEnabled(false);
+    return "Не удается выбрать принтер " + printerName.toStdString() + " - " + status;
+  }
+  SetPrintEnabled(true);
+  return kOk;
+}
+
+void TPrintSettingsForm::PrintersBoxSelect() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const Status status = SelectPrinter(PrintersBox.currentText());
+  if (!IsOk(status)) {
+    QApplication::restoreOverrideCursor();
+    if (ShowError)
+      ShowError(Q(status));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  }
+  UpdatePreview();
+  QApplication::restoreOverrideCursor();
+}
+
+TPageSettings TPrintSettingsForm::PageSettings() const {
+  TPageSettings s;
+  s.Region = RegionImage.isChecked() ? 0 : (RegionWhole.isChecked() ? 1 : -1);
+  s.ScaleMode = ScaleWholeItem.isChecked() ? 1 : 0;
+  s.ScalePercent = ScaleEdit.value();
+  s.Copies = CopyesEdit.value();
+  s.CopiesDistance = CopyesDistanceEdit.value();
+  s.Authors = AuthorsEdit.text();
+  s.PageWidth = PageWidth;
+  s.PageHeight = PageHeight;
+  return s;
+}
+
+Status TPrintSettingsForm::DrawOnCanvas(const QImage& bitmap, QPainter& onCanvas) const {
+  return tarvel::DrawOnCanvas(bitmap, onCanvas, PageSettings());
+}
+
+Status TPrintSettingsForm::PrintBitmap(const QImage& bitmap) {
+  if (PrintersBox.currentText() == ServerPrinterName) {
+    const char* format = nullptr;
+    switch (client_.NetworkPrinterFormat) {
+    case tBMP:
+      format = "BMP";
+      break;
+    case tPNG:
+      format = "PNG";
+      break;
+    }
+    if (!format)
+      return "Неизвестный формат отправки данных на сетевой принтер";
+    const std::string size = std::to_string(PageWidth) + "×" + std::to_string(PageHeight);
+    if (qint64(PageWidth) * PageHeight > MaxServerPagePixels)
+      return "Размер страницы принтера на сервере слишком велик: " + size;
+    QImage page(PageWidth, PageHeight, QImage::Format_RGB32);
+    if (page.isNull())
+      return "Не удается создать изображение страницы " + size;
+    page.fill(Qt::white);
+    Status status;
+    {
+      QPainter painter(&page);
+      status = DrawOnCanvas(bitmap, painter);
+    }
+    if (!IsOk(status))
+      return status;
+    return client_.NetworkPrinterFormat == tBMP ? client_.SendBMPToMentorixPrinter(page)
+                                                : client_.SendPNGToMentorixPrinter(page);
+  }
+  if (!SelectedPrinter) {
+    const Status status = "Internal Error! Не назначена переменная SelectedPrinter";
+    if (logger_)
+      logger_->WriteErrorToLog("TPrintSettingsForm.PrintBitmap", status);
+    return status;
+  }
+  // Nothing to print is found out before the job starts, so no blank sheet comes out.
+  QRect found;
+  const TPageSettings s = PageSettings();
+  if (s.Region == 0 && !FindImage(bitmap, found))
+    return "Изображение на экране не найдено";
+  SelectedPrinter->setDocName(QStringLiteral("Тарвел - печать экрана"));
+  QPainter painter;
+  if (!painter.begin(SelectedPrinter.get()))
+    return "Не удается начать печать на принтере " + SelectedPrinter->printerName().toStdString();
+  const Status status = DrawOnCanvas(bitmap, painter);
+  if (!IsOk(status))
+    SelectedPrinter->abort();
+  painter.end();
+  return status;
+}
+
+void TPrintSettingsForm::UpdatePreview() {
+  const double f =
+      (PageWidth > 0 && PageHeight > 0)
+          ? std::min({1.0, double(PreviewDrawWidth) / PageWidth, double(PreviewDrawHeight) / PageHeight})
+          : 0.0;
+  const int w = f > 0 ? std::max(1, int(PageWidth * f)) : PreviewWidth;
+  const int h = f > 0 ? std::max(1, int(PageHeight * f)) : PreviewHeight;
+  PreviewPage = QImage(w, h, QImage::Format_RGB32);
+  PreviewPage.fill(Qt::white);
+  if (f > 0 && PrintingBitmap) {
+    QPainter painter(&PreviewPage);
+    painter.scale(f, f);
+    DrawOnCanvas(*PrintingBitmap, painter); // a failure leaves a white page
+  }
+  PreviewImage.setPixmap(QPixmap::fromImage(PreviewPage));
+}
+
+void TPrintSettingsForm::PrintActionExecute() {
+  if (AuthorsBox.isChecked() && AuthorsEdit.text().isEmpty()) {
+    if (ShowError)
+      ShowError(QStringLiteral("Необходимо заполнить информацию об авторах работы!"));
+    return;
+  }
+  const Status status = PrintingBitmap ? PrintBitmap(*PrintingBitmap)
+                                       : Status("Изображение на экране не найдено");
+  if (!IsOk(status)) {
+    if (ShowError)
+      ShowError(QStringLiteral("Не удается распечатать изображение - ") + Q(status));
+    return;
+  }
+  accept();
+}
+
+void TPrintSettingsForm::RegionGroupSelectionChanged() { UpdatePreview(); }
+
+void TPrintSettingsForm::ScaleGroupSelectionChanged() {
+  ScaleEdit.setEnabled(ScalePercentItem.isChecked());
+  UpdatePreview();
+}
+
+void TPrintSettingsForm::Timer1Timer() {
+  if (NeedUpdatePreview) {
+    NeedUpdatePreview = false;
+    UpdatePreview();
+  }
+}
+
+void TPrintSettingsForm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  FormShow();
+}
+
+bool TPrintSettingsForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == &ScaleEdit && event->type() == QEvent::KeyPress &&
+      ScaleEditUTF8KeyPress(static_cast<QKeyEvent*>(event)->key()))
+    return true;
+  return QDialog::eventFilter(watched, event);
+}
+
+void TPrintSettingsForm::keyPressEvent(QKeyEvent* event) {
+  if (!FormUTF8KeyPress(event->key()))
+    QDialog::keyPressEvent(event);
+}
+
+bool TPrintSettingsForm::FormUTF8KeyPress(int key) {
+  // Esc anywhere in the window cancels it.
+  if (key != Qt::Key_Escape)
+    return false;
+  reject();
+  return true;
+}
+
+} // namespace tarvel

@@ -1,0 +1,110 @@
+#pragma once
+// The print settings window: printer, region, scale, copies and signature with a page preview.
+// Prints on a local printer through Qt PrintSupport or sends a page image to the classroom
+// server.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "PageLayout.h"
+#include "lib/Status.h"
+
+namespace tarvel {
+
+class TLogger;
+class TMentorixClient;
+struct TMentorixSettings;
+
+inline const QString ServerPrinterName = QStringLiteral("Принтер на сервере");
+
+// The printers the system offers, in its order, and the one it uses now.
+struct TInstalledPrinters {
+  QStringList Names;
+  QString Current;
+};
+TInstalledPrinters SystemPrinters();
+
+class TPrintSettingsForm : public QDialog {
+  Q_OBJECT
+public:
+  TPrintSettingsForm(TMentorixClient& client, const TMentorixSettings& settings, TLogger* logger,
+                     QWidget* parent = nullptr);
+  ~TPrintSettingsForm() override;
+
+  Status Execute(const QImage* bitmap);
+  Status SelectPrinter(const QString& printerName);
+  Status DrawOnCanvas(const QImage& bitmap, QPainter& onCanvas) const;
+  Status PrintBitmap(const QImage& bitmap);
+  void UpdatePreview();
+  void PrintActionExecute();
+  TPageSettings PageSettings() const;
+
+  // The printer layer's list; tests give their own.
+  std::function<TInstalledPrinters()> InstalledPrinters = SystemPrinters;
+  // The modal error window.
+  std::function<void(const QString&)> ShowError;
+
+  QLabel Label3;
+  QComboBox PrintersBox;
+  QGroupBox RegionGroup;
+  QRadioButton RegionImage, RegionWhole;
+  QGroupBox ScaleGroup;
+  QRadioButton ScalePercentItem, ScaleWholeItem;
+  QSpinBox ScaleEdit;
+  QLabel Label1;
+  QSpinBox CopyesEdit;
+  QSpinBox CopyesDistanceEdit;
+  QCheckBox AuthorsBox;
+  QLabel Label2;
+  QLineEdit AuthorsEdit;
+  QLabel PreviewImage;
+  QPushButton PrintBtn;
+  QAction PrintAction;
+  QTimer Timer1;
+
+  const QImage* PrintingBitmap = nullptr;
+  std::unique_ptr<QPrinter> SelectedPrinter;
+  int32_t PageWidth = 0;
+  int32_t PageHeight = 0;
+  bool NeedUpdatePreview = false;
+  // The last preview drawn, at reduced resolution.
+  QImage PreviewPage;
+
+protected:
+  void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  void FormCreate();
+  void FormShow();
+  // True when the key was handled.
+  bool FormUTF8KeyPress(int key);
+  bool ScaleEditUTF8KeyPress(int key);
+  void ScaleEditChange();
+  void AuthorsEditChange();
+  void CopyesEditChange();
+  void PrintersBoxSelect();
+  void RegionGroupSelectionChanged();
+  void ScaleGroupSelectionChanged();
+  void Timer1Timer();
+  void SetPrintEnabled(bool enabled);
+
+  TMentorixClient& client_;
+  const TMentorixSettings& settings_;
+  TLogger* logger_;
+};
+
+} // namespace tarvel

@@ -1,0 +1,38 @@
+#pragma once
+// The teacher's window: where the pupils send their pages, the printer, "Печатать сразу", and the
+// pages received with their thumbnails.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QWidget>
+
+namespace tarvel {
+
+class TClassService;
+
+class TClassWindow : public QWidget {
+  Q_OBJECT
+public:
+  explicit TClassWindow(TClassService& service, QWidget* parent = nullptr);
+
+  // The list shows the newest page first.
+  void AddPage(const QString& path, const QString& from, const QDateTime& time);
+  void ShowAddress(quint16 port);
+
+  QLabel AddressLabel;
+  QComboBox PrinterBox;
+  QLabel PaperLabel;
+  QCheckBox PrintAtOnceBox;
+  QListWidget Pages;
+  QPushButton ReprintBtn;
+  QPushButton OpenBtn;
+  QLabel StatusLabel;
+
+private:
+  void ChoosePrinter();
+  TClassService& service_;
+};
+
+} // namespace tarvel

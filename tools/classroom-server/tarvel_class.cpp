@@ -1,0 +1,120 @@
+// tarvel-class: the teacher's print server. Receives the pupils' pages, keeps them in a folder
+// and prints them on the chosen printer; with a window or, with --headless, as a background
+// service that reports on standard output.
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QPrinterInfo>
+#include <cstdio>
+
+#include "ClassService.h"
+#include "ClassWindow.h"
+
+using namespace tarvel;
+
+namespace {
+
+void Say(const QString& line) {
+  std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
+  std::fflush(stdout);
+}
+
+int Fail(const QString& text) {
+  std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), stderr);
+  return 2;
+}
+
+bool ParsePaper(const QString& text, QSize& size) {
+  const QStringList parts = text.split(QLatin1Char(';'));
+  bool okW = false, okH = false;
+  if (parts.size() == 2)
+    size = QSize(parts[0].toInt(&okW), parts[1].toInt(&okH));
+  return okW && okH && size.width() > 0 && size.height() > 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+  bool headless = false;
+  for (int i = 1; i < argc; ++i)
+    headless = headless || QByteArray(argv[i]) == "--headless";
+  // A background service has no display.
+  if (headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("tarvel-class"));
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("Сервер печати класса для Тарвела"));
+  parser.addHelpOption();
+  const QCommandLineOption headlessOpt(QStringLiteral("headless"), "Без окна.");
+  const QCommandLineOption host(QStringLiteral("host"), "Адрес для приёма соединений.", "address",
+                                "0.0.0.0");
+  const QCommandLineOption port(QStringLiteral("port"), "Порт (0: любой свободный).", "port",
+                                "32010");
+  const QCommandLineOption folder(QStringLiteral("folder"), "Папка для принятых страниц.", "dir",
+                                  QDir::home().filePath(QStringLiteral("Тарвел - печать")));
+  const QCommandLineOption paper(QStringLiteral("paper"),
+                                 "Размер страницы в пикселях вместо размера принтера.", "W;H");
+  const QCommandLineOption noPrint(QStringLiteral("no-print"), "Только сохранять, не печатать.");
+  const QCommandLineOption printer(QStringLiteral("printer"), "Принтер (по умолчанию системный).",
+                                   "name");
+  const QCommandLineOption allow(QStringLiteral("allow"),
+                                 "Разрешённые адреса или диапазоны, например 10.0.0.0/24.",
+                                 "list");
+  const QCommandLineOption timeout(QStringLiteral("timeout"), "Отключать молчащего ученика через, мс.",
+                                   "ms", "10000");
+  const QCommandLineOption maxFile(QStringLiteral("max-file"), "Наибольший размер страницы, байт.",
+                                   "bytes", QString::number(20 * 1024 * 1024));
+  parser.addOptions({headlessOpt, host, port, folder, paper, noPrint, printer, allow, timeout,
+                     maxFile});
+  parser.process(app);
+
+  TClassroomServerOptions options;
+  options.Folder = QDir(parser.value(folder)).absolutePath();
+  options.TimeoutMs = parser.value(timeout).toInt();
+  options.MaxFileSize = parser.value(maxFile).toLongLong();
+  if (options.TimeoutMs <= 0)
+    return Fail(QStringLiteral("Неверное время ожидания: %1").arg(parser.value(timeout)));
+  if (options.MaxFileSize <= 0)
+    return Fail(QStringLiteral("Неверный наибольший размер: %1").arg(parser.value(maxFile)));
+  if (!QDir().mkpath(options.Folder))
+    return Fail(QStringLiteral("Не удается создать папку %1").arg(options.Folder));
+  QList<TSubnet> subnets;
+  QString error;
+  if (!ParseAllowList(parser.value(allow), subnets, error))
+    return Fail(error);
+
+  TClassService service(options, subnets);
+  if (parser.isSet(paper) && !ParsePaper(parser.value(paper), service.Printer.FixedPaper))
+    return Fail(QStringLiteral("Неверный размер страницы: %1 (нужно, например, 2480;3508)")
+                    .arg(parser.value(paper)));
+  service.Printer.PrintAtOnce = !parser.isSet(noPrint);
+  service.Printer.SetPrinter(parser.isSet(printer) ? parser.value(printer)
+                                                   : QPrinterInfo::defaultPrinterName());
+
+  const QHostAddress address(parser.value(host));
+  if (address.isNull())
+    return Fail(QStringLiteral("Неверный адрес: %1").arg(parser.value(host)));
+  if (!service.Server.listen(address, quint16(parser.value(port).toUInt())))
+    return Fail(QStringLiteral("Не удается принимать соединения на %1:%2 - %3")
+                    .arg(parser.value(host), parser.value(port), service.Server.errorString()));
+
+  if (headless) {
+    QObject::connect(&service, &TClassService::PageStored,
+                     [](const QString& path, const QHostAddress& from, const QDateTime&) {
+                       Say(QStringLiteral("STORED %1 FROM %2").arg(path, from.toString()));
+                     });
+    QObject::connect(&service, &TClassService::PagePrinted,
+                     [](const QString& path, const QString& error) {
+                       Say(error.isEmpty() ? QStringLiteral("PRINTED %1").arg(path)
+                                           : QStringLiteral("PRINT-ERROR %1").arg(error));
+                     });
+    Say(QStringLiteral("LISTENING %1").arg(service.Server.serverPort()));
+    return app.exec();
+  }
+  TClassWindow window(service);
+  window.ShowAddress(service.Server.serverPort());
+  window.show();
+  return app.exec();
+}
