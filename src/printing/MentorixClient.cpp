@@ -21,8 +21,8 @@ constexpr qint64 FileChunk = 64 * 1024;
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // A time-out of zero or below would wait for ever; the default applies instead.
-int WaitMs(const TMentorixSettings& s) {
-  return s.MentorixTCPTimeout > 0 ? s.MentorixTCPTimeout : TMentorixSettings{}.MentorixTCPTimeout;
+int WaitMs(const TNetworkSettings& s) {
+  return s.MentorixTCPTimeout > 0 ? s.MentorixTCPTimeout : TNetworkSettings{}.MentorixTCPTimeout;
 }
 
 } // namespace
@@ -41,7 +41,7 @@ std::string LocalPathInPupilsDir(const std::string& pupilsDir, const std::string
   return QDir::cleanPath(QDir(Q(pupilsDir)).filePath(rel)).toStdString();
 }
 
-TMentorixClient::TMentorixClient(const TMentorixSettings& settings, TFileLock& lock,
+TMentorixClient::TMentorixClient(const TNetworkSettings& settings, TFileLock& lock,
                                  TLogger* logger)
     : settings_(settings), lock_(lock), logger_(logger) {}
 

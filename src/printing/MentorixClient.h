@@ -15,7 +15,7 @@ namespace tarvel {
 
 class TFileLock;
 class TLogger;
-struct TMentorixSettings;
+struct TNetworkSettings;
 
 enum TNetworkPrinterFormat { tBMP = 0, tPNG = 1 };
 
@@ -32,7 +32,7 @@ std::string LocalPathInPupilsDir(const std::string& pupilsDir, const std::string
 class TMentorixClient {
 public:
   // Settings are read at each operation, so values read at start-up take effect.
-  TMentorixClient(const TMentorixSettings& settings, TFileLock& lock, TLogger* logger);
+  TMentorixClient(const TNetworkSettings& settings, TFileLock& lock, TLogger* logger);
   ~TMentorixClient();
   TMentorixClient(const TMentorixClient&) = delete;
   TMentorixClient& operator=(const TMentorixClient&) = delete;
@@ -61,7 +61,7 @@ private:
   std::string SocketReason() const;
   void Log(const std::string& s);
 
-  const TMentorixSettings& settings_;
+  const TNetworkSettings& settings_;
   TFileLock& lock_;
   TLogger* logger_;
   std::unique_ptr<QTcpSocket> TCPClient;

@@ -33,7 +33,7 @@ TInstalledPrinters SystemPrinters() {
 }
 
 TPrintSettingsForm::TPrintSettingsForm(TMentorixClient& client,
-                                       const TMentorixSettings& settings, TLogger* logger,
+                                       const TNetworkSettings& settings, TLogger* logger,
                                        QWidget* parent)
     : QDialog(parent), Label3(this), PrintersBox(this), RegionGroup(this),
       RegionImage(&RegionGroup), RegionWhole(&RegionGroup), ScaleGroup(this),

@@ -25,7 +25,7 @@ namespace tarvel {
 
 class TLogger;
 class TMentorixClient;
-struct TMentorixSettings;
+struct TNetworkSettings;
 
 inline const QString ServerPrinterName = QStringLiteral("Принтер на сервере");
 
@@ -39,7 +39,7 @@ TInstalledPrinters SystemPrinters();
 class TPrintSettingsForm : public QDialog {
   Q_OBJECT
 public:
-  TPrintSettingsForm(TMentorixClient& client, const TMentorixSettings& settings, TLogger* logger,
+  TPrintSettingsForm(TMentorixClient& client, const TNetworkSettings& settings, TLogger* logger,
                      QWidget* parent = nullptr);
   ~TPrintSettingsForm() override;
 
@@ -103,7 +103,7 @@ private:
   void SetPrintEnabled(bool enabled);
 
   TMentorixClient& client_;
-  const TMentorixSettings& settings_;
+  const TNetworkSettings& settings_;
   TLogger* logger_;
 };
 

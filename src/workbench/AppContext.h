@@ -10,6 +10,7 @@
 
 #include "ClientAddress.h"
 #include "app/DataFiles.h"
+#include "app/Startup.h"
 #include "interpreter/Interpreter.h"
 #include "lib/FileLock.h"
 #include "lib/LogFile.h"
@@ -31,13 +32,6 @@ class TMentorixClient;
 class TPrintSettingsForm;
 class TStatisticsForm;
 class TTaskForm;
-
-// The classroom server endpoint, read at start-up for the printing of a later stage.
-struct TMentorixSettings {
-  std::string MentorixServerAddress;
-  std::string MentorixPort = "32010";
-  int32_t MentorixTCPTimeout = 10000; // milliseconds a receive waits
-};
 
 struct TAppPaths {
   // The settings file (same name, extension ".ini") and the default log files sit beside it.
@@ -79,7 +73,7 @@ public:
   TInterpreter Interpreter;
   TTaskCatalogue TaskCatalogue;
   TClientAddress ClientAddress;
-  TMentorixSettings Mentorix;
+  TNetworkSettings Mentorix; // the classroom server endpoint, read at start-up
   std::mt19937 Random;
   // The current assignment; the task window presents it.
   TAssignments Assignments;

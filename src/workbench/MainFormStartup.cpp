@@ -55,13 +55,10 @@ Status TMainForm::WMStartProgram() {
   };
 
   DisableActions();
-  TNetworkSettings network;
+  TNetworkSettings& network = ctx_.Mentorix;
   network.InternetPageAddress = ctx_.ClientAddress.InternetPageAddress;
   network.InternetPageProxy = ctx_.ClientAddress.InternetPageProxy;
   network.InternetPageProxyPort = ctx_.ClientAddress.InternetPageProxyPort;
-  network.MentorixServerAddress = ctx_.Mentorix.MentorixServerAddress;
-  network.MentorixPort = ctx_.Mentorix.MentorixPort;
-  network.MentorixTCPTimeout = ctx_.Mentorix.MentorixTCPTimeout;
   TStartupParts parts{ctx_.IniFiles, ctx_.Logger, ctx_.Machine, ctx_.TaskCatalogue, network,
                       ctx_.DataFiles, {}, {}};
   parts.LookupClientIP = [this](const TNetworkSettings& n, std::string& clientIP) {
@@ -74,9 +71,6 @@ Status TMainForm::WMStartProgram() {
     return ip.Status;
   };
   const TStartupResult result = RunStartup(parts);
-  ctx_.Mentorix.MentorixServerAddress = network.MentorixServerAddress;
-  ctx_.Mentorix.MentorixPort = network.MentorixPort;
-  ctx_.Mentorix.MentorixTCPTimeout = network.MentorixTCPTimeout;
 
   if (result.ShowClientAddressError)
     dialogs_.ShowMessage(Q(result.ClientAddress));

@@ -21,7 +21,7 @@ class TestClassWindow : public QObject {
     std::atomic<bool> done{false};
     std::string status;
     std::thread t([&] {
-      TMentorixSettings settings;
+      TNetworkSettings settings;
       settings.MentorixServerAddress = "127.0.0.1";
       settings.MentorixPort = std::to_string(port);
       TFileLock lock;

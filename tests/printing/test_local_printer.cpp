@@ -29,7 +29,7 @@ private slots:
   void printsThePictureThroughThePdfPrinter() {
     if (!cups_->SkipReason.isEmpty())
       QSKIP(qPrintable(cups_->SkipReason));
-    TMentorixSettings settings; // no classroom server
+    TNetworkSettings settings; // no classroom server
     TFileLock lock;
     TMentorixClient client(settings, lock, nullptr);
     TPrintSettingsForm form(client, settings, nullptr);

@@ -30,7 +30,7 @@ class TestMentorixClient : public QObject {
     QStringList PrintFiles() const { return QDir(PrintDir()).entryList(QDir::Files); }
 
     QTemporaryDir dir{QStringLiteral(TARVEL_TEST_TMP "/pupil-XXXXXX")};
-    TMentorixSettings settings;
+    TNetworkSettings settings;
     TFileLock lock;
     TMentorixClient client{settings, lock, nullptr};
   };

@@ -64,7 +64,7 @@ class TestPrintSettingsForm : public QObject {
       form.ShowError = [this](const QString& text) { errors << text; };
     }
     QTemporaryDir dir{QStringLiteral(TARVEL_TEST_TMP "/pupil-XXXXXX")};
-    TMentorixSettings settings;
+    TNetworkSettings settings;
     TFileLock lock;
     TMentorixClient client{settings, lock, nullptr};
     TPrintSettingsForm form{client, settings, nullptr};

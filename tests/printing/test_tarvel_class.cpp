@@ -84,7 +84,7 @@ class TestTarvelClass : public QObject {
       client.PupilsDir = (dir.path() + "/").toStdString();
     }
     QTemporaryDir dir{QStringLiteral(TARVEL_TEST_TMP "/pupil-XXXXXX")};
-    TMentorixSettings settings;
+    TNetworkSettings settings;
     TFileLock lock;
     TMentorixClient client{settings, lock, nullptr};
   };
@@ -133,7 +133,7 @@ private slots:
     t.start();
     for (int i = 0; i < Pupils; ++i)
       threads.emplace_back([&, i] {
-        TMentorixSettings settings;
+        TNetworkSettings settings;
         settings.MentorixServerAddress = "127.0.0.1";
         settings.MentorixPort = std::to_string(port);
         settings.MentorixTCPTimeout = 10000;
