@@ -3,17 +3,10 @@
 
 #include <sstream>
 
-#include "interpreter/RunLoop.h"
+#include "interpreter/Interpreter.h"
 
 namespace tarvel {
 namespace {
-
-class TQuietHost : public IInterpreterHost, public IRunLoopHost {
-public:
-  void Delay(int32_t) override {}
-  void Halt() override { Halted = true; }
-  bool Halted = false;
-};
 
 std::vector<std::string> Lines(const char* text) {
   std::vector<std::string> out;
@@ -27,22 +20,20 @@ void RunProgram(benchmark::State& state, const char* program, bool decoding) {
   TStatistics stats;
   TInterpreter interp(machine, stats);
   interp.SetLineDecoding(decoding);
-  TQuietHost host;
-  interp.SetHost(&host);
+  IHost host; // let in about once a millisecond, as the window is
   const auto lines = Lines(program);
   uint64_t executed = 0;
   for (auto _ : state) {
     interp.InitProgram(lines);
-    host.Halted = false;
-    executed += RunLines(interp, host, UINT64_MAX, host.Halted).Executed;
+    executed += interp.RunLines(UINT64_MAX, &host).Executed;
   }
   state.counters["lines_per_second"] =
       benchmark::Counter(static_cast<double>(executed), benchmark::Counter::kIsRate);
 }
 
-// SUB/JNZ nested three deep: 2 + 2*(20*(2+2*200... the inner loop dominates.
-const char* kCountdown = "MOV C, 20\n"
-                         "l1: MOV B, 50\n"
+// Three nested SUB/JNZ countdowns from 255: 33,358,591 lines, as the window's benchmark runs.
+const char* kCountdown = "MOV C, 0FFH\n"
+                         "l1: MOV B, 0FFH\n"
                          "l2: MOV A, 0FFH\n"
                          "l3: SUB A, 1\n"
                          "JNZ l3\n"

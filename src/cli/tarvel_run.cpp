@@ -5,10 +5,11 @@
 #include <iostream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "RunnerOptions.h"
 #include "RunnerReport.h"
-#include "interpreter/RunLoop.h"
+#include "interpreter/Interpreter.h"
 #include "lib/LogFile.h"
 #include "lib/MemIni.h"
 #include "machine/MachineSettings.h"
@@ -19,14 +20,17 @@ namespace fs = std::filesystem;
 namespace {
 enum { kExitFinished = 0, kExitError = 1, kExitUsage = 2, kExitLimit = 3 };
 
-class TRunnerHost : public IInterpreterHost, public IRunLoopHost {
+// The held key and the frames follow the counts of executed lines given on the command line.
+class TRunnerHost : public IHost {
 public:
   explicit TRunnerHost(bool noDelay) : noDelay_(noDelay) {}
-  void Delay(int32_t ms) override {
+  void Wait(int32_t ms) override {
     if (!noDelay_) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   }
-  void Halt() override { Halted = true; }
-  bool Halted = false;
+  uint16_t HeldKey() override { return Key; }
+  bool FrameShown() override { return std::exchange(Frame, false); }
+  uint16_t Key = 0;
+  bool Frame = false;
 
 private:
   bool noDelay_;
@@ -106,7 +110,6 @@ int main(int argc, char** argv) {
     return Fail("Не удается прочитать файл программы " + opt.Program);
 
   TRunnerHost host(opt.NoDelay);
-  interp.SetHost(&host);
   TRunReport report;
   const auto started = std::chrono::steady_clock::now();
   s = interp.InitProgram(lines);
@@ -118,12 +121,12 @@ int main(int argc, char** argv) {
     uint64_t executed = 0;
     for (;;) {
       while (nextKey < opt.Keys.size() && opt.Keys[nextKey].first <= executed)
-        machine.PressedKey = opt.Keys[nextKey++].second;
+        host.Key = opt.Keys[nextKey++].second;
       uint64_t until = std::min(opt.MaxLines, (executed / opt.PortEvery + 1) * opt.PortEvery);
       if (nextKey < opt.Keys.size()) until = std::min(until, opt.Keys[nextKey].first);
-      TRunLoopResult r = RunLines(interp, host, until - executed, host.Halted);
+      TRunResult r = interp.RunLines(until - executed, &host);
       executed += r.Executed;
-      if (r.Executed > 0 && executed % opt.PortEvery == 0) machine.SignalScreenRefreshed();
+      if (r.Executed > 0 && executed % opt.PortEvery == 0) host.Frame = true;
       if (r.End == rlError) {
         report.Status = r.Message + " в строке " + std::to_string(interp.LNum + 1);
         report.State = "error";

@@ -63,13 +63,11 @@ TMainForm::TMainForm(TAppContext& context, QWidget* parent)
   ConnectSignals();
   screenTimer_.start();
 
-  ctx_.Interpreter.SetHost(this);
   qApp->installEventFilter(this);
 }
 
 TMainForm::~TMainForm() {
   qApp->removeEventFilter(this);
-  ctx_.Interpreter.SetHost(nullptr);
 }
 
 QAction* TMainForm::AddAction(const QString& caption, const QString& hint,
@@ -349,7 +347,7 @@ void TMainForm::ScreenTimerTimer() {
     screenTimer_.setInterval(std::max(ScreenTimerFloor, screenTimer_.interval() - 1));
   screenBox_->repaint();
   ScreenRefreshedTime = QDateTime::currentMSecsSinceEpoch();
-  ctx_.Machine.SignalScreenRefreshed();
+  frameShown_ = true;
 }
 
 } // namespace tarvel

@@ -52,7 +52,7 @@ inline const QString EditorHintText = QStringLiteral("Здесь должна б
 // Program timer interval for speed-bar position Position below the maximum.
 int ProgramTimerInterval(int position);
 
-class TMainForm : public QMainWindow, public IInterpreterHost {
+class TMainForm : public QMainWindow, public IHost {
   Q_OBJECT
 public:
   explicit TMainForm(TAppContext& context, QWidget* parent = nullptr);
@@ -107,9 +107,12 @@ public:
   void ProgramEditorKeyDown(int key);
   void ProgramEditorMouseWheel(int wheelDelta);
 
-  // IInterpreterHost
-  void Delay(int32_t ms) override;
-  void Halt() override;
+  // IHost: the window as the interpreter's host
+  void LetEventsIn() override;
+  void Wait(int32_t ms) override;
+  bool StopRequested() override;
+  uint16_t HeldKey() override { return PressedKey; }
+  bool FrameShown() override;
 
   // The editor's lines as the interpreter takes them.
   std::vector<std::string> EditorLines() const;
@@ -151,6 +154,7 @@ public:
 
   TProgramState ProgramState = psNone;
   bool StopPressed = false;
+  uint16_t PressedKey = 0; // the key held down (classic virtual-key code), 0 when none
   bool ErrorInMsg = false;
   bool FirstFormActivation = true;
   bool ProgramChanged = false;
@@ -202,8 +206,6 @@ private:
   bool LoadProgramFrom(const QString& fileName);
   void ShowEditorContextMenu(const QPoint& pos);
 
-  friend class TFastRunHost;
-
   TAppContext& ctx_;
   IDialogs& dialogs_;
   TProgramEditor* programEditor_ = nullptr;
@@ -221,7 +223,8 @@ private:
   QTimer firstTaskTimer_;
   bool formShown_ = false;
   bool startupDone_ = false;
-  bool halted_ = false; // set by HLT for the fast loop
+  TProgramState runState_ = psNone; // the state the lines now running were started in
+  bool frameShown_ = false;         // a repaint since the interpreter last asked
 };
 
 } // namespace tarvel

@@ -206,12 +206,12 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   case QEvent::ShortcutOverride: {
     // A key bound to a command arrives only as ShortcutOverride.
     auto* key = static_cast<QKeyEvent*>(event);
-    ctx_.Machine.PressedKey = VirtualKeyFromQt(key->key(), key->nativeVirtualKey());
+    PressedKey = VirtualKeyFromQt(key->key(), key->nativeVirtualKey());
     break;
   }
   case QEvent::KeyRelease:
     if (!static_cast<QKeyEvent*>(event)->isAutoRepeat())
-      ctx_.Machine.PressedKey = 0;
+      PressedKey = 0;
     break;
   default:
     return QMainWindow::eventFilter(watched, event);

@@ -8,12 +8,12 @@
 #include <chrono>
 #include <limits>
 #include <thread>
+#include <utility>
 
 #include "AppContext.h"
 #include "MainForm.h"
 #include "ProgramEditor.h"
 #include "TaskFlow.h"
-#include "interpreter/RunLoop.h"
 
 namespace tarvel {
 
@@ -25,22 +25,6 @@ QString LineError(const Status& runResult, int32_t lNum) {
 }
 
 } // namespace
-
-// The fast loop's view of the window: a stop request after each line, and the user interface
-// served between lines about once a millisecond rather than after every line.
-class TFastRunHost : public IRunLoopHost {
-public:
-  explicit TFastRunHost(TMainForm& form) : form_(form) {}
-  bool StopRequested() override { return form_.StopPressed; }
-  bool BetweenLines() override {
-    QCoreApplication::processEvents();
-    // Commands, the speed bar and the window may have changed the run meanwhile.
-    return form_.ProgramState == psRunningFast && !form_.ProgramTimerEnabled();
-  }
-
-private:
-  TMainForm& form_;
-};
 
 int TMainForm::ProgramLineCount() const { return ctx_.Interpreter.LineCount(); }
 
@@ -133,27 +117,37 @@ void TMainForm::ProgramTimerTimer() {
     FinishRun();
     return;
   }
-  Status runResult = interp.DoCommand(interp.LNum);
-  if (ProgramState == psFinished) { // HLT
+  const int32_t line = interp.LNum;
+  runState_ = ProgramState;
+  TRunResult result = interp.RunLines(1, this);
+  switch (result.End) {
+  case rlHalt:
+    programTimer_.stop();
+    ProgramState = psFinished;
+    RestoreActionsOnProgramStop();
     CheckTaskComplete();
     return;
-  }
-  if (!IsOk(runResult)) {
-    FailRun(runResult);
+  case rlError:
+    FailRun(result.Message);
     return;
+  case rlStopRequested: // a command given during a delay changed the run
+    return;
+  case rlEndOfText:
+  case rlBudget:
+    break;
   }
+  const int32_t next = interp.LNum;
+  interp.LNum = line;
   UpdateLineHighlight(); // the line just executed
-  interp.LNum = interp.NextLNum;
+  interp.LNum = next;
   if (ProgramLineCount() <= interp.LNum)
     FinishRun();
 }
 
 bool TMainForm::FastRun() {
   TInterpreter& interp = ctx_.Interpreter;
-  TFastRunHost host(*this);
-  halted_ = false;
-  TRunLoopResult result =
-      RunLines(interp, host, std::numeric_limits<uint64_t>::max(), halted_);
+  runState_ = psRunningFast;
+  TRunResult result = interp.RunLines(std::numeric_limits<uint64_t>::max(), this);
   switch (result.End) {
   case rlError:
     ShowError(LineError(result.Message, interp.LNum));
@@ -162,15 +156,15 @@ bool TMainForm::FastRun() {
     repaint();
     return false;
   case rlStopRequested:
-    ShowMsg(QStringLiteral("Остановлено"));
+    if (ProgramTimerEnabled())
+      return false; // the timed run goes on with the next line
+    if (ProgramState != psRunningFast)
+      break; // a stop command: the run ends as finished, with the assignment check
+    ShowMsg(QStringLiteral("Остановлено")); // the window is closing
     RestoreActionsOnProgramStop();
     ProgramState = psStopped;
     repaint();
     return false;
-  case rlHost:
-    if (ProgramTimerEnabled())
-      return false; // the timed run goes on with the next line
-    break;
   case rlEndOfText:
   case rlHalt:
   case rlBudget:
@@ -218,6 +212,7 @@ void TMainForm::StepActionExecute() {
       ShowError(QString::fromStdString(runResult));
       return;
     }
+    StopPressed = false; // a new run: an old stop must not cut its delays short
   }
   ProgramState = psStep;
   ShowMsg(QStringLiteral("Выполняется пошагово..."));
@@ -265,16 +260,21 @@ void TMainForm::UpdateLineHighlight() {
   programEditor_->SetHighlightedLine(special ? line - 1 : -1);
 }
 
-void TMainForm::Delay(int32_t ms) {
-  // INT 21 blocks the user-interface thread by design.
+void TMainForm::LetEventsIn() { QCoreApplication::processEvents(); }
+
+// INT 21 waits in short slices between two lines; Stop and closing the window are served
+// between the slices.
+void TMainForm::Wait(int32_t ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  QCoreApplication::processEvents();
 }
 
-void TMainForm::Halt() {
-  halted_ = true;
-  programTimer_.stop();
-  ProgramState = psFinished;
-  RestoreActionsOnProgramStop();
+// Commands, the speed bar and the window may have changed the run while events were served.
+bool TMainForm::StopRequested() {
+  return StopPressed || ProgramState != runState_ ||
+         (runState_ == psRunningFast && ProgramTimerEnabled());
 }
+
+bool TMainForm::FrameShown() { return std::exchange(frameShown_, false); }
 
 } // namespace tarvel

@@ -327,11 +327,11 @@ private slots:
     QTest::keyPress(bench.form, Qt::Key_Right);
     const uint16_t right = VirtualKeyFromQt(Qt::Key_Right, 0);
     QVERIFY(right != 0);
-    QCOMPARE(bench.ctx->Machine.PressedKey, right);
+    QCOMPARE(bench.form->PressedKey, right);
     bench.form->StepActionExecute();
     QCOMPARE(bench.Reg(RegisterAIndex), int64_t(right));
     QTest::keyRelease(bench.form, Qt::Key_Right);
-    QCOMPARE(bench.ctx->Machine.PressedKey, uint16_t(0));
+    QCOMPARE(bench.form->PressedKey, uint16_t(0));
     bench.form->StepActionExecute();
     QCOMPARE(bench.Reg(RegisterAIndex), int64_t(0));
   }
@@ -350,9 +350,8 @@ private slots:
     TMainForm& form = *bench.form;
     form.ScreenTimer().stop();
     form.ScreenTimerTimer();
-    QCOMPARE(bench.ctx->Machine.Port03DA, uint16_t(8));
-    QCOMPARE(bench.ctx->Machine.GetFromPort(Port03DANumber), uint16_t(8));
-    QCOMPARE(bench.ctx->Machine.GetFromPort(Port03DANumber), uint16_t(0));
+    QVERIFY(form.FrameShown()); // once per repaint
+    QVERIFY(!form.FrameShown());
     form.ScreenTimerTimer(); // right after the last repaint: the interval grows
     QCOMPARE(form.ScreenTimer().interval(), ScreenTimerFloor + 1);
     form.ScreenRefreshedTime -= 1000;
