@@ -38,6 +38,7 @@ public:
   std::vector<std::string> Lines() const;
   void clear();
   void Append(std::string_view line);
+  void Reserve(size_t bytes, size_t lines);
   size_t Bytes() const { return text_.capacity() + starts_.capacity() * sizeof(uint32_t); }
 
 private:

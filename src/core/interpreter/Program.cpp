@@ -1,4 +1,6 @@
 // The program text, its labels, jump targets, the preparation of a run and the counters.
+#include <algorithm>
+
 #include "interpreter/Decoded.h"
 #include "interpreter/Instructions.h"
 #include "interpreter/Numbers.h"
@@ -18,6 +20,11 @@ void TProgramText::clear() {
   text_.shrink_to_fit();
   starts_.clear();
   starts_.shrink_to_fit();
+}
+
+void TProgramText::Reserve(size_t bytes, size_t lines) {
+  text_.reserve(bytes);
+  starts_.reserve(lines + 1);
 }
 
 void TProgramText::Append(std::string_view line) {
@@ -111,6 +118,7 @@ Status TInterpreter::GetProgLabels(const std::vector<std::string>& editorLines) 
 
 Status TInterpreter::GetProgLabels(std::string_view text) {
   ClearProgram();
+  TheProgram.Reserve(text.size(), static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   size_t l = 0;
   for (size_t start = 0; !text.empty() && start <= text.size(); ++l) {
     size_t nl = text.find('\n', start);

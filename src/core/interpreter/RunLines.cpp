@@ -49,17 +49,29 @@ TRunResult TInterpreter::RunLines(uint64_t maxLines, IHost* host) {
       return r;
     }
     const uint64_t chunk = host ? std::min(left, kChunk) : left;
-    const uint32_t count = static_cast<uint32_t>(LineCount());
+    const uint32_t lineCount = static_cast<uint32_t>(LineCount());
     const TDecodedLine* lines = decoded_.data();
     int64_t* regs = machine_.Registers.data();
     const TRegisterDescription* desc = machine_.RegisterDescriptions.data();
     auto& flags = machine_.Flags;
     const bool fast = !traceOn_;
+    // Counting in place; both pointers are read again after a line that may add a property.
+    const int32_t* slotIdx = slotIndex_.data();
+    TProperty* props = stats_.PropertyData();
+    auto count = [&](int32_t slot) {
+      const int32_t i = slotIdx[slot];
+      if (i >= 0) {
+        ++props[i].Value;
+      } else {
+        CountSlow(slot);
+        props = stats_.PropertyData();
+      }
+    };
     int32_t l = LNum;
     uint64_t n = 0;
     bool turn = false;
     for (; n < chunk; ++n) {
-      if (static_cast<uint32_t>(l) >= count) break;
+      if (static_cast<uint32_t>(l) >= lineCount) break;
       const TDecodedLine& d = lines[l];
       if (fast) {
         switch (d.Code) {
@@ -68,13 +80,13 @@ TRunResult TInterpreter::RunLines(uint64_t maxLines, IHost* host) {
           continue;
         case TLineCode::MovRN:
           if (d.SrcValue > desc[d.DstReg].Max) break; // the text's message comes from ExecuteAt
-          Count(d.SrcSlot);
+          count(d.SrcSlot);
           regs[d.DstReg] = d.SrcValue;
-          Count(CommandSlot(TOperation::Mov));
+          count(CommandSlot(TOperation::Mov));
           ++l;
           continue;
         case TLineCode::AddRN: {
-          Count(d.SrcSlot);
+          count(d.SrcSlot);
           const int64_t m = desc[d.DstReg].MaxPlus1;
           int64_t v = regs[d.DstReg] + d.SrcValue;
           const bool c = v > m - 1;
@@ -82,13 +94,13 @@ TRunResult TInterpreter::RunLines(uint64_t maxLines, IHost* host) {
           flags[FlagZIndex] = v == 0;
           flags[FlagCIndex] = c;
           regs[d.DstReg] = v;
-          Count(CommandSlot(TOperation::Add));
+          count(CommandSlot(TOperation::Add));
           ++l;
           continue;
         }
         case TLineCode::SubRN:
         case TLineCode::CmpRN: {
-          Count(d.SrcSlot);
+          count(d.SrcSlot);
           const int64_t m = desc[d.DstReg].MaxPlus1;
           int64_t v = regs[d.DstReg] - d.SrcValue;
           const bool c = v < 0;
@@ -97,9 +109,9 @@ TRunResult TInterpreter::RunLines(uint64_t maxLines, IHost* host) {
           flags[FlagCIndex] = c;
           if (d.Code == TLineCode::SubRN) {
             regs[d.DstReg] = v;
-            Count(CommandSlot(TOperation::Sub));
+            count(CommandSlot(TOperation::Sub));
           } else {
-            Count(CommandSlot(TOperation::Cmp));
+            count(CommandSlot(TOperation::Cmp));
           }
           ++l;
           continue;
@@ -109,14 +121,14 @@ TRunResult TInterpreter::RunLines(uint64_t maxLines, IHost* host) {
         case TLineCode::Jnz:
         case TLineCode::Jc:
         case TLineCode::Jnc: {
-          if (d.DstSlot >= 0) Count(d.DstSlot);
+          if (d.DstSlot >= 0) count(d.DstSlot);
           bool taken = true;
           if (d.Code == TLineCode::Jz) taken = flags[FlagZIndex];
           else if (d.Code == TLineCode::Jnz) taken = !flags[FlagZIndex];
           else if (d.Code == TLineCode::Jc) taken = flags[FlagCIndex];
           else if (d.Code == TLineCode::Jnc) taken = !flags[FlagCIndex];
           l = taken ? d.DstValue - 1 : l + 1;
-          Count(CommandSlot(d.Op));
+          count(CommandSlot(d.Op));
           continue;
         }
         case TLineCode::Text:
@@ -136,6 +148,8 @@ TRunResult TInterpreter::RunLines(uint64_t maxLines, IHost* host) {
         return r;
       }
       l = NextLNum;
+      slotIdx = slotIndex_.data();
+      props = stats_.PropertyData();
       if (pendingDelayMs_ > 0) {
         ++n;
         turn = true;
