@@ -12,6 +12,7 @@
 #include "interpreter/Interpreter.h"
 #include "lib/LogFile.h"
 #include "lib/MemIni.h"
+#include "lib/ProgramFile.h"
 #include "machine/MachineSettings.h"
 
 using namespace tarvel;
@@ -40,26 +41,6 @@ std::string ExecutablePath(const char* argv0) {
   std::error_code ec;
   fs::path p = fs::read_symlink("/proc/self/exe", ec);
   return ec ? fs::absolute(argv0).string() : p.string();
-}
-
-// Lines as an editor holds them: LF or CR LF ends a line, a final line break adds no line.
-bool ReadProgram(const std::string& path, std::vector<std::string>& lines) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  if (in.bad()) return false;
-  std::string text = buf.str();
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t nl = text.find('\n', start);
-    std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    if (nl == std::string::npos) break;
-    start = nl + 1;
-  }
-  return true;
 }
 
 int Fail(const std::string& message) {
@@ -105,14 +86,14 @@ int main(int argc, char** argv) {
   s = machine.LoadFont(font);
   if (!IsOk(s)) return Fail(s + ": " + font);
 
-  std::vector<std::string> lines;
-  if (!ReadProgram(opt.Program, lines))
-    return Fail("Не удается прочитать файл программы " + opt.Program);
+  std::string program;
+  s = ReadProgramFile(opt.Program, program);
+  if (!IsOk(s)) return Fail(s);
 
   TRunnerHost host(opt.NoDelay);
   TRunReport report;
   const auto started = std::chrono::steady_clock::now();
-  s = interp.InitProgram(lines);
+  s = interp.InitProgram(program);
   if (!IsOk(s)) {
     report.Status = s;
     report.State = "error";

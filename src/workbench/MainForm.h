@@ -114,8 +114,8 @@ public:
   uint16_t HeldKey() override { return PressedKey; }
   bool FrameShown() override;
 
-  // The editor's lines as the interpreter takes them.
-  std::vector<std::string> EditorLines() const;
+  // The editor's text as the interpreter takes it: lines ending with "\n".
+  std::string EditorText() const;
 
   TAppContext& Context() { return ctx_; }
   TProgramEditor& ProgramEditor() { return *programEditor_; }

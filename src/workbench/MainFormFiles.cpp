@@ -16,6 +16,7 @@
 #include "KeyCodes.h"
 #include "MainForm.h"
 #include "ProgramEditor.h"
+#include "lib/ProgramFile.h"
 
 namespace tarvel {
 
@@ -95,22 +96,13 @@ void TMainForm::SaveProgramActionExecute() {
 
 // Replaces the editor text with the file's lines; on failure the editor is left as it was.
 bool TMainForm::LoadProgramFrom(const QString& fileName) {
-  QFile file(fileName);
-  QByteArray data;
-  if (file.open(QIODevice::ReadOnly))
-    data = file.readAll();
-  if (!file.isOpen() || file.error() != QFileDevice::NoError) {
-    dialogs_.ShowErrorDialog(QStringLiteral("Не удается прочитать файл ") + fileName +
-                             QStringLiteral(": ") + FileProblem(fileName, file, false));
+  std::string text;
+  Status status = ReadProgramFile(fileName.toStdString(), text);
+  if (!IsOk(status)) {
+    dialogs_.ShowErrorDialog(QString::fromStdString(status));
     return false;
   }
-  QString text = QString::fromUtf8(data);
-  if (text.startsWith(QChar(0xFEFF)))
-    text.remove(0, 1);
-  text.remove(QLatin1Char('\r'));
-  if (text.endsWith(QLatin1Char('\n'))) // the last line's own line break
-    text.chop(1);
-  programEditor_->setText(text);
+  programEditor_->setText(QString::fromStdString(text));
   return true;
 }
 

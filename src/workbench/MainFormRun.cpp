@@ -28,11 +28,10 @@ QString LineError(const Status& runResult, int32_t lNum) {
 
 int TMainForm::ProgramLineCount() const { return ctx_.Interpreter.LineCount(); }
 
-std::vector<std::string> TMainForm::EditorLines() const {
-  std::vector<std::string> lines;
-  for (const QString& line : programEditor_->Lines())
-    lines.push_back(line.toStdString());
-  return lines;
+std::string TMainForm::EditorText() const {
+  QString text = programEditor_->text();
+  text.remove(QLatin1Char('\r'));
+  return text.toStdString();
 }
 
 bool TMainForm::CheckTaskComplete() {
@@ -67,7 +66,7 @@ void TMainForm::FailRun(const Status& runResult) {
 void TMainForm::StartActionExecute() {
   TInterpreter& interp = ctx_.Interpreter;
   bool continuousRun = ProgramState == psRunning || ProgramState == psRunningFast;
-  Status runResult = interp.InitProgram(EditorLines());
+  Status runResult = interp.InitProgram(EditorText());
   if (!IsOk(runResult)) {
     ShowError(QString::fromStdString(runResult));
     return;
@@ -207,7 +206,7 @@ void TMainForm::StepActionExecute() {
   TInterpreter& interp = ctx_.Interpreter;
   // An edit during a step run leaves no current line: the step starts the program again.
   if (ProgramState != psStep || interp.LNum < 0) {
-    Status runResult = interp.InitProgram(EditorLines());
+    Status runResult = interp.InitProgram(EditorText());
     if (!IsOk(runResult)) {
       ShowError(QString::fromStdString(runResult));
       return;

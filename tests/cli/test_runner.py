@@ -86,6 +86,25 @@ class Outcomes(unittest.TestCase):
         p = subprocess.run([RUNNER, "/nonexistent/x.asm", "--font", FONT], capture_output=True)
         self.assertEqual(p.returncode, 2)
 
+    def test_program_files_are_read_as_the_window_reads_them(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            cases = [
+                # saved as, encoded text, register A afterwards
+                ("notepad-utf8.asm", "\ufeffMOV A, 7\r\nHLT\r\n".encode("utf-8"), 7),
+                ("notepad-unicode.asm", "MOV A, 9\r\n".encode("utf-16"), 9),
+                ("old-editor.asm", "метка: MOV A, 5\r\n".encode("cp1251"), 5),
+            ]
+            for name, data, a in cases:
+                path = os.path.join(tmp, name)
+                with open(path, "wb") as f:
+                    f.write(data)
+                rc, out, err = run(path=path)
+                self.assertEqual((rc, out["status"], out["registers"]["A"]), (0, "Ok", a), name + err)
+            for path, reason in [(tmp, "это папка"), ("/dev/zero", "слишком большой")]:
+                rc, out, err = run(path=path)
+                self.assertEqual((rc, out), (2, None), path)
+                self.assertIn(reason, err)
+
     def test_invalid_utf8_still_gives_json(self):
         with tempfile.TemporaryDirectory() as tmp:
             path = os.path.join(tmp, "bad.asm")

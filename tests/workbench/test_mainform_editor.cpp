@@ -253,6 +253,20 @@ private slots:
              QStringLiteral("Не удается прочитать файл ") + bench.File(name) + ": " + reason);
   }
 
+  void fileWithNulBytesIsRefusedAndTheEditorKeepsItsText() {
+    TWorkbench bench;
+    const QString path = bench.File("binary.asm");
+    TWorkbench::Write(path, QByteArray("MOV A, 1\0HLT", 12));
+    bench.Editor().setText(QStringLiteral("mov a, 1"));
+    bench.dialogs->Answers = {mrNo};
+    bench.dialogs->OpenNames = {path};
+    bench.form->LoadProgramActionExecute();
+    QCOMPARE(bench.Editor().text(), QStringLiteral("mov a, 1"));
+    QCOMPARE(bench.dialogs->Errors,
+             QStringList{QStringLiteral("Файл ") + path +
+                         QStringLiteral(" не похож на текст программы: в нем есть нулевые байты")});
+  }
+
   void crLfFileLoadsWithoutCarriageReturns() {
     TWorkbench bench;
     const QString path = bench.File("dos.asm");

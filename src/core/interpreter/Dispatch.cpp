@@ -1,5 +1,6 @@
 // One line: finding its row in the instruction table, decoding it, and executing it from its
 // text or its decoded form.
+#include <new>
 #include <utility>
 
 #include "interpreter/Decoded.h"
@@ -406,6 +407,15 @@ Status TInterpreter::DoCommand(int32_t cmdNum) {
 }
 
 TLineEnd TInterpreter::ExecuteLine(int32_t cmdNum, Status& error) {
+  try {
+    return ExecuteOne(cmdNum, error);
+  } catch (const std::bad_alloc&) {
+    error = kOutOfMemoryMessage;
+    return TLineEnd::Error;
+  }
+}
+
+TLineEnd TInterpreter::ExecuteOne(int32_t cmdNum, Status& error) {
   if (decoded_.size() != TheProgram.size()) Decode();
   ResyncSlots();
   traceOn_ = logger_ && logger_->Enabled(10);

@@ -20,6 +20,8 @@ class TLogger;
 struct TInstruction;
 struct TDecodedLine;
 
+inline const char* const kOutOfMemoryMessage = "Недостаточно памяти для выполнения программы";
+
 enum TParamType { ptAddress = 0, ptValue = 1, ptRegister = 2 };
 
 struct TProgLabel {
@@ -150,6 +152,8 @@ private:
   bool ExecLoop(int64_t target);
   bool ExecInt(int64_t number);
   TLineEnd ExecuteText(std::string_view line, Status& error);
+  TRunResult Run(uint64_t maxLines, IHost* host);
+  TLineEnd ExecuteOne(int32_t cmdNum, Status& error);
   TLineEnd ExecuteAt(int32_t cmdNum, Status& error);
   void WaitDelay(IHost* host);
   TLineEnd ExecuteDecoded(const TDecodedLine& line, Status& error);

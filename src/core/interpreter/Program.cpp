@@ -1,5 +1,6 @@
 // The program text, its labels, jump targets, the preparation of a run and the counters.
 #include <algorithm>
+#include <new>
 
 #include "interpreter/Decoded.h"
 #include "interpreter/Instructions.h"
@@ -187,13 +188,23 @@ Status TInterpreter::Prepared(Status labels) {
 }
 
 Status TInterpreter::InitProgram(const std::vector<std::string>& editorLines) {
-  ResetForRun();
-  return Prepared(GetProgLabels(editorLines));
+  try {
+    ResetForRun();
+    return Prepared(GetProgLabels(editorLines));
+  } catch (const std::bad_alloc&) {
+    ClearProgram();
+    return kOutOfMemoryMessage;
+  }
 }
 
 Status TInterpreter::InitProgram(std::string_view text) {
-  ResetForRun();
-  return Prepared(GetProgLabels(text));
+  try {
+    ResetForRun();
+    return Prepared(GetProgLabels(text));
+  } catch (const std::bad_alloc&) {
+    ClearProgram();
+    return kOutOfMemoryMessage;
+  }
 }
 
 } // namespace tarvel

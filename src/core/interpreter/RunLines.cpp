@@ -2,6 +2,7 @@
 // The common line forms are executed inline; everything else goes through ExecuteAt.
 #include <algorithm>
 #include <chrono>
+#include <new>
 
 #include "interpreter/Decoded.h"
 #include "interpreter/Instructions.h"
@@ -20,7 +21,19 @@ void TInterpreter::WaitDelay(IHost* host) {
   }
 }
 
+// Memory that runs out ends the run with a message instead of ending the program that hosts it.
 TRunResult TInterpreter::RunLines(uint64_t maxLines, IHost* host) {
+  try {
+    return Run(maxLines, host);
+  } catch (const std::bad_alloc&) {
+    TRunResult r;
+    r.End = rlError;
+    r.Message = kOutOfMemoryMessage;
+    return r;
+  }
+}
+
+TRunResult TInterpreter::Run(uint64_t maxLines, IHost* host) {
   using Clock = std::chrono::steady_clock;
   constexpr auto kHostEvery = std::chrono::milliseconds(1);
   // Lines between two looks at the clock: reading it costs more than a simple line.
