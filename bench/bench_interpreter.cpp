@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "interpreter/Interpreter.h"
+#include "lib/ProgramFile.h"
 
 namespace tarvel {
 namespace {
@@ -57,6 +58,47 @@ void BM_VideoFill(benchmark::State& s) { RunProgram(s, kVideoFill, true); }
 BENCHMARK(BM_Countdown)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CountdownText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VideoFill)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace tarvel
+
+namespace tarvel {
+namespace {
+
+// Accepted files at their limits, from the bytes to the first lines run: none may take long.
+void PrepareAndStart(benchmark::State& state, const std::string& bytes) {
+  TMachine machine;
+  TStatistics stats;
+  TInterpreter interp(machine, stats);
+  for (auto _ : state) {
+    std::string text;
+    benchmark::DoNotOptimize(DecodeProgramText(bytes, "p.asm", text));
+    benchmark::DoNotOptimize(interp.InitProgram(text));
+    benchmark::DoNotOptimize(interp.RunLines(10));
+  }
+}
+
+const size_t kLongLine = 5 * 1024 * 1024;
+std::string Repeat(const std::string& piece, size_t bytes) {
+  std::string s;
+  while (s.size() < bytes) s += piece;
+  return s;
+}
+
+void BM_LongLineLabel(benchmark::State& s) { PrepareAndStart(s, std::string(kLongLine, 'a') + ": NOP"); }
+void BM_LongLineNumber(benchmark::State& s) { PrepareAndStart(s, "MOV A, " + std::string(kLongLine, '0')); }
+void BM_LongLineNested(benchmark::State& s) { PrepareAndStart(s, "MOV A, " + Repeat("[D+", kLongLine)); }
+void BM_LongLineTarget(benchmark::State& s) { PrepareAndStart(s, "JP " + Repeat("ж", kLongLine)); }
+void BM_LongLineWord(benchmark::State& s) { PrepareAndStart(s, Repeat("Ж", kLongLine)); }
+void BM_LargestFile(benchmark::State& s) {
+  PrepareAndStart(s, Repeat("MOV [D+12], 200\r\n", MaxProgramFileBytes - 17)); // 986,895 lines
+}
+BENCHMARK(BM_LongLineLabel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongLineNumber)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongLineNested)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongLineTarget)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongLineWord)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargestFile)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace tarvel

@@ -107,6 +107,24 @@ TEST_F(InterpreterTest, CommandsAndNumbersAreCounted) {
   EXPECT_EQ(stats.Data()[1].Name, "MOV");
 }
 
+TEST_F(InterpreterTest, ValuesWrittenToARegisterAreCutToItsWidth) {
+  ASSERT_EQ(machine.AddRegister("D", 8, ""), "Ok"); // a word load into a byte register
+  ASSERT_EQ(machine.AddRegister("B", 12, ""), "Ok");
+  for (bool decoding : {true, false}) {
+    interp.SetLineDecoding(decoding);
+    EXPECT_EQ(Run("MOV [10], 34H\nMOV [11], 12H\nMOV D, [10]").Message, "Ok");
+    EXPECT_EQ(Reg(D), 0x34);
+    // POP reads the register's two bytes, of which B keeps twelve bits; NOT stays in them.
+    EXPECT_EQ(Run("PUSH B\nMOV [998], 0FFH\nMOV [999], 0FFH\nPOP B\nNOT B").Message, "Ok");
+    EXPECT_EQ(Reg(B), 0);
+    EXPECT_EQ(Reg(4), 1000);
+    host.Key = 300;
+    EXPECT_EQ(Run("INT 22\nNOT A").Message, "Ok");
+    EXPECT_EQ(Reg(A), 255 - (300 & 255));
+    host.Key = 0;
+  }
+}
+
 TEST_F(InterpreterTest, WideRegistersKeepExactLimits) {
   ASSERT_EQ(machine.AddRegister("A", 32, ""), "Ok");
   EXPECT_EQ(machine.RegisterDescriptions[0].Max, 4294967295LL);

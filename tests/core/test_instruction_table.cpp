@@ -98,10 +98,13 @@ TEST_F(InstructionTableTest, EveryCommandCountsAndTracesAlikeOnBothPaths) {
       ASSERT_EQ(traced.InitProgram(Lines(c.Program)), "Ok");
       TRunResult r = traced.RunLines(1000);
       EXPECT_TRUE(r.End == rlEndOfText || r.End == rlHalt) << r.Message;
-      if (*c.Counter) EXPECT_EQ(stats.PropertyValue(CatCommand, c.Counter), c.Count);
+      if (*c.Counter) {
+        EXPECT_EQ(stats.PropertyValue(CatCommand, c.Counter), c.Count);
+      }
       const int64_t others = *c.Counter ? 1 : 0;
-      if (std::string(c.Program).find('\n') == std::string::npos)
+      if (std::string(c.Program).find('\n') == std::string::npos) {
         EXPECT_EQ(stats.CatPropertiesCount(CatCommand), others); // nothing else was counted
+      }
       EXPECT_EQ(NewTrace(), c.Trace);
     }
   }

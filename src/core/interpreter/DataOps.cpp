@@ -42,17 +42,17 @@ bool TInterpreter::ExecMov(TParamType dt, int64_t dv, TParamType st, int64_t sv)
   Status s = kOk;
   if (dt == ptRegister) {
     const auto& rd = m.RegisterDescriptions[static_cast<size_t>(dv)];
-    int64_t& r = m.Registers[static_cast<size_t>(dv)];
+    const size_t r = static_cast<size_t>(dv);
     if (st == ptValue) {
       if (sv > rd.Max) return Fail("Переполнение регистра " + rd.Name);
-      r = sv;
+      SetRegister(r, sv);
     } else if (st == ptRegister) {
-      r = m.Registers[static_cast<size_t>(sv)] & (rd.MaxPlus1 - 1);
+      SetRegister(r, m.Registers[static_cast<size_t>(sv)]);
     } else if (dv == RegisterDIndex) { // a load takes a word into D, a byte elsewhere
       if (sv + 1 >= static_cast<int64_t>(m.MemorySize)) return Fail("Выход за пределы памяти");
-      r = m.TheMemory[static_cast<size_t>(sv)] + 256 * m.TheMemory[static_cast<size_t>(sv + 1)];
+      SetRegister(r, m.TheMemory[static_cast<size_t>(sv)] + 256 * m.TheMemory[static_cast<size_t>(sv + 1)]);
     } else {
-      r = m.TheMemory[static_cast<size_t>(sv)];
+      SetRegister(r, m.TheMemory[static_cast<size_t>(sv)]);
     }
   } else { // a memory cell, also a bare number as the address
     if (st == ptValue) {

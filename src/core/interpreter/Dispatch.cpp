@@ -86,7 +86,7 @@ bool DecodeOperand(std::string_view text, uint32_t memorySize, TOperandText& out
   int reg = numbers::RegisterIndex(split.Left);
   if (reg >= 0) {
     const bool indexed = address && reg == RegisterDIndex;
-    if (split.Op && !indexed) return false;
+    if (split.Op && !indexed && !split.Right.empty()) return false;
     out.Reg = reg;
     if (!address) {
       out.Form = TOperandForm::Register;
@@ -263,7 +263,7 @@ TLineEnd TInterpreter::ExecuteText(std::string_view line, Status& error) {
   auto [word, paramsView] = SplitCommand(cmd);
   const TInstruction* in = FindInstruction(word);
   if (!in) {
-    error = "Неизвестная команда " + std::string(word);
+    error = "Неизвестная команда " + numbers::Quoted(word);
     return TLineEnd::Error;
   }
   const std::string params(paramsView);
@@ -381,7 +381,7 @@ TLineEnd TInterpreter::ExecuteDecoded(const TDecodedLine& c, Status& error) {
   case TOperation::Call:
     Trace(c.Op, ParamsOf(LNum));
     if (c.DstSlot >= 0) Count(c.DstSlot);
-    return ExecCall(target, c.SrcSlot) ? TLineEnd::Next : failed();
+    return ExecCall(target, {}, c.SrcSlot) ? TLineEnd::Next : failed();
   case TOperation::Loop:
     if (c.DstSlot >= 0) Count(c.DstSlot);
     return ExecLoop(target) ? TLineEnd::Next : failed();

@@ -38,7 +38,7 @@ bool TInterpreter::ExecPop(TParamType t, int64_t v) {
   int64_t value = 0;
   Status s = machine_.ReadFromMemory(Sp(), value, n);
   if (!IsOk(s)) return Fail(s);
-  machine_.Registers[static_cast<size_t>(v)] = value;
+  SetRegister(static_cast<size_t>(v), value);
   Sp() += n;
   Count(CommandSlot(TOperation::Pop));
   return true;
@@ -50,7 +50,7 @@ Status TInterpreter::DoPop(const std::string& params) { return OneOp(TOperation:
 Status TInterpreter::ResolveTarget(const std::string& params, int64_t& target) {
   Status s = ParseLineNumber(params, target);
   if (!IsOk(s)) return s;
-  if (target < 1 || target > LineCount()) return "Неверный номер строки " + params;
+  if (target < 1 || target > LineCount()) return "Неверный номер строки " + numbers::Quoted(params);
   return kOk;
 }
 
@@ -102,7 +102,7 @@ Status TInterpreter::Jump(TOperation op, const std::string& params) {
   int64_t v = 0;
   Status s = ResolveTarget(params, v);
   if (!IsOk(s)) return s;
-  bool ok = op == TOperation::Call   ? ExecCall(v, Slot(CatSubroutineCall, utf8::Upper(params)))
+  bool ok = op == TOperation::Call   ? ExecCall(v, params, -1)
             : op == TOperation::Loop ? ExecLoop(v)
                                      : ExecJump(op, params, v);
   return ok ? kOk : err_;
@@ -116,15 +116,22 @@ Status TInterpreter::DoJnc(const std::string& params) { return Jump(TOperation::
 Status TInterpreter::DoCall(const std::string& params) { return Jump(TOperation::Call, params); }
 Status TInterpreter::DoLoop(const std::string& params) { return Jump(TOperation::Loop, params); }
 
-bool TInterpreter::ExecCall(int64_t target, int32_t callSlot) {
+// CallSlot: the subroutine's counter slot of a decoded line, -1 to count it by Params.
+bool TInterpreter::ExecCall(int64_t target, std::string_view params, int32_t callSlot) {
   if (Sp() < 2) return Fail("Переполнение стека");
   Sp() -= 2;
   Status s = machine_.WriteToMemoryW(Sp(), static_cast<uint16_t>(LNum + 1));
   if (!IsOk(s)) return Fail(s);
   NextLNum = static_cast<int32_t>(target - 1);
   Count(CommandSlot(TOperation::Call));
-  Count(callSlot);
-  stats_.AddSubroutine(slotIndex_[static_cast<size_t>(callSlot)], NextLNum);
+  int32_t i = 0;
+  if (callSlot >= 0) {
+    Count(callSlot);
+    i = slotIndex_[static_cast<size_t>(callSlot)];
+  } else {
+    i = stats_.IncProperty(CatSubroutineCall, utf8::Upper(params));
+  }
+  stats_.AddSubroutine(i, NextLNum);
   return true;
 }
 
@@ -214,8 +221,9 @@ void TInterpreter::DoDelay(int64_t sec100) {
   if (sec100 > 0) pendingDelayMs_ += sec100 * 10;
 }
 
+// A register never holds more than its width: what does not fit is cut, as MOV cuts a register.
 void TInterpreter::SetRegister(size_t index, int64_t value) {
-  machine_.Registers[index] = value;
+  machine_.Registers[index] = value & (machine_.RegisterDescriptions[index].MaxPlus1 - 1);
 }
 
 } // namespace tarvel

@@ -41,7 +41,6 @@ public:
   void clear();
   void Append(std::string_view line);
   void Reserve(size_t bytes, size_t lines);
-  size_t Bytes() const { return text_.capacity() + starts_.capacity() * sizeof(uint32_t); }
 
 private:
   std::string text_;
@@ -128,9 +127,6 @@ public:
   // Off: every line is interpreted from its text (the tests compare both paths).
   void SetLineDecoding(bool on);
 
-  // Memory the prepared program takes beyond the machine: text, decoded lines, labels, counters.
-  size_t ProgramBytes() const;
-
 private:
   Status ParseParamAt(std::string_view param, TParamType& paramType, int64_t& paramValue,
                       int depth);
@@ -147,7 +143,7 @@ private:
   bool ExecPop(TParamType t, int64_t v);
   Status ResolveTarget(const std::string& params, int64_t& target);
   bool ExecJump(TOperation op, std::string_view params, int64_t target);
-  bool ExecCall(int64_t target, int32_t callSlot);
+  bool ExecCall(int64_t target, std::string_view params, int32_t callSlot);
   bool ExecRet(std::string_view params);
   bool ExecLoop(int64_t target);
   bool ExecInt(int64_t number);

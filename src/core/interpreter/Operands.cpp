@@ -44,7 +44,7 @@ Status TInterpreter::ParseParam(const std::string& param, TParamType& paramType,
 
 Status TInterpreter::ParseParamAt(std::string_view param, TParamType& paramType,
                                   int64_t& paramValue, int depth) {
-  if (depth > kMaxOperandDepth) return "Слишком сложный операнд " + std::string(param);
+  if (depth > kMaxOperandDepth) return "Слишком сложный операнд " + numbers::Quoted(param);
   paramType = ptValue;
   if (!param.empty() && param.front() == '[') {
     if (param.back() != ']' || param.size() < 2) return "Ожидается \"]\"";
@@ -55,8 +55,9 @@ Status TInterpreter::ParseParamAt(std::string_view param, TParamType& paramType,
   int reg = numbers::RegisterIndex(split.Left);
   if (reg >= 0) {
     const bool indexed = reg == RegisterDIndex && paramType == ptAddress;
-    if (split.Op && !indexed)
-      return "Недопустимый операнд " + std::string(param) +
+    // A bare trailing sign (B+) leaves the register alone; A+1 is refused.
+    if (split.Op && !indexed && !split.Right.empty())
+      return "Недопустимый операнд " + numbers::Quoted(param) +
              ": прибавлять и вычитать можно только в виде [D+число] или [D-число]";
     if (paramType == ptValue) {
       paramType = ptRegister;

@@ -58,15 +58,6 @@ void TInterpreter::ClearProgram() {
   NextLNum = -1;
 }
 
-size_t TInterpreter::ProgramBytes() const {
-  size_t labels = labelLines_.bucket_count() * sizeof(void*) +
-                  labelLines_.size() * (sizeof(std::string) + 2 * sizeof(void*) + 8);
-  for (const TProgLabel& l : ProgLabels) labels += sizeof(TProgLabel) + l.Name.capacity();
-  size_t slots = slotIndex_.capacity() * sizeof(int32_t) + slots_.capacity() * sizeof(TSlot);
-  for (const TSlot& s : slots_) slots += s.Name.capacity() > 15 ? s.Name.capacity() : 0;
-  return TheProgram.Bytes() + decoded_.capacity() * sizeof(TDecodedLine) + labels + slots;
-}
-
 int32_t TInterpreter::Slot(int32_t category, const std::string& name) {
   std::string key = std::to_string(category) + ":" + name;
   auto [it, inserted] = slotByKey_.try_emplace(std::move(key), static_cast<int32_t>(slots_.size()));
@@ -148,7 +139,7 @@ Status TInterpreter::GetProgLabels(std::string_view text) {
     }
     std::string name(s.substr(0, i));
     if (LabelLineNum(name) >= 0)
-      return "Повторное объявление метки " + name + " в строке " + std::to_string(l + 1);
+      return "Повторное объявление метки " + numbers::Quoted(name) + " в строке " + std::to_string(l + 1);
     ProgLabels.push_back({name, static_cast<int32_t>(l + 1)});
     labelLines_.emplace(utf8::Upper(name), static_cast<int32_t>(l + 1));
     TheProgram.Append(s.substr(i + 1));
