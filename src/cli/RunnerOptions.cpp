@@ -14,7 +14,8 @@ const char* const RunnerUsage =
     "  --port-every N     set port 3DAH to 8 after every N executed lines (default 1000)\n"
     "  --no-delay         INT 21 waits do not sleep\n"
     "  --json             print one JSON object\n"
-    "Exit codes: 0 finished, 1 stopped on an error, 2 bad usage or settings, 3 line limit.\n";
+    "Exit codes: 0 finished, 1 stopped on an error, 2 bad usage or settings, 3 line limit,\n"
+    "4 stopped by Ctrl+C or a termination request.\n";
 
 namespace {
 template <typename T> bool ToNumber(const std::string& s, T& out) {

@@ -1,5 +1,6 @@
 // tarvel-run: runs a program without the window, as a full-speed run does.
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -19,7 +20,12 @@ using namespace tarvel;
 namespace fs = std::filesystem;
 
 namespace {
-enum { kExitFinished = 0, kExitError = 1, kExitUsage = 2, kExitLimit = 3 };
+enum { kExitFinished = 0, kExitError = 1, kExitUsage = 2, kExitLimit = 3, kExitStopped = 4 };
+
+// Ctrl+C or a termination request: the run stops after its current line or delay slice and
+// still reports.
+volatile std::sig_atomic_t gStopRequested = 0;
+extern "C" void RequestStop(int) { gStopRequested = 1; }
 
 // The held key and the frames follow the counts of executed lines given on the command line.
 class TRunnerHost : public IHost {
@@ -28,6 +34,7 @@ public:
   void Wait(int32_t ms) override {
     if (!noDelay_) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   }
+  bool StopRequested() override { return gStopRequested != 0; }
   uint16_t HeldKey() override { return Key; }
   bool FrameShown() override { return std::exchange(Frame, false); }
   uint16_t Key = 0;
@@ -50,6 +57,8 @@ int Fail(const std::string& message) {
 } // namespace
 
 int main(int argc, char** argv) {
+  std::signal(SIGINT, RequestStop);
+  std::signal(SIGTERM, RequestStop);
   TRunnerOptions opt;
   std::string usageError;
   if (!ParseRunnerOptions(argc, argv, opt, usageError)) {
@@ -114,6 +123,11 @@ int main(int argc, char** argv) {
         report.Line = interp.LNum + 1;
         break;
       }
+      if (r.End == rlStopRequested) {
+        report.Status = "Остановлено";
+        report.State = "stopped";
+        break;
+      }
       if (r.End == rlBudget && executed < opt.MaxLines) continue;
       if (r.End == rlBudget) {
         report.Status = "Остановлено после " + std::to_string(executed) + " выполненных строк";
@@ -131,5 +145,6 @@ int main(int argc, char** argv) {
 
   std::cout << (opt.Json ? ReportJson(report, machine, statistics) : ReportText(report, machine, statistics));
   if (report.State == "finished") return kExitFinished;
+  if (report.State == "stopped") return kExitStopped;
   return report.State == "limit" ? kExitLimit : kExitError;
 }

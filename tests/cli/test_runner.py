@@ -4,9 +4,11 @@ import html
 import json
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 RUNNER = sys.argv.pop(1)
@@ -104,6 +106,23 @@ class Outcomes(unittest.TestCase):
                 rc, out, err = run(path=path)
                 self.assertEqual((rc, out), (2, None), path)
                 self.assertIn(reason, err)
+
+    def test_ctrl_c_ends_an_endless_delay_loop_with_a_report(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "wait.asm")
+            with open(path, "w", encoding="utf-8") as f:
+                f.write("l: MOV A, 86H\nMOV C, 0FFH\nINT 21\nJP l\n")
+            ini = os.path.join(tmp, "t.ini")
+            with open(ini, "w", encoding="utf-8") as f:
+                f.write("[System]\nLogLevel=0\n")
+            p = subprocess.Popen([RUNNER, "--ini", ini, "--font", FONT, "--json", path],
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            time.sleep(1)
+            p.send_signal(signal.SIGINT)
+            out, _ = p.communicate(timeout=60)  # only a guard against a hang
+            self.assertEqual(p.returncode, 4)
+            report = json.loads(out.decode("utf-8"))
+            self.assertEqual((report["state"], report["status"]), ("stopped", "Остановлено"))
 
     def test_invalid_utf8_still_gives_json(self):
         with tempfile.TemporaryDirectory() as tmp:

@@ -231,6 +231,27 @@ private slots:
     QCOMPARE(bench.flow->Checks, 0);
   }
 
+  void stopEndsADelay_data() {
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<TProgramState>("state");
+    QTest::newRow("timed") << 8 << psStopped;
+    QTest::newRow("fast") << 9 << psFinished; // a stop ends a fast run as finished
+  }
+
+  // A 2.55-second wait that Stop cuts short: the line after it never runs.
+  void stopEndsADelay() {
+    QFETCH(int, speed);
+    QFETCH(TProgramState, state);
+    TWorkbench bench;
+    bench.SetProgram(QStringLiteral("mov a, 86h\nmov c, 0ffh\nint 21\nmov b, 1"), speed);
+    QTimer::singleShot(200, bench.form, [&] { bench.form->StopActionExecute(); });
+    bench.form->StartActionExecute();
+    QTRY_COMPARE(bench.form->ProgramState, state);
+    QCOMPARE(bench.Reg(RegisterBIndex), int64_t(0));
+    QTest::qWait(100);
+    QCOMPARE(bench.Reg(RegisterBIndex), int64_t(0));
+  }
+
   void idleSpeedChangeSetsTheInterval() {
     TWorkbench bench;
     bench.form->SpeedBar().setValue(2);
