@@ -22,7 +22,8 @@ const char* const RunnerUsage =
     "  --seed S           random seed of --new-task (default: from the clock)\n"
     "  --client-ip IP     this computer's address for tasks bound to computers\n"
     "Exit codes: 0 finished (and the assignment met), 1 stopped on an error, 2 bad usage or\n"
-    "settings, 3 line limit, 4 finished but the assignment not met; several programs: the worst.\n";
+    "settings, 3 line limit, 4 finished but the assignment not met, 130 stopped by Ctrl+C or a\n"
+    "termination request; several programs: the worst.\n";
 
 namespace {
 template <typename T> bool ToNumber(const std::string& s, T& out) {

@@ -10,13 +10,12 @@
 #include <thread>
 
 #include "RunnerReport.h"
-#include "interpreter/RunLoop.h"
+#include "RunnerRun.h"
+#include "lib/ProgramFile.h"
 #include "lib/LogFile.h"
 #include "lib/MemIni.h"
-#include "machine/MachineSettings.h"
 #include "statistics/Statistics.h"
 #include "tasks/Assignments.h"
-#include "tasks/TaskSettings.h"
 #include "tasks/TaskSpec.h"
 
 namespace tarvel {
@@ -25,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum { kExitMet = 0, kExitError = 1, kExitUsage = 2, kExitLimit = 3, kExitNotMet = 4 };
+constexpr int kExitMet = kExitFinished;
 
 // Order of badness for several programs: met, not met, line limit, error, unreadable.
 int Severity(int code) {
@@ -36,83 +35,6 @@ int Severity(int code) {
   case kExitError: return 3;
   default: return 4;
   }
-}
-
-class THost : public IInterpreterHost, public IRunLoopHost {
-public:
-  explicit THost(bool noDelay) : noDelay_(noDelay) {}
-  void Delay(int32_t ms) override {
-    if (!noDelay_) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-  }
-  void Halt() override { Halted = true; }
-  bool Halted = false;
-
-private:
-  bool noDelay_;
-};
-
-bool ReadProgram(const std::string& path, std::vector<std::string>& lines) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  if (in.bad()) return false;
-  const std::string text = buf.str();
-  size_t start = 0;
-  while (start < text.size()) {
-    const size_t nl = text.find('\n', start);
-    std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    if (nl == std::string::npos) break;
-    start = nl + 1;
-  }
-  return true;
-}
-
-// The run as tarvel-run's single run does it (keys, port ticks, line limit).
-// Keep in step with the loop of tarvel_run.cpp.
-TRunReport Run(TInterpreter& interp, TMachine& machine, const TRunnerOptions& opt,
-               const std::vector<std::string>& lines) {
-  THost host(opt.NoDelay);
-  interp.SetHost(&host);
-  TRunReport report;
-  const auto started = std::chrono::steady_clock::now();
-  Status s = interp.InitProgram(lines);
-  if (!IsOk(s)) {
-    report.Status = s;
-    report.State = "error";
-    return report;
-  }
-  size_t nextKey = 0;
-  uint64_t executed = 0;
-  for (;;) {
-    while (nextKey < opt.Keys.size() && opt.Keys[nextKey].first <= executed)
-      machine.PressedKey = opt.Keys[nextKey++].second;
-    uint64_t until = std::min(opt.MaxLines, (executed / opt.PortEvery + 1) * opt.PortEvery);
-    if (nextKey < opt.Keys.size()) until = std::min(until, opt.Keys[nextKey].first);
-    TRunLoopResult r = RunLines(interp, host, until - executed, host.Halted);
-    executed += r.Executed;
-    if (r.Executed > 0 && executed % opt.PortEvery == 0) machine.SignalScreenRefreshed();
-    if (r.End == rlError) {
-      report.Status = r.Message + " в строке " + std::to_string(interp.LNum + 1);
-      report.State = "error";
-      report.Line = interp.LNum + 1;
-      break;
-    }
-    if (r.End == rlBudget && executed < opt.MaxLines) continue;
-    if (r.End == rlBudget) {
-      report.Status = "Остановлено после " + std::to_string(executed) + " выполненных строк";
-      report.State = "limit";
-    } else {
-      report.Status = kOk;
-      report.State = "finished";
-    }
-    break;
-  }
-  report.LinesExecuted = executed;
-  report.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  return report;
 }
 
 std::string TaskJson(const TTaskView& view, bool passed) {
@@ -139,35 +61,7 @@ struct TSetup {
 
 Status Prepare(const TRunnerOptions& opt, const std::string& exePath, TIniFiles& ini,
                TLogger& logger, TSetup& setup) {
-  if (!opt.IniFile.empty()) ini.SetIniFilePath(opt.IniFile);
-  Status s = ini.OpenIniFile();
-  if (!IsOk(s)) return s;
-  s = logger.InitLogFile(ini);
-  if (IsOk(s)) s = ReadVirtualHardware(*ini.IniFile(), setup.Machine, &setup.Catalogue);
-  if (IsOk(s)) s = ReadRegisters(*ini.IniFile(), setup.Machine);
-  if (IsOk(s) && opt.NewTask != 0) {
-    if (!opt.ClientIP.empty()) setup.Catalogue.ClientIP = opt.ClientIP;
-    // Names in the settings are looked up beside the settings file, then beside the program.
-    const fs::path iniDir = fs::absolute(ini.IniFile()->FileName()).parent_path();
-    const fs::path exeDir = fs::path(exePath).parent_path();
-    auto resolve = [&](const std::string& name) {
-      const fs::path p(name);
-      if (p.is_absolute() || name.empty()) return name;
-      if (fs::exists(iniDir / p)) return (iniDir / p).string();
-      return (exeDir / p).string();
-    };
-    s = ReadTaskSettings(*ini.IniFile(), setup.Catalogue, resolve);
-    setup.Catalogue.Game1ProgramFileName = resolve(setup.Catalogue.Game1ProgramFileName);
-  }
-  ini.CloseIniFile();
-  if (!IsOk(s)) return s;
-  std::string font = opt.FontFile;
-  if (font.empty()) {
-    font = FontFileName;
-    if (!fs::exists(font)) font = (fs::path(exePath).parent_path() / FontFileName).string();
-  }
-  s = setup.Machine.LoadFont(font);
-  return IsOk(s) ? s : s + ": " + font;
+  return PrepareRunner(opt, exePath, ini, logger, setup.Machine, setup.Catalogue);
 }
 
 int NewTask(const TRunnerOptions& opt, TSetup& setup, TLogger& logger) {
@@ -255,10 +149,11 @@ int RunAssignments(const TRunnerOptions& opt, const std::string& exePath) {
         return kExitUsage;
       }
     }
-    std::vector<std::string> lines;
-    if (!ReadProgram(file, lines)) {
+    std::string program;
+    const Status read = ReadProgramFile(file, program);
+    if (!IsOk(read)) {
       result.Code = kExitUsage;
-      result.Status = "Не удается прочитать файл программы " + file;
+      result.Status = read;
       result.Json = "{\"status\":" + JsonString(result.Status) + ",\"state\":\"unreadable\"" +
                     ",\"file\":" + JsonString(file);
       if (judged) result.Json += ",\"task\":" + TaskJson(tasks.View(), false);
@@ -270,12 +165,10 @@ int RunAssignments(const TRunnerOptions& opt, const std::string& exePath) {
       results.push_back(std::move(result));
       continue;
     }
-    const TRunReport report = Run(interp, machine, opt, lines);
+    const TRunReport report = RunProgram(interp, opt, program);
     logger.WriteToLog(1, "Run ended: " + report.Status);
     result.Status = report.Status;
-    result.Code = report.State == "finished" ? kExitMet
-                  : report.State == "limit"  ? kExitLimit
-                                             : kExitError;
+    result.Code = ExitCodeOf(report);
     if (judged && report.State == "finished") {
       result.Passed = tasks.TaskComplete(/*fullSpeed=*/true);
       if (!result.Passed) result.Code = kExitNotMet;

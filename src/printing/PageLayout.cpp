@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "ColorUtil.h"
+#include "ScreenBox.h"
 #include "machine/Machine.h"
 
 namespace tarvel {

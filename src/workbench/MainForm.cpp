@@ -92,13 +92,11 @@ TMainForm::TMainForm(TAppContext& context, QWidget* parent)
   ConnectSignals();
   screenTimer_.start();
 
-  ctx_.Interpreter.SetHost(this);
   qApp->installEventFilter(this);
 }
 
 TMainForm::~TMainForm() {
   qApp->removeEventFilter(this);
-  ctx_.Interpreter.SetHost(nullptr);
 }
 
 QAction* TMainForm::AddAction(const QString& caption, const QString& hint,
@@ -373,7 +371,7 @@ void TMainForm::ScreenTimerTimer() {
   if (screenBox_->PictureChanged())
     screenBox_->repaint();
   ScreenRefreshedTime = QDateTime::currentMSecsSinceEpoch();
-  ctx_.Machine.SignalScreenRefreshed();
+  frameShown_ = true;
 }
 
 } // namespace tarvel

@@ -39,7 +39,7 @@ inline const QString EditorHintText = QStringLiteral("Здесь должна б
 // Program timer interval for speed-bar position Position below the maximum.
 inline int ProgramTimerInterval(int position) { return ProgramTimerInterval(position, SpeedBarMax); }
 
-class TMainForm : public QMainWindow, public IInterpreterHost {
+class TMainForm : public QMainWindow {
   Q_OBJECT
 public:
   explicit TMainForm(TAppContext& context, QWidget* parent = nullptr);
@@ -99,12 +99,14 @@ public:
   void ProgramEditorKeyDown(int key);
   void ProgramEditorMouseWheel(int wheelDelta);
 
-  // IInterpreterHost
-  void Delay(int32_t ms) override;
-  void Halt() override;
+  // The window as the interpreter's host (run control decides about stopping)
+  void LetEventsIn();
+  void Wait(int32_t ms);
+  uint16_t HeldKey() const { return PressedKey; }
+  bool FrameShown();
 
-  // The editor's lines as the interpreter takes them.
-  std::vector<std::string> EditorLines() const;
+  // The editor's text as the interpreter takes it: lines ending with "\n".
+  std::string EditorText() const;
 
   TAppContext& Context() { return ctx_; }
   TProgramEditor& ProgramEditor() { return *programEditor_; }
@@ -151,6 +153,7 @@ public:
   // The run state lives in run control; these name it as the window always has.
   TProgramState& ProgramState;
   bool& StopPressed;
+  uint16_t PressedKey = 0; // the key held down (classic virtual-key code), 0 when none
   bool ErrorInMsg = false;
   bool FirstFormActivation = true;
   bool ProgramChanged = false;
@@ -211,6 +214,7 @@ private:
   QTimer firstTaskTimer_;
   bool formShown_ = false;
   bool startupDone_ = false;
+  bool frameShown_ = false;         // a repaint since the interpreter last asked
 };
 
 } // namespace tarvel

@@ -19,6 +19,7 @@
 #include "KeyCodes.h"
 #include "MainForm.h"
 #include "ProgramEditor.h"
+#include "lib/ProgramFile.h"
 
 namespace tarvel {
 
@@ -100,22 +101,13 @@ void TMainForm::SaveProgramActionExecute() {
 
 // Replaces the editor text with the file's lines; on failure the editor is left as it was.
 bool TMainForm::LoadProgramFrom(const QString& fileName) {
-  QFile file(fileName);
-  QByteArray data;
-  if (file.open(QIODevice::ReadOnly))
-    data = file.readAll();
-  if (!file.isOpen() || file.error() != QFileDevice::NoError) {
-    dialogs_.ShowErrorDialog(QStringLiteral("Не удается прочитать файл ") + fileName +
-                             QStringLiteral(": ") + FileProblem(fileName, file, false));
+  std::string text;
+  Status status = ReadProgramFile(fileName.toStdString(), text);
+  if (!IsOk(status)) {
+    dialogs_.ShowErrorDialog(QString::fromStdString(status));
     return false;
   }
-  QString text = QString::fromUtf8(data);
-  if (text.startsWith(QChar(0xFEFF)))
-    text.remove(0, 1);
-  text.remove(QLatin1Char('\r'));
-  if (text.endsWith(QLatin1Char('\n'))) // the last line's own line break
-    text.chop(1);
-  programEditor_->setText(text);
+  programEditor_->setText(QString::fromStdString(text));
   return true;
 }
 
@@ -211,12 +203,12 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   case QEvent::ShortcutOverride: {
     // A key bound to a command arrives only as ShortcutOverride.
     auto* key = static_cast<QKeyEvent*>(event);
-    ctx_.Machine.PressedKey = VirtualKeyFromQt(key->key(), key->nativeVirtualKey());
+    PressedKey = VirtualKeyFromQt(key->key(), key->nativeVirtualKey());
     break;
   }
   case QEvent::KeyRelease:
     if (!static_cast<QKeyEvent*>(event)->isAutoRepeat())
-      ctx_.Machine.PressedKey = 0;
+      PressedKey = 0;
     break;
   default:
     return QMainWindow::eventFilter(watched, event);

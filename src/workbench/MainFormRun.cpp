@@ -8,6 +8,7 @@
 #include <chrono>
 #include <limits>
 #include <thread>
+#include <utility>
 
 #include "AppContext.h"
 #include "MainForm.h"
@@ -20,7 +21,7 @@ namespace tarvel {
 class TMainForm::TRunView : public IRunView {
 public:
   explicit TRunView(TMainForm& form) : form_(form) {}
-  std::vector<std::string> EditorLines() override { return form_.EditorLines(); }
+  std::string EditorText() override { return form_.EditorText(); }
   void ShowMsg(const std::string& text) override { form_.ShowMsg(QString::fromStdString(text)); }
   void ShowError(const std::string& text) override {
     form_.ShowError(QString::fromStdString(text));
@@ -39,7 +40,10 @@ public:
   bool TimerEnabled() const override { return form_.programTimer_.isActive(); }
   int SpeedPosition() const override { return form_.speedBar_->value(); }
   int SpeedMaximum() const override { return form_.speedBar_->maximum(); }
-  void ProcessEvents() override { QCoreApplication::processEvents(); }
+  void LetEventsIn() override { form_.LetEventsIn(); }
+  void Wait(int32_t ms) override { form_.Wait(ms); }
+  uint16_t HeldKey() override { return form_.HeldKey(); }
+  bool FrameShown() override { return form_.FrameShown(); }
   void CheckTaskComplete() override { form_.CheckTaskComplete(); }
   // The pupil types on where the run left off.
   void ContinuousRunEnded() override { form_.programEditor_->setFocus(); }
@@ -52,11 +56,10 @@ std::unique_ptr<IRunView> TMainForm::MakeRunView() {
   return std::make_unique<TRunView>(*this);
 }
 
-std::vector<std::string> TMainForm::EditorLines() const {
-  std::vector<std::string> lines;
-  for (const QString& line : programEditor_->Lines())
-    lines.push_back(line.toStdString());
-  return lines;
+std::string TMainForm::EditorText() const {
+  QString text = programEditor_->text();
+  text.remove(QLatin1Char('\r'));
+  return text.toStdString();
 }
 
 bool TMainForm::CheckTaskComplete() {
@@ -116,11 +119,16 @@ void TMainForm::UpdateLineHighlight() {
   programEditor_->SetHighlightedLine(line - 1);
 }
 
-void TMainForm::Delay(int32_t ms) {
-  // INT 21 blocks the user-interface thread by design.
+void TMainForm::LetEventsIn() { QCoreApplication::processEvents(); }
+
+// INT 21 waits in short slices between two lines; Stop and closing the window are served
+// between the slices.
+void TMainForm::Wait(int32_t ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  QCoreApplication::processEvents();
 }
 
-void TMainForm::Halt() { runControl_.NoteHalt(); }
+
+bool TMainForm::FrameShown() { return std::exchange(frameShown_, false); }
 
 } // namespace tarvel

@@ -40,8 +40,7 @@ void TMainForm::FormShow() {
   machine.ClearRegisters();
   machine.ClearPorts();
   ctx_.Statistics.ClearSubroutines();
-  interp.TheProgram.clear();
-  interp.ProgLabels.clear();
+  interp.ClearProgram();
   ctx_.Statistics.Clear();
   ActionsState.assign(Actions.size(), true);
   ErrorInMsg = false;

@@ -4,9 +4,11 @@ import html
 import json
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 RUNNER = sys.argv.pop(1)
@@ -85,6 +87,42 @@ class Outcomes(unittest.TestCase):
         self.assertEqual(p.returncode, 2)
         p = subprocess.run([RUNNER, "/nonexistent/x.asm", "--font", FONT], capture_output=True)
         self.assertEqual(p.returncode, 2)
+
+    def test_program_files_are_read_as_the_window_reads_them(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            cases = [
+                # saved as, encoded text, register A afterwards
+                ("notepad-utf8.asm", "\ufeffMOV A, 7\r\nHLT\r\n".encode("utf-8"), 7),
+                ("notepad-unicode.asm", "MOV A, 9\r\n".encode("utf-16"), 9),
+                ("old-editor.asm", "метка: MOV A, 5\r\n".encode("cp1251"), 5),
+            ]
+            for name, data, a in cases:
+                path = os.path.join(tmp, name)
+                with open(path, "wb") as f:
+                    f.write(data)
+                rc, out, err = run(path=path)
+                self.assertEqual((rc, out["status"], out["registers"]["A"]), (0, "Ok", a), name + err)
+            for path, reason in [(tmp, "это папка"), ("/dev/zero", "слишком большой")]:
+                rc, out, err = run(path=path)
+                self.assertEqual((rc, out), (2, None), path)
+                self.assertIn(reason, err)
+
+    def test_ctrl_c_ends_an_endless_delay_loop_with_a_report(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "wait.asm")
+            with open(path, "w", encoding="utf-8") as f:
+                f.write("l: MOV A, 86H\nMOV C, 0FFH\nINT 21\nJP l\n")
+            ini = os.path.join(tmp, "t.ini")
+            with open(ini, "w", encoding="utf-8") as f:
+                f.write("[System]\nLogLevel=0\n")
+            p = subprocess.Popen([RUNNER, "--ini", ini, "--font", FONT, "--json", path],
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            time.sleep(1)
+            p.send_signal(signal.SIGINT)
+            out, _ = p.communicate(timeout=60)  # only a guard against a hang
+            self.assertEqual(p.returncode, 130)
+            report = json.loads(out.decode("utf-8"))
+            self.assertEqual((report["state"], report["status"]), ("stopped", "Остановлено"))
 
     def test_invalid_utf8_still_gives_json(self):
         with tempfile.TemporaryDirectory() as tmp:
@@ -264,7 +302,7 @@ class TaskChecking(unittest.TestCase):
         self.assertEqual(len(lines), 5)
         self.assertTrue(lines[0].endswith("\tOk\tвыполнено"))
         self.assertTrue(lines[1].endswith("\tOk\tне выполнено"))
-        self.assertIn("Не удается прочитать файл программы", lines[2])
+        self.assertIn("Не удается прочитать файл", lines[2])
         self.assertIn("Неизвестная команда FOO в строке 1", lines[3])
         self.assertEqual(lines[4], "Выполнено: 1 из 4")
         rc, out, _ = run_files(files[:2], args=["--json", "--task", "expr:12+7->A"])

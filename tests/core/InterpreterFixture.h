@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "interpreter/Interpreter.h"
-#include "interpreter/RunLoop.h"
 
 namespace tarvel::testing {
 
@@ -18,12 +17,19 @@ inline std::vector<std::string> Lines(const std::string& text) {
   return out;
 }
 
-class TTestHost : public IInterpreterHost, public IRunLoopHost {
+// Records the waits and hands over a held key; a stop request can be set.
+class TTestHost : public IHost {
 public:
-  void Delay(int32_t ms) override { DelayedMs += ms; }
-  void Halt() override { Halted = true; }
+  void Wait(int32_t ms) override {
+    DelayedMs += ms;
+    ++Waits;
+  }
+  bool StopRequested() override { return Stop; }
+  uint16_t HeldKey() override { return Key; }
   int64_t DelayedMs = 0;
-  bool Halted = false;
+  int64_t Waits = 0;
+  bool Stop = false;
+  uint16_t Key = 0;
 };
 
 struct TRun {
@@ -35,7 +41,6 @@ struct TRun {
 class InterpreterTest : public ::testing::Test {
 protected:
   InterpreterTest() : interp(machine, stats) {
-    interp.SetHost(&host);
     machine.LoadFont(TARVEL_SOURCE_DIR "/data/8X8WIN1251.FNT");
   }
 
@@ -45,9 +50,8 @@ protected:
     TRun r;
     Status s = interp.InitProgram(Lines(program));
     if (!IsOk(s)) return {s, 0, 0};
-    host.Halted = false;
     setup();
-    auto res = RunLines(interp, host, maxLines, host.Halted);
+    auto res = interp.RunLines(maxLines, &host);
     r.Executed = res.Executed;
     r.Message = res.End == rlError ? res.Message : kOk;
     if (res.End == rlError) r.Line = interp.LNum + 1;

@@ -1,5 +1,6 @@
 // The assignment flow over the plan, and task specs: parsing, applying and printing them.
 #include "TestFiles.h"
+#include "app/Startup.h"
 #include "lib/LogFile.h"
 #include "lib/MemIni.h"
 #include "lib/Utf8.h"
@@ -119,7 +120,7 @@ TEST_F(AssignmentsFlow, GenerationIsLogged) {
   TLogger logger(exe, lock);
   {
     TIniFiles ini(exe, lock, &logger);
-    ASSERT_EQ(logger.InitLogFile(ini), "Ok");
+    ASSERT_EQ(InitLogFile(logger, ini), "Ok");
     ini.CloseIniFile();
   }
   TAssignments logged(catalogue, machine, stats, random, &logger);

@@ -87,10 +87,10 @@ TEST_F(InterpreterTest, InReadsThePortOncePerRefresh) {
   interp.InitProgram(Lines("IN A, 3DAH\nIN B, 3DAH"));
   machine.SignalScreenRefreshed();
   Status e;
-  ASSERT_TRUE(interp.Execute(0, e));
+  ASSERT_EQ(interp.ExecuteLine(0, e), TLineEnd::Next);
   EXPECT_EQ(Reg(A), 8);
   EXPECT_FALSE(machine.Flags[FlagZIndex]);
-  ASSERT_TRUE(interp.Execute(1, e));
+  ASSERT_EQ(interp.ExecuteLine(1, e), TLineEnd::Next);
   EXPECT_EQ(Reg(B), 0);
   EXPECT_TRUE(machine.Flags[FlagZIndex]);
 }
@@ -105,6 +105,24 @@ TEST_F(InterpreterTest, CommandsAndNumbersAreCounted) {
   ASSERT_GE(stats.Data().size(), 2u);
   EXPECT_EQ(stats.Data()[0].Name, "3");
   EXPECT_EQ(stats.Data()[1].Name, "MOV");
+}
+
+TEST_F(InterpreterTest, ValuesWrittenToARegisterAreCutToItsWidth) {
+  ASSERT_EQ(machine.AddRegister("D", 8, ""), "Ok"); // a word load into a byte register
+  ASSERT_EQ(machine.AddRegister("B", 12, ""), "Ok");
+  for (bool decoding : {true, false}) {
+    interp.SetLineDecoding(decoding);
+    EXPECT_EQ(Run("MOV [10], 34H\nMOV [11], 12H\nMOV D, [10]").Message, "Ok");
+    EXPECT_EQ(Reg(D), 0x34);
+    // POP reads the register's two bytes, of which B keeps twelve bits; NOT stays in them.
+    EXPECT_EQ(Run("PUSH B\nMOV [998], 0FFH\nMOV [999], 0FFH\nPOP B\nNOT B").Message, "Ok");
+    EXPECT_EQ(Reg(B), 0);
+    EXPECT_EQ(Reg(4), 1000);
+    host.Key = 300;
+    EXPECT_EQ(Run("INT 22\nNOT A").Message, "Ok");
+    EXPECT_EQ(Reg(A), 255 - (300 & 255));
+    host.Key = 0;
+  }
 }
 
 TEST_F(InterpreterTest, WideRegistersKeepExactLimits) {

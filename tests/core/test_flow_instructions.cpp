@@ -83,7 +83,7 @@ TEST_F(InterpreterTest, CallAndReturnMeasureTheSubroutine) {
   interp.InitProgram(Lines(program));
   Status e;
   interp.LNum = 3;
-  ASSERT_TRUE(interp.Execute(3, e));
+  ASSERT_EQ(interp.ExecuteLine(3, e), TLineEnd::Next);
   EXPECT_EQ(interp.NextLNum, 9);
   EXPECT_EQ(machine.TheMemory[998], 4); // the index of line 5
   ASSERT_EQ(Run(program).Message, "Ok");
@@ -98,11 +98,11 @@ TEST_F(InterpreterTest, CallAndReturnMeasureTheSubroutine) {
 TEST_F(InterpreterTest, LoopWrapsAndJumps) {
   interp.InitProgram(Lines("LOOP 1"));
   Status e;
-  ASSERT_TRUE(interp.Execute(0, e));
+  ASSERT_EQ(interp.ExecuteLine(0, e), TLineEnd::Next);
   EXPECT_EQ(Reg(C), 255);
   EXPECT_EQ(interp.NextLNum, 0);
   machine.Registers[C] = 1;
-  ASSERT_TRUE(interp.Execute(0, e));
+  ASSERT_EQ(interp.ExecuteLine(0, e), TLineEnd::Next);
   EXPECT_EQ(Reg(C), 0);
   EXPECT_EQ(interp.NextLNum, 1);
 }
@@ -131,7 +131,9 @@ TEST_F(InterpreterTest, ScreenInterruptWritesGlyphsAndHistory) {
 TEST_F(InterpreterTest, DelayAndKeyboard) {
   ASSERT_EQ(Run("MOV A, 86H\nMOV C, 50\nINT 21").Message, "Ok");
   EXPECT_EQ(host.DelayedMs, 500);
-  ASSERT_EQ(Run("INT 22", [&] { machine.PressedKey = 65; }).Message, "Ok");
+  host.Key = 65;
+  ASSERT_EQ(Run("INT 22").Message, "Ok");
+  host.Key = 0;
   EXPECT_EQ(Reg(A), 65);
   ASSERT_EQ(Run("MOV A, 9\nINT 22").Message, "Ok");
   EXPECT_EQ(Reg(A), 0);

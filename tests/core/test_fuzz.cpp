@@ -53,13 +53,11 @@ TEST(Fuzz, RandomProgramsBehaveTheSameDecodedOrNot) {
     TInterpreter fast(m1, s1), text(m2, s2);
     text.SetLineDecoding(false);
     TTestHost h1, h2;
-    fast.SetHost(&h1);
-    text.SetHost(&h2);
     Status i1 = fast.InitProgram(program), i2 = text.InitProgram(program);
     ASSERT_EQ(i1, i2);
     if (!IsOk(i1)) continue;
-    auto r1 = RunLines(fast, h1, 5000, h1.Halted);
-    auto r2 = RunLines(text, h2, 5000, h2.Halted);
+    auto r1 = fast.RunLines(5000, &h1);
+    auto r2 = text.RunLines(5000, &h2);
     SCOPED_TRACE("round " + std::to_string(round));
     EXPECT_EQ(r1.End, r2.End);
     EXPECT_EQ(r1.Message, r2.Message);

@@ -83,6 +83,9 @@ TEST_F(InterpreterTest, OperandForms) {
       {"[D+[5]]", "Недопустимый тип операнда", ptAddress, 100},
       {"[D+5+1]", "Неверный символ + в параметре 5+1", ptAddress, 100},
       {"5+3", "Неверный символ + в параметре 5+3", ptValue, 5},
+      {"B+", "Ok", ptRegister, 1}, // a bare trailing sign leaves the register alone
+      {"c -", "Ok", ptRegister, 2},
+      {"[B-]", "Ok", ptAddress, 7},
       {"SP", "Неверный символ S в параметре SP", ptValue, 0},
       {"A+1", "Недопустимый операнд A+1: прибавлять и вычитать можно только в виде [D+число] или "
               "[D-число]", ptValue, -1},
@@ -117,6 +120,26 @@ TEST_F(InterpreterTest, DeeplyNestedOperandIsRefusedNotRecursed) {
   TParamType t;
   int64_t v;
   EXPECT_NE(interp.ParseParam(deep + std::string(100000, ']'), t, v), "Ok");
+}
+
+// A message quotes at most 100 characters of what the pupil wrote, then "…".
+TEST_F(InterpreterTest, LongQuotesInMessagesAreShortened) {
+  std::string nested;
+  for (int i = 0; i < 200000; ++i) nested += "[D+";
+  nested += std::string(200000, ']');
+  std::string ж100;
+  for (int i = 0; i < 100; ++i) ж100 += "Ж";
+  const std::pair<std::string, std::string> cases[] = {
+      {"MOV A, " + nested, "Слишком сложный операнд " + nested.substr(3 * 33, 100) + "…"},
+      {ж100 + ж100 + " A", "Неизвестная команда " + ж100 + "…"},
+      {"MOV A, 1" + std::string(200, '2'), "Слишком большое число 1" + std::string(99, '2') +
+                                                "…: наибольшее допустимое число 2147483647"},
+      {"JP x" + std::string(5000, '1'), "Неверный символ x в параметре x" + std::string(99, '1') + "…"},
+  };
+  for (bool decoding : {true, false}) {
+    interp.SetLineDecoding(decoding);
+    for (const auto& [program, message] : cases) EXPECT_EQ(Run(program).Message, message);
+  }
 }
 
 } // namespace

@@ -12,7 +12,7 @@ TEST_F(InterpreterTest, LabelsAndProgramLines) {
   EXPECT_EQ(interp.ProgLabels[0].LineNum, 1);
   EXPECT_EQ(interp.ProgLabels[1].Name, "мой_цикл2");
   EXPECT_EQ(interp.ProgLabels[2].Name, "mov");
-  EXPECT_EQ(interp.TheProgram, (std::vector<std::string>{"", "start : NOP", " MOV A, 1", "abc",
+  EXPECT_EQ(interp.TheProgram.Lines(), (std::vector<std::string>{"", "start : NOP", " MOV A, 1", "abc",
                                                          "5x: NOP", ""}));
   EXPECT_EQ(interp.LabelLineNum("МОЙ_ЦИКЛ2"), 3);
   EXPECT_EQ(interp.LabelLineNum(" loop1"), -1);
@@ -59,8 +59,8 @@ TEST_F(InterpreterTest, EditingTheTextDuringARunChangesNothing) {
   ASSERT_EQ(interp.InitProgram(lines), "Ok");
   lines[1] = "ADD A, 100";
   Status e;
-  interp.Execute(0, e);
-  interp.Execute(1, e);
+  interp.ExecuteLine(0, e);
+  interp.ExecuteLine(1, e);
   EXPECT_EQ(machine.Registers[0], 2);
 }
 

@@ -15,7 +15,7 @@ namespace {
 // A window as run control sees it: records messages and the lock, owns a fake timer.
 class TFakeView : public IRunView {
 public:
-  std::vector<std::string> EditorLines() override { return Lines(Program); }
+  std::string EditorText() override { return Program; }
   void ShowMsg(const std::string& text) override { Msg = text, Error = false; }
   void ShowError(const std::string& text) override { Msg = text, Error = true; }
   void LockForContinuousRun() override { Locked = true; }
@@ -29,9 +29,12 @@ public:
   bool TimerEnabled() const override { return Timer; }
   int SpeedPosition() const override { return Speed; }
   int SpeedMaximum() const override { return 9; }
-  void ProcessEvents() override {
+  void LetEventsIn() override {
     ++Events;
     if (OnEvents) OnEvents();
+  }
+  void Wait(int32_t) override {
+    if (OnWait) OnWait();
   }
   void CheckTaskComplete() override { ++Checks; }
   void ContinuousRunEnded() override { ++Ended; }
@@ -42,27 +45,12 @@ public:
   bool Error = false, Locked = false, Timer = false;
   int Interval = 0, Checks = 0, Ended = 0;
   uint64_t Events = 0;
-  std::function<void()> OnEvents;
-};
-
-// HLT reaches run control through the interpreter's host.
-class THaltHost : public IInterpreterHost {
-public:
-  void Delay(int32_t) override {}
-  void Halt() override {
-    if (Control) Control->NoteHalt();
-  }
-  TRunControl* Control = nullptr;
+  std::function<void()> OnEvents, OnWait;
 };
 
 class RunControlTest : public InterpreterTest {
 protected:
-  RunControlTest() : control(interp, view) { Attach(control); }
-  void Attach(TRunControl& rc) {
-    halt.Control = &rc;
-    interp.SetHost(&halt);
-  }
-  THaltHost halt;
+  RunControlTest() : control(interp, view) {}
   TFakeView view;
   TRunControl control;
 };
@@ -87,7 +75,6 @@ TEST_F(RunControlTest, RunsEndAsTheStateTableSays) {
     SCOPED_TRACE(c.Program);
     TFakeView v;
     TRunControl rc(interp, v);
-    Attach(rc);
     v.Program = c.Program;
     v.Speed = c.Speed;
     rc.Start();
@@ -189,8 +176,9 @@ TEST_F(RunControlTest, StopOrCloseDuringAFastRun) {
 // Each must unwind the running loop first, so the stack stays flat and the last one runs to the
 // end from the top level.
 TEST_F(RunControlTest, StartDuringAFastRunRestartsFromTheTopLevel) {
-  // Long enough (about 130,000 lines) for the loop to let events in before it ends.
-  view.Program = "mov b, 0\no: mov a, 0\nl: add a, 1\njnz l\nadd b, 1\njnz o";
+  // Long enough (about a million lines) for the loop to let events in before it ends.
+  view.Program = "mov c, 0\np: mov b, 0\no: mov a, 0\nl: add a, 1\njnz l\nadd b, 1\njnz o\n"
+                 "add c, 1\ncmp c, 8\njnz p";
   int presses = 0, depth = 0, maxDepth = 0;
   view.OnEvents = [&] {
     if (presses >= 200) return;
@@ -204,9 +192,30 @@ TEST_F(RunControlTest, StartDuringAFastRunRestartsFromTheTopLevel) {
   EXPECT_EQ(presses, 200);
   EXPECT_EQ(maxDepth, 1);
   EXPECT_EQ(control.ProgramState, psFinished);
-  EXPECT_EQ(machine.Registers[RegisterBIndex], 0); // the last run went round to the end
+  EXPECT_EQ(machine.Registers[RegisterCIndex], 8); // the last run went round to the end
   EXPECT_EQ(view.Checks, 1); // abandoned runs are not judged
   EXPECT_FALSE(view.Locked);
+}
+
+// A delay lets commands in between its slices: Start given then restarts the program once the
+// delaying line has returned, never inside it; a timer tick meanwhile is not a second line.
+TEST_F(RunControlTest, CommandsDuringADelayWaitForTheLineToReturn) {
+  view.Program = "mov b, 1\nmov a, 86h\nmov c, 10\nint 21\nmov b, 2";
+  view.Speed = 4;
+  int waits = 0;
+  view.OnWait = [&] {
+    if (++waits == 1) {
+      control.TimerTick();
+      EXPECT_EQ(machine.Registers[RegisterBIndex], 1); // no line ran meanwhile
+      control.Start();
+    }
+  };
+  control.Start();
+  for (int tick = 0; tick < 4; ++tick) control.TimerTick();
+  EXPECT_EQ(waits, 1); // the restart cut the delay short
+  EXPECT_EQ(control.ProgramState, psRunning);
+  EXPECT_EQ(interp.LNum, 0); // started anew: line 1 is next
+  EXPECT_EQ(machine.Registers[RegisterBIndex], 0);
 }
 
 TEST_F(RunControlTest, StepDuringAFastRunStepsFromTheTopLevel) {

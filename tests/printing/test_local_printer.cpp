@@ -4,6 +4,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "ScreenBox.h"
 #include "AppContext.h"
 #include "ColorUtil.h"
 #include "CupsPdfPrinter.h"

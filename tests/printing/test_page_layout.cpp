@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QtTest>
 
+#include "ScreenBox.h"
 #include "ColorUtil.h"
 #include "PageLayout.h"
 #include "machine/Machine.h"

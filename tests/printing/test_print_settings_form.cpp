@@ -5,6 +5,7 @@
 #include <QtTest>
 #include <functional>
 
+#include "ScreenBox.h"
 #include "AppContext.h"
 #include "ColorUtil.h"
 #include "MentorixClient.h"

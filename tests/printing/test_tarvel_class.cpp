@@ -9,6 +9,7 @@
 #include <atomic>
 #include <thread>
 
+#include "ScreenBox.h"
 #include "AppContext.h"
 #include "ClassroomProtocol.h"
 #include "ColorUtil.h"

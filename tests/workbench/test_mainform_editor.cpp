@@ -268,6 +268,20 @@ private slots:
              QStringLiteral("Не удается прочитать файл ") + bench.File(name) + ": " + reason);
   }
 
+  void fileWithNulBytesIsRefusedAndTheEditorKeepsItsText() {
+    TWorkbench bench;
+    const QString path = bench.File("binary.asm");
+    TWorkbench::Write(path, QByteArray("MOV A, 1\0HLT", 12));
+    bench.Editor().setText(QStringLiteral("mov a, 1"));
+    bench.dialogs->Answers = {mrNo};
+    bench.dialogs->OpenNames = {path};
+    bench.form->LoadProgramActionExecute();
+    QCOMPARE(bench.Editor().text(), QStringLiteral("mov a, 1"));
+    QCOMPARE(bench.dialogs->Errors,
+             QStringList{QStringLiteral("Файл ") + path +
+                         QStringLiteral(" не похож на текст программы: в нем есть нулевые байты")});
+  }
+
   void crLfFileLoadsWithoutCarriageReturns() {
     TWorkbench bench;
     const QString path = bench.File("dos.asm");
@@ -347,7 +361,7 @@ private slots:
     QCOMPARE(counter.Paints, 1);
     for (int i = 0; i < 5; ++i) {
       bench.form->ScreenTimerTimer();
-      QCOMPARE(machine.GetFromPort(Port03DANumber), uint16_t(8));
+      QVERIFY(bench.form->FrameShown()); // the program still sees every frame
     }
     QCOMPARE(counter.Paints, 1);
     machine.Registers[RegisterAIndex] = 7;

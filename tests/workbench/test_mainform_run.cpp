@@ -208,8 +208,8 @@ private slots:
   // stays flat (a nested run per press would grow it by kilobytes each time).
   void heldStartDuringFastRunKeepsTheStackFlat() {
     TWorkbench bench;
-    bench.SetProgram(QStringLiteral("mov b, 0\no: mov a, 0\nl: add a, 1\njnz l\n"
-                                    "add b, 1\njnz o"),
+    bench.SetProgram(QStringLiteral("mov c, 0\np: mov b, 0\no: mov a, 0\nl: add a, 1\njnz l\n"
+                                    "add b, 1\njnz o\nadd c, 1\ncmp c, 8\njnz p"),
                      9);
     int presses = 0;
     uintptr_t lowest = UINTPTR_MAX, highest = 0;
@@ -282,6 +282,27 @@ private slots:
       QVERIFY(PairInvariant(bench));
     }
     QCOMPARE(bench.flow->Checks, 0);
+  }
+
+  void stopEndsADelay_data() {
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<TProgramState>("state");
+    QTest::newRow("timed") << 8 << psStopped;
+    QTest::newRow("fast") << 9 << psFinished; // a stop ends a fast run as finished
+  }
+
+  // A 2.55-second wait that Stop cuts short: the line after it never runs.
+  void stopEndsADelay() {
+    QFETCH(int, speed);
+    QFETCH(TProgramState, state);
+    TWorkbench bench;
+    bench.SetProgram(QStringLiteral("mov a, 86h\nmov c, 0ffh\nint 21\nmov b, 1"), speed);
+    QTimer::singleShot(200, bench.form, [&] { bench.form->StopActionExecute(); });
+    bench.form->StartActionExecute();
+    QTRY_COMPARE(bench.form->ProgramState, state);
+    QCOMPARE(bench.Reg(RegisterBIndex), int64_t(0));
+    QTest::qWait(100);
+    QCOMPARE(bench.Reg(RegisterBIndex), int64_t(0));
   }
 
   void idleSpeedChangeSetsTheInterval() {
@@ -380,11 +401,11 @@ private slots:
     QTest::keyPress(bench.form, Qt::Key_Right);
     const uint16_t right = VirtualKeyFromQt(Qt::Key_Right, 0);
     QVERIFY(right != 0);
-    QCOMPARE(bench.ctx->Machine.PressedKey, right);
+    QCOMPARE(bench.form->PressedKey, right);
     bench.form->StepActionExecute();
     QCOMPARE(bench.Reg(RegisterAIndex), int64_t(right));
     QTest::keyRelease(bench.form, Qt::Key_Right);
-    QCOMPARE(bench.ctx->Machine.PressedKey, uint16_t(0));
+    QCOMPARE(bench.form->PressedKey, uint16_t(0));
     bench.form->StepActionExecute();
     QCOMPARE(bench.Reg(RegisterAIndex), int64_t(0));
   }
@@ -403,9 +424,8 @@ private slots:
     TMainForm& form = *bench.form;
     form.ScreenTimer().stop();
     form.ScreenTimerTimer();
-    QCOMPARE(bench.ctx->Machine.Port03DA, uint16_t(8));
-    QCOMPARE(bench.ctx->Machine.GetFromPort(Port03DANumber), uint16_t(8));
-    QCOMPARE(bench.ctx->Machine.GetFromPort(Port03DANumber), uint16_t(0));
+    QVERIFY(form.FrameShown()); // once per repaint
+    QVERIFY(!form.FrameShown());
     form.ScreenTimerTimer(); // right after the last repaint: the interval grows
     QCOMPARE(form.ScreenTimer().interval(), ScreenTimerFloor + 1);
     form.ScreenRefreshedTime -= 1000;

@@ -1,20 +1,16 @@
 // MOV, ADD, SUB, CMP, MUL, DIV, MOD, NOT, AND, OR and IN.
-#include "interpreter/Compiled.h"
-#include "interpreter/Interpreter.h"
+#include "interpreter/Arith.h"
+#include "interpreter/Instructions.h"
 #include "interpreter/Numbers.h"
 
 namespace tarvel {
 
 namespace {
-const char* const kWords[] = {"MOV", "ADD", "SUB", "CMP", "MUL", "DIV", "MOD", "AND", "OR", "IN"};
-// Positions of the two-operand instructions among the command counters.
-constexpr int kCounter[] = {0, 1, 2, 3, 4, 5, 6, 8, 9, 10};
-
-std::string CountMessage(int op) {
-  return std::string("У команды ") + kWords[op] + " должно быть 2 параметра";
+std::string CountMessage(TOpCode op) {
+  return "У команды " + std::string(InstructionOf(op).Word) + " должно быть 2 параметра";
 }
-std::string FirstParamMessage(int op) {
-  return std::string("Первым параметром команды ") + kWords[op] +
+std::string FirstParamMessage(TOpCode op) {
+  return "Первым параметром команды " + std::string(InstructionOf(op).Word) +
          " должно быть имя регистра или адрес ячейки памяти";
 }
 } // namespace
@@ -28,7 +24,7 @@ bool TInterpreter::SourceValue(TParamType type, int64_t value, int64_t& out) con
   return false;
 }
 
-Status TInterpreter::TwoOp(int op, const std::string& params) {
+Status TInterpreter::TwoOp(TOpCode op, const std::string& params) {
   size_t comma = params.find(',');
   if (comma == std::string::npos) return CountMessage(op);
   std::string_view all(params);
@@ -46,17 +42,17 @@ bool TInterpreter::ExecMov(TParamType dt, int64_t dv, TParamType st, int64_t sv)
   Status s = kOk;
   if (dt == ptRegister) {
     const auto& rd = m.RegisterDescriptions[static_cast<size_t>(dv)];
-    int64_t& r = m.Registers[static_cast<size_t>(dv)];
+    const size_t r = static_cast<size_t>(dv);
     if (st == ptValue) {
       if (sv > rd.Max) return Fail("Переполнение регистра " + rd.Name);
-      r = sv;
+      SetRegister(r, sv);
     } else if (st == ptRegister) {
-      r = m.Registers[static_cast<size_t>(sv)] & (rd.MaxPlus1 - 1);
+      SetRegister(r, m.Registers[static_cast<size_t>(sv)]);
     } else if (dv == RegisterDIndex) { // a load takes a word into D, a byte elsewhere
       if (sv + 1 >= static_cast<int64_t>(m.MemorySize)) return Fail("Выход за пределы памяти");
-      r = m.TheMemory[static_cast<size_t>(sv)] + 256 * m.TheMemory[static_cast<size_t>(sv + 1)];
+      SetRegister(r, m.TheMemory[static_cast<size_t>(sv)] + 256 * m.TheMemory[static_cast<size_t>(sv + 1)]);
     } else {
-      r = m.TheMemory[static_cast<size_t>(sv)];
+      SetRegister(r, m.TheMemory[static_cast<size_t>(sv)]);
     }
   } else { // a memory cell, also a bare number as the address
     if (st == ptValue) {
@@ -72,73 +68,48 @@ bool TInterpreter::ExecMov(TParamType dt, int64_t dv, TParamType st, int64_t sv)
     }
   }
   if (!IsOk(s)) return Fail(s);
-  stats_.IncProperty(commandRefs_[cnMov]);
+  Count(CommandSlot(TOpCode::Mov));
   return true;
 }
 
-bool TInterpreter::ExecTwoOp(int op, TParamType dt, int64_t dv, TParamType st, int64_t sv) {
-  const TOp o = static_cast<TOp>(op);
-  if (o == TOp::Mov) return ExecMov(dt, dv, st, sv);
+bool TInterpreter::ExecTwoOp(TOpCode op, TParamType dt, int64_t dv, TParamType st, int64_t sv) {
+  if (op == TOpCode::Mov) return ExecMov(dt, dv, st, sv);
   if (dt == ptValue) return Fail(FirstParamMessage(op));
   TMachine& m = machine_;
   int64_t s = 0;
   SourceValue(st, sv, s);
+  if ((op == TOpCode::Div || op == TOpCode::Mod) && s == 0)
+    return Fail("На ноль делить нельзя");
+  if (op == TOpCode::In) s = m.GetFromPort(s);
   const bool toRegister = dt == ptRegister;
-  int64_t d = toRegister ? m.Registers[static_cast<size_t>(dv)] : m.TheMemory[static_cast<size_t>(dv)];
+  int64_t* reg = toRegister ? &m.Registers[static_cast<size_t>(dv)] : nullptr;
+  const int64_t d = reg ? *reg : m.TheMemory[static_cast<size_t>(dv)];
   const int64_t maxPlus1 = toRegister ? m.RegisterDescriptions[static_cast<size_t>(dv)].MaxPlus1 : 256;
-  const int64_t max = maxPlus1 - 1;
-  __int128 v = 0;
-  bool store = true;
-  switch (o) {
-  case TOp::Add:
-  case TOp::Mul:
-    v = o == TOp::Add ? static_cast<__int128>(d) + s : static_cast<__int128>(d) * s;
-    m.Flags[FlagCIndex] = v > max;
-    if (v > max) v %= maxPlus1;
-    break;
-  case TOp::Sub:
-  case TOp::Cmp:
-    v = static_cast<__int128>(d) - s;
-    m.Flags[FlagCIndex] = v < 0;
-    if (v < 0) v = ((v % maxPlus1) + maxPlus1) % maxPlus1;
-    store = o == TOp::Sub;
-    break;
-  case TOp::Div:
-  case TOp::Mod:
-    if (s == 0) return Fail("На ноль делить нельзя");
-    v = o == TOp::Div ? d / s : d % s;
-    break;
-  case TOp::And: v = d & s; break;
-  case TOp::Or: v = d | s; break;
-  case TOp::In: v = m.GetFromPort(s); break;
-  default: break;
-  }
-  m.Flags[FlagZIndex] = v == 0;
-  if (store) {
-    // OR and IN can exceed the destination's width: the result is cut to it (Z is taken before).
-    if (toRegister) {
-      int64_t r = static_cast<int64_t>(v);
-      if (o == TOp::Or || o == TOp::In) r &= max;
-      m.Registers[static_cast<size_t>(dv)] = r;
+  TArithResult a = Arith(op, d, s, maxPlus1);
+  m.Flags[FlagZIndex] = a.Z;
+  if (a.SetsC) m.Flags[FlagCIndex] = a.C;
+  if (a.Store) {
+    if (reg) {
+      *reg = a.Stored;
     } else {
-      Status w = m.WriteToMemoryB(dv, static_cast<uint8_t>(static_cast<int64_t>(v) & 0xFF));
+      Status w = m.WriteToMemoryB(dv, static_cast<uint8_t>(a.Stored & 0xFF));
       if (!IsOk(w)) return Fail(w);
     }
   }
-  stats_.IncProperty(commandRefs_[kCounter[op]]);
+  Count(CommandSlot(op));
   return true;
 }
 
-Status TInterpreter::DoMov(const std::string& p) { return TwoOp(int(TOp::Mov), p); }
-Status TInterpreter::DoAdd(const std::string& p) { return TwoOp(int(TOp::Add), p); }
-Status TInterpreter::DoSub(const std::string& p) { return TwoOp(int(TOp::Sub), p); }
-Status TInterpreter::DoCmp(const std::string& p) { return TwoOp(int(TOp::Cmp), p); }
-Status TInterpreter::DoMul(const std::string& p) { return TwoOp(int(TOp::Mul), p); }
-Status TInterpreter::DoDiv(const std::string& p) { return TwoOp(int(TOp::Div), p); }
-Status TInterpreter::DoMod(const std::string& p) { return TwoOp(int(TOp::Mod), p); }
-Status TInterpreter::DoAnd(const std::string& p) { return TwoOp(int(TOp::And), p); }
-Status TInterpreter::DoOr(const std::string& p) { return TwoOp(int(TOp::Or), p); }
-Status TInterpreter::DoIn(const std::string& p) { return TwoOp(int(TOp::In), p); }
+Status TInterpreter::DoMov(const std::string& p) { return TwoOp(TOpCode::Mov, p); }
+Status TInterpreter::DoAdd(const std::string& p) { return TwoOp(TOpCode::Add, p); }
+Status TInterpreter::DoSub(const std::string& p) { return TwoOp(TOpCode::Sub, p); }
+Status TInterpreter::DoCmp(const std::string& p) { return TwoOp(TOpCode::Cmp, p); }
+Status TInterpreter::DoMul(const std::string& p) { return TwoOp(TOpCode::Mul, p); }
+Status TInterpreter::DoDiv(const std::string& p) { return TwoOp(TOpCode::Div, p); }
+Status TInterpreter::DoMod(const std::string& p) { return TwoOp(TOpCode::Mod, p); }
+Status TInterpreter::DoAnd(const std::string& p) { return TwoOp(TOpCode::And, p); }
+Status TInterpreter::DoOr(const std::string& p) { return TwoOp(TOpCode::Or, p); }
+Status TInterpreter::DoIn(const std::string& p) { return TwoOp(TOpCode::In, p); }
 
 bool TInterpreter::ExecNot(TParamType t, int64_t v) {
   TMachine& m = machine_;
@@ -154,16 +125,10 @@ bool TInterpreter::ExecNot(TParamType t, int64_t v) {
     return Fail("Параметром команды NOT должно быть имя регистра или адрес ячейки памяти");
   }
   m.Flags[FlagZIndex] = r == 0;
-  stats_.IncProperty(commandRefs_[cnNot]);
+  Count(CommandSlot(TOpCode::Not));
   return true;
 }
 
-Status TInterpreter::DoNot(const std::string& params) {
-  TParamType t;
-  int64_t v = 0;
-  Status s = ParseParamAt(numbers::TrimView(params), t, v, 0);
-  if (!IsOk(s)) return s;
-  return ExecNot(t, v) ? kOk : err_;
-}
+Status TInterpreter::DoNot(const std::string& params) { return OneOp(TOpCode::Not, params); }
 
 } // namespace tarvel

@@ -1,53 +1,80 @@
-// One line: the command table, and the decoded fast path that behaves like the text.
-#include <array>
+// One line: finding its row in the instruction table, decoding it, and executing it from its
+// text or its decoded form.
+#include <new>
 #include <utility>
 
-#include "interpreter/Compiled.h"
-#include "interpreter/Interpreter.h"
+#include "interpreter/Decoded.h"
+#include "interpreter/Instructions.h"
 #include "interpreter/Numbers.h"
+#include "lib/LogFile.h"
 #include "lib/Utf8.h"
 
 namespace tarvel {
 
-namespace {
-struct TCommandWord {
-  const char* Word;
-  TLineKind Kind;
-  TOp Op;
-};
-// In the order the command words are matched.
-constexpr std::array<TCommandWord, 24> kCommands = {{
-    {"MOV", TLineKind::TwoOp, TOp::Mov}, {"ADD", TLineKind::TwoOp, TOp::Add},
-    {"SUB", TLineKind::TwoOp, TOp::Sub}, {"CMP", TLineKind::TwoOp, TOp::Cmp},
-    {"MUL", TLineKind::TwoOp, TOp::Mul}, {"DIV", TLineKind::TwoOp, TOp::Div},
-    {"MOD", TLineKind::TwoOp, TOp::Mod}, {"NOT", TLineKind::Not, TOp::Mov},
-    {"AND", TLineKind::TwoOp, TOp::And}, {"OR", TLineKind::TwoOp, TOp::Or},
-    {"PUSH", TLineKind::Push, TOp::Mov}, {"POP", TLineKind::Pop, TOp::Mov},
-    {"JP", TLineKind::Jump, TOp::Jp},    {"JZ", TLineKind::Jump, TOp::Jz},
-    {"JNZ", TLineKind::Jump, TOp::Jnz},  {"JC", TLineKind::Jump, TOp::Jc},
-    {"JNC", TLineKind::Jump, TOp::Jnc},  {"CALL", TLineKind::Call, TOp::Mov},
-    {"RET", TLineKind::Ret, TOp::Mov},   {"LOOP", TLineKind::Loop, TOp::Mov},
-    {"INT", TLineKind::Int, TOp::Mov},   {"HLT", TLineKind::Hlt, TOp::Mov},
-    {"IN", TLineKind::TwoOp, TOp::In},   {"NOP", TLineKind::Nop, TOp::Mov},
-}};
-
-const TCommandWord* FindCommand(const std::string& word) {
-  std::string upper = utf8::Upper(word);
-  for (const auto& c : kCommands)
-    if (upper == c.Word) return &c;
+const TInstruction* FindInstruction(std::string_view word) {
+  char upper[8];
+  std::string unicodeUpper;
+  std::string_view w;
+  bool ascii = true;
+  for (char c : word) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (!ascii) { // a few letters upper-case to ASCII ones (dotless i becomes I)
+    unicodeUpper = utf8::Upper(word);
+    w = unicodeUpper;
+  } else {
+    if (word.empty() || word.size() > sizeof upper) return nullptr;
+    for (size_t i = 0; i < word.size(); ++i) {
+      char c = word[i];
+      upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    w = std::string_view(upper, word.size());
+  }
+  for (const TInstruction& in : kInstructions)
+    if (in.Word == w) return &in;
   return nullptr;
 }
 
+std::string TraceLine(const TInstruction& instruction, std::string_view params, int64_t sp) {
+  std::string line(instruction.Trace);
+  line += ' ';
+  line += params;
+  if (!instruction.TraceSp.empty()) {
+    line += instruction.TraceSp;
+    line += std::to_string(sp);
+  }
+  return line;
+}
+
+namespace {
 // Splits a trimmed line into its command word and parameters (after the first space).
-std::pair<std::string, std::string> SplitCommand(const std::string& cmd) {
+std::pair<std::string_view, std::string_view> SplitCommand(std::string_view cmd) {
   size_t sp = cmd.find(' ');
-  if (sp == std::string::npos) return {cmd, {}};
+  if (sp == std::string_view::npos) return {cmd, {}};
   return {cmd.substr(0, sp), cmd.substr(sp + 1)};
 }
 
+bool Blank(std::string_view line) { return line.empty() || line.front() == ';'; }
+} // namespace
+
+std::string_view TInterpreter::ParamsOf(int32_t lineIndex) const {
+  return SplitCommand(numbers::TrimView(TheProgram[static_cast<size_t>(lineIndex)])).second;
+}
+
+void TInterpreter::SetLineDecoding(bool on) {
+  decoding_ = on;
+  decoded_.clear();
+}
+
+namespace {
+struct TOperandText {
+  TOperandForm Form = TOperandForm::Number;
+  int Reg = 0;
+  int64_t Value = 0;
+  bool Counted = false; // a number, counted on every execution
+};
+
 // Decodes an operand that ParseParam would accept without error whatever the machine state,
 // except for the run-time address test of [A]..[D] and [D+-n]. False: keep the text path.
-bool DecodeOperand(std::string_view text, uint32_t memorySize, TOperand& out) {
+bool DecodeOperand(std::string_view text, uint32_t memorySize, TOperandText& out) {
   text = numbers::TrimView(text);
   bool address = false;
   if (!text.empty() && text.front() == '[') {
@@ -59,7 +86,7 @@ bool DecodeOperand(std::string_view text, uint32_t memorySize, TOperand& out) {
   int reg = numbers::RegisterIndex(split.Left);
   if (reg >= 0) {
     const bool indexed = address && reg == RegisterDIndex;
-    if (split.Op && !indexed) return false;
+    if (split.Op && !indexed && !split.Right.empty()) return false;
     out.Reg = reg;
     if (!address) {
       out.Form = TOperandForm::Register;
@@ -79,7 +106,6 @@ bool DecodeOperand(std::string_view text, uint32_t memorySize, TOperand& out) {
     out.Form = TOperandForm::MemDOffset;
     out.Value = split.Op == '+' ? v : -v;
     out.Counted = true;
-    out.Number = {CatNumber, std::to_string(v), 0, -1};
     return true;
   }
   int64_t v = 0;
@@ -88,181 +114,338 @@ bool DecodeOperand(std::string_view text, uint32_t memorySize, TOperand& out) {
   out.Form = address ? TOperandForm::MemNumber : TOperandForm::Number;
   out.Value = v;
   out.Counted = true;
-  out.Number = {CatNumber, std::to_string(v), 0, -1};
   return true;
 }
 } // namespace
 
-void TInterpreter::SetLineDecoding(bool on) {
-  decoding_ = on;
-  compiled_.clear();
+void TInterpreter::Decode() {
+  decoded_.assign(TheProgram.size(), TDecodedLine{});
+  decoded_.shrink_to_fit();
+  for (size_t i = 0; i < TheProgram.size(); ++i) Decode(TheProgram[i], decoded_[i]);
+  slotByKey_.clear();
+  slotByKey_.rehash(0);
 }
 
-void TInterpreter::Compile() {
-  compiled_.clear();
-  compiled_.reserve(TheProgram.size());
-  for (const std::string& raw : TheProgram) {
-    auto line = std::make_unique<TCompiledLine>();
-    std::string cmd = utf8::Trim(raw);
-    if (cmd.empty() || cmd[0] == ';') {
-      line->Kind = TLineKind::Empty;
-      compiled_.push_back(std::move(line));
-      continue;
-    }
-    auto [word, params] = SplitCommand(cmd);
-    const TCommandWord* c = FindCommand(word);
-    line->Params = params;
-    line->Kind = TLineKind::Text;
-    if (c && decoding_) {
-      line->Op = c->Op;
-      const uint32_t mem = machine_.MemorySize;
-      switch (c->Kind) {
-      case TLineKind::TwoOp: {
-        size_t comma = params.find(',');
-        if (comma != std::string::npos &&
-            DecodeOperand(std::string_view(params).substr(comma + 1), mem, line->Src) &&
-            DecodeOperand(std::string_view(params).substr(0, comma), mem, line->Dst))
-          line->Kind = c->Kind;
-        break;
-      }
-      case TLineKind::Not:
-      case TLineKind::Push:
-      case TLineKind::Pop:
-        if (DecodeOperand(params, mem, line->Dst)) line->Kind = c->Kind;
-        break;
-      case TLineKind::Jump:
-      case TLineKind::Call:
-      case TLineKind::Loop: {
-        int64_t v = LabelLineNum(params);
-        line->TargetIsLabel = v >= 0;
-        if (line->TargetIsLabel) line->Label = {CatLabel, utf8::Upper(params), 0, -1};
-        else if (!numbers::ParseNumber(params, v).empty() || params.empty()) break;
-        if (v < 1 || v > LineCount()) break;
-        line->Target = static_cast<int32_t>(v);
-        if (c->Kind == TLineKind::Call) line->CallTarget = {CatSubroutineCall, utf8::Upper(params), 0, -1};
-        line->Kind = c->Kind;
-        break;
-      }
-      case TLineKind::Int: {
-        int64_t v = 0;
-        if (params.empty() || !numbers::ParseNumber(params, v).empty()) break;
-        line->Src.Value = v;
-        line->Src.Number = {CatNumber, std::to_string(v), 0, -1};
-        line->Kind = c->Kind;
-        break;
-      }
-      case TLineKind::Ret:
-      case TLineKind::Hlt:
-      case TLineKind::Nop:
-        line->Kind = c->Kind;
-        break;
-      default:
-        break;
-      }
-    }
-    compiled_.push_back(std::move(line));
-  }
-}
-
-Status TInterpreter::DoCommandText(const std::string& line) {
-  std::string cmd = utf8::Trim(line);
-  if (cmd.empty() || cmd[0] == ';') {
-    NextLNum = LNum + 1;
-    return kOk;
+void TInterpreter::Decode(std::string_view text, TDecodedLine& line) {
+  std::string_view cmd = numbers::TrimView(text);
+  if (Blank(cmd)) {
+    line.Code = TLineCode::Empty;
+    return;
   }
   auto [word, params] = SplitCommand(cmd);
-  const TCommandWord* c = FindCommand(word);
-  if (!c) return "Неизвестная команда " + word;
-  Status s;
-  switch (c->Kind) {
-  case TLineKind::TwoOp: s = TwoOp(static_cast<int>(c->Op), params); break;
-  case TLineKind::Not: s = DoNot(params); break;
-  case TLineKind::Push: s = DoPush(params); break;
-  case TLineKind::Pop: s = DoPop(params); break;
-  case TLineKind::Jump:
-    switch (c->Op) {
-    case TOp::Jp: return DoJp(params);
-    case TOp::Jz: return DoJz(params);
-    case TOp::Jnz: return DoJnz(params);
-    case TOp::Jc: return DoJc(params);
-    default: return DoJnc(params);
+  const TInstruction* in = FindInstruction(word);
+  line.Code = TLineCode::Text;
+  if (!in || !decoding_) return;
+  line.Op = in->Operation;
+  const uint32_t mem = machine_.MemorySize;
+  auto number = [&](const TOperandText& o) {
+    return o.Counted ? Slot(CatNumber, std::to_string(o.Value < 0 ? -o.Value : o.Value)) : -1;
+  };
+  switch (in->Operands) {
+  case TOperandKind::Two: {
+    size_t comma = params.find(',');
+    TOperandText dst, src;
+    if (comma == std::string_view::npos || !DecodeOperand(params.substr(comma + 1), mem, src) ||
+        !DecodeOperand(params.substr(0, comma), mem, dst))
+      return;
+    line.SrcForm = src.Form;
+    line.SrcReg = static_cast<uint8_t>(src.Reg);
+    line.SrcValue = static_cast<int32_t>(src.Value);
+    line.SrcSlot = number(src);
+    line.DstForm = dst.Form;
+    line.DstReg = static_cast<uint8_t>(dst.Reg);
+    line.DstValue = static_cast<int32_t>(dst.Value);
+    line.DstSlot = number(dst);
+    line.Code = TLineCode::Decoded;
+    if (dst.Form == TOperandForm::Register && src.Form == TOperandForm::Number) {
+      switch (in->Operation) {
+      case TOpCode::Mov: line.Code = TLineCode::MovRN; break;
+      case TOpCode::Add: line.Code = TLineCode::AddRN; break;
+      case TOpCode::Sub: line.Code = TLineCode::SubRN; break;
+      case TOpCode::Cmp: line.Code = TLineCode::CmpRN; break;
+      case TOpCode::Mul:
+      case TOpCode::Div:
+      case TOpCode::Mod:
+      case TOpCode::Not:
+      case TOpCode::And:
+      case TOpCode::Or:
+      case TOpCode::Push:
+      case TOpCode::Pop:
+      case TOpCode::Jp:
+      case TOpCode::Jz:
+      case TOpCode::Jnz:
+      case TOpCode::Jc:
+      case TOpCode::Jnc:
+      case TOpCode::Call:
+      case TOpCode::Ret:
+      case TOpCode::Loop:
+      case TOpCode::Int:
+      case TOpCode::Hlt:
+      case TOpCode::In:
+      case TOpCode::Nop:
+        break;
+      }
     }
-  case TLineKind::Call: return DoCall(params);
-  case TLineKind::Ret: return DoRet(params);
-  case TLineKind::Loop: return DoLoop(params);
-  case TLineKind::Int: s = DoInt(params); break;
-  case TLineKind::Hlt:
-    if (host_) host_->Halt();
-    return kOk;
-  case TLineKind::Nop: s = kOk; break;
-  default: s = kOk; break;
+    return;
   }
-  NextLNum = LNum + 1;
-  return s;
+  case TOperandKind::One: {
+    TOperandText o;
+    if (!DecodeOperand(params, mem, o)) return;
+    line.DstForm = o.Form;
+    line.DstReg = static_cast<uint8_t>(o.Reg);
+    line.DstValue = static_cast<int32_t>(o.Value);
+    line.DstSlot = number(o);
+    line.Code = TLineCode::Decoded;
+    return;
+  }
+  case TOperandKind::Target: {
+    int64_t v = LabelLineNum(params);
+    const bool label = v >= 0;
+    if (!label && (params.empty() || !numbers::ParseNumber(params, v).empty())) return;
+    if (v < 1 || v > LineCount()) return;
+    const std::string upper = label || in->Operation == TOpCode::Call ? utf8::Upper(params) : "";
+    line.DstValue = static_cast<int32_t>(v);
+    line.DstSlot = label ? Slot(CatLabel, upper) : -1;
+    if (in->Operation == TOpCode::Call) line.SrcSlot = Slot(CatSubroutineCall, upper);
+    line.Code = TLineCode::Decoded;
+    switch (in->Operation) {
+    case TOpCode::Jp: line.Code = TLineCode::Jp; break;
+    case TOpCode::Jz: line.Code = TLineCode::Jz; break;
+    case TOpCode::Jnz: line.Code = TLineCode::Jnz; break;
+    case TOpCode::Jc: line.Code = TLineCode::Jc; break;
+    case TOpCode::Jnc: line.Code = TLineCode::Jnc; break;
+    case TOpCode::Mov:
+    case TOpCode::Add:
+    case TOpCode::Sub:
+    case TOpCode::Cmp:
+    case TOpCode::Mul:
+    case TOpCode::Div:
+    case TOpCode::Mod:
+    case TOpCode::Not:
+    case TOpCode::And:
+    case TOpCode::Or:
+    case TOpCode::Push:
+    case TOpCode::Pop:
+    case TOpCode::Call:
+    case TOpCode::Ret:
+    case TOpCode::Loop:
+    case TOpCode::Int:
+    case TOpCode::Hlt:
+    case TOpCode::In:
+    case TOpCode::Nop:
+      break;
+    }
+    return;
+  }
+  case TOperandKind::Number: {
+    int64_t v = 0;
+    if (params.empty() || !numbers::ParseNumber(params, v).empty()) return;
+    line.SrcValue = static_cast<int32_t>(v);
+    line.SrcSlot = Slot(CatNumber, std::to_string(v));
+    line.Code = TLineCode::Decoded;
+    return;
+  }
+  case TOperandKind::None:
+    line.Code = TLineCode::Decoded;
+    return;
+  case TOperandKind::Ignored:
+    line.Code = in->Operation == TOpCode::Nop ? TLineCode::Empty : TLineCode::Decoded;
+    return;
+  }
+}
+
+TLineEnd TInterpreter::ExecuteText(std::string_view line, Status& error) {
+  std::string_view cmd = numbers::TrimView(line);
+  if (Blank(cmd)) {
+    NextLNum = LNum + 1;
+    return TLineEnd::Next;
+  }
+  auto [word, paramsView] = SplitCommand(cmd);
+  const TInstruction* in = FindInstruction(word);
+  if (!in) {
+    error = "Неизвестная команда " + numbers::Quoted(word);
+    return TLineEnd::Error;
+  }
+  const std::string params(paramsView);
+  Status s = in->Handler ? (this->*in->Handler)(params) : kOk;
+  switch (in->Operation) {
+  case TOpCode::Hlt:
+    return TLineEnd::Halt;
+  case TOpCode::Jp:
+  case TOpCode::Jz:
+  case TOpCode::Jnz:
+  case TOpCode::Jc:
+  case TOpCode::Jnc:
+  case TOpCode::Call:
+  case TOpCode::Ret:
+  case TOpCode::Loop:
+    break; // the handler set the next line
+  case TOpCode::Mov:
+  case TOpCode::Add:
+  case TOpCode::Sub:
+  case TOpCode::Cmp:
+  case TOpCode::Mul:
+  case TOpCode::Div:
+  case TOpCode::Mod:
+  case TOpCode::Not:
+  case TOpCode::And:
+  case TOpCode::Or:
+  case TOpCode::Push:
+  case TOpCode::Pop:
+  case TOpCode::Int:
+  case TOpCode::In:
+  case TOpCode::Nop:
+    NextLNum = LNum + 1;
+    break;
+  }
+  if (IsOk(s)) return TLineEnd::Next;
+  error = std::move(s);
+  return TLineEnd::Error;
+}
+
+namespace {
+TParamType TypeOf(TOperandForm f) {
+  switch (f) {
+  case TOperandForm::Register: return ptRegister;
+  case TOperandForm::Number: return ptValue;
+  case TOperandForm::MemNumber:
+  case TOperandForm::MemRegister:
+  case TOperandForm::MemDOffset: return ptAddress;
+  }
+  return ptValue;
+}
+} // namespace
+
+TLineEnd TInterpreter::ExecuteDecoded(const TDecodedLine& c, Status& error) {
+  const auto& regs = machine_.Registers;
+  // Resolves an operand exactly as ParseParam resolves its text.
+  auto resolve = [&](TOperandForm form, int reg, int32_t value, int32_t slot, int64_t& out) {
+    switch (form) {
+    case TOperandForm::Register: out = reg; return true;
+    case TOperandForm::Number:
+    case TOperandForm::MemNumber: Count(slot); out = value; return true;
+    case TOperandForm::MemRegister: out = regs[static_cast<size_t>(reg)]; break;
+    case TOperandForm::MemDOffset:
+      Count(slot);
+      out = regs[RegisterDIndex] + value;
+      break;
+    }
+    if (out < 0 || out >= static_cast<int64_t>(machine_.MemorySize)) {
+      error = AddressTest(out);
+      return false;
+    }
+    return true;
+  };
+  auto failed = [&] {
+    error = err_;
+    return TLineEnd::Error;
+  };
+  int64_t sv = 0, dv = 0;
+  const int32_t target = c.DstValue;
+  switch (c.Op) {
+  case TOpCode::Mov:
+  case TOpCode::Add:
+  case TOpCode::Sub:
+  case TOpCode::Cmp:
+  case TOpCode::Mul:
+  case TOpCode::Div:
+  case TOpCode::Mod:
+  case TOpCode::And:
+  case TOpCode::Or:
+  case TOpCode::In:
+    if (!resolve(c.SrcForm, c.SrcReg, c.SrcValue, c.SrcSlot, sv) ||
+        !resolve(c.DstForm, c.DstReg, c.DstValue, c.DstSlot, dv)) {
+      NextLNum = LNum + 1;
+      return TLineEnd::Error;
+    }
+    NextLNum = LNum + 1;
+    return ExecTwoOp(c.Op, TypeOf(c.DstForm), dv, TypeOf(c.SrcForm), sv) ? TLineEnd::Next : failed();
+  case TOpCode::Not:
+  case TOpCode::Push:
+  case TOpCode::Pop: {
+    if (c.Op != TOpCode::Not) Trace(c.Op, ParamsOf(LNum));
+    NextLNum = LNum + 1;
+    if (!resolve(c.DstForm, c.DstReg, c.DstValue, c.DstSlot, dv)) return TLineEnd::Error;
+    const TParamType t = TypeOf(c.DstForm);
+    const bool ok = c.Op == TOpCode::Not ? ExecNot(t, dv) : c.Op == TOpCode::Push ? ExecPush(t, dv) : ExecPop(t, dv);
+    return ok ? TLineEnd::Next : failed();
+  }
+  case TOpCode::Jp:
+  case TOpCode::Jz:
+  case TOpCode::Jnz:
+  case TOpCode::Jc:
+  case TOpCode::Jnc:
+    if (c.Op == TOpCode::Jp) Trace(c.Op, ParamsOf(LNum));
+    if (c.DstSlot >= 0) Count(c.DstSlot);
+    return ExecJump(c.Op, traceOn_ ? ParamsOf(LNum) : std::string_view(), target) ? TLineEnd::Next : failed();
+  case TOpCode::Call:
+    Trace(c.Op, ParamsOf(LNum));
+    if (c.DstSlot >= 0) Count(c.DstSlot);
+    return ExecCall(target, {}, c.SrcSlot) ? TLineEnd::Next : failed();
+  case TOpCode::Loop:
+    if (c.DstSlot >= 0) Count(c.DstSlot);
+    return ExecLoop(target) ? TLineEnd::Next : failed();
+  case TOpCode::Ret:
+    return ExecRet(ParamsOf(LNum)) ? TLineEnd::Next : failed();
+  case TOpCode::Int:
+    Trace(c.Op, ParamsOf(LNum));
+    Count(c.SrcSlot);
+    NextLNum = LNum + 1;
+    return ExecInt(c.SrcValue) ? TLineEnd::Next : failed();
+  case TOpCode::Hlt:
+    return TLineEnd::Halt;
+  case TOpCode::Nop:
+    NextLNum = LNum + 1;
+    return TLineEnd::Next;
+  }
+  return TLineEnd::Next;
 }
 
 Status TInterpreter::DoCommand(int32_t cmdNum) {
   Status error;
-  return Execute(cmdNum, error) ? kOk : error;
+  return ExecuteLine(cmdNum, error) == TLineEnd::Error ? error : kOk;
 }
 
-bool TInterpreter::Execute(int32_t cmdNum, Status& error) {
-  if (compiled_.size() != TheProgram.size()) Compile();
-  LNum = cmdNum;
-  const TCompiledLine& c = *compiled_[static_cast<size_t>(cmdNum)];
-  TParamType st = ptValue, dt = ptValue;
-  int64_t sv = 0, dv = 0;
-  bool ok = true;
-  switch (c.Kind) {
-  case TLineKind::Empty:
-  case TLineKind::Nop:
-    break;
-  case TLineKind::Text:
-    error = DoCommandText(TheProgram[static_cast<size_t>(cmdNum)]);
-    return IsOk(error);
-  case TLineKind::TwoOp:
-    ok = Resolve(c.Src, st, sv, error) && Resolve(c.Dst, dt, dv, error);
-    if (ok && !ExecTwoOp(static_cast<int>(c.Op), dt, dv, st, sv)) return error = err_, false;
-    break;
-  case TLineKind::Not:
-    ok = Resolve(c.Dst, dt, dv, error);
-    if (ok && !ExecNot(dt, dv)) return error = err_, false;
-    break;
-  case TLineKind::Push:
-  case TLineKind::Pop:
-    if (LogOn())
-      Log((c.Kind == TLineKind::Push ? "push " : "pop ") + c.Params +
-          (c.Kind == TLineKind::Push ? " when Stack pointer=" : " when StackPointer=") +
-          std::to_string(Sp()));
-    ok = Resolve(c.Dst, dt, dv, error);
-    if (ok && !(c.Kind == TLineKind::Push ? ExecPush(dt, dv) : ExecPop(dt, dv)))
-      return error = err_, false;
-    break;
-  case TLineKind::Jump:
-    if (c.Op == TOp::Jp && LogOn()) Log("jp " + c.Params);
-    if (c.TargetIsLabel) stats_.IncProperty(c.Label);
-    return ExecJump(static_cast<int>(c.Op), c.Params, c.Target) || (error = err_, false);
-  case TLineKind::Call:
-    if (LogOn()) Log("call " + c.Params + " when Stack pointer=" + std::to_string(Sp()));
-    if (c.TargetIsLabel) stats_.IncProperty(c.Label);
-    return ExecCall(c.Params, c.Target, &c.CallTarget) || (error = err_, false);
-  case TLineKind::Loop:
-    if (c.TargetIsLabel) stats_.IncProperty(c.Label);
-    return ExecLoop(c.Target) || (error = err_, false);
-  case TLineKind::Ret:
-    return ExecRet(c.Params) || (error = err_, false);
-  case TLineKind::Int:
-    if (LogOn()) Log("int " + c.Params);
-    stats_.IncProperty(c.Src.Number);
-    ok = ExecInt(c.Src.Value);
-    if (!ok) error = err_;
-    break;
-  case TLineKind::Hlt:
-    if (host_) host_->Halt();
-    return true;
+TLineEnd TInterpreter::ExecuteLine(int32_t cmdNum, Status& error) {
+  try {
+    return ExecuteOne(cmdNum, error);
+  } catch (const std::bad_alloc&) {
+    error = kOutOfMemoryMessage;
+    return TLineEnd::Error;
   }
-  NextLNum = LNum + 1;
-  return ok;
+}
+
+TLineEnd TInterpreter::ExecuteOne(int32_t cmdNum, Status& error) {
+  if (decoded_.size() != TheProgram.size()) Decode();
+  ResyncSlots();
+  traceOn_ = logger_ && logger_->Enabled(10);
+  const TLineEnd end = ExecuteAt(cmdNum, error);
+  pendingDelayMs_ = 0; // nobody to wait with: RunLines waits through its host
+  return end;
+}
+
+TLineEnd TInterpreter::ExecuteAt(int32_t cmdNum, Status& error) {
+  LNum = cmdNum;
+  const TDecodedLine& c = decoded_[static_cast<size_t>(cmdNum)];
+  switch (c.Code) {
+  case TLineCode::Empty:
+    NextLNum = LNum + 1;
+    return TLineEnd::Next;
+  case TLineCode::Text:
+    return ExecuteText(TheProgram[static_cast<size_t>(cmdNum)], error);
+  case TLineCode::Decoded:
+  case TLineCode::MovRN:
+  case TLineCode::AddRN:
+  case TLineCode::SubRN:
+  case TLineCode::CmpRN:
+  case TLineCode::Jp:
+  case TLineCode::Jz:
+  case TLineCode::Jnz:
+  case TLineCode::Jc:
+  case TLineCode::Jnc:
+    return ExecuteDecoded(c, error);
+  }
+  return TLineEnd::Next;
 }
 
 } // namespace tarvel

@@ -1,13 +1,24 @@
 // PUSH, POP, the jumps, CALL, RET, LOOP and the interrupts.
-#include "interpreter/Compiled.h"
-#include "interpreter/Interpreter.h"
+#include "interpreter/Instructions.h"
 #include "interpreter/Numbers.h"
+#include "lib/LogFile.h"
 #include "lib/Utf8.h"
 
 namespace tarvel {
 
 int64_t& TInterpreter::Sp() {
   return machine_.Registers[static_cast<size_t>(machine_.StackPointerRegisterIndex)];
+}
+
+// NOT, PUSH and POP: one operand, the whole trimmed parameter text.
+Status TInterpreter::OneOp(TOpCode op, const std::string& params) {
+  if (op != TOpCode::Not) Trace(op, params);
+  TParamType t;
+  int64_t v = 0;
+  Status s = ParseParamAt(numbers::TrimView(params), t, v, 0);
+  if (!IsOk(s)) return s;
+  bool ok = op == TOpCode::Not ? ExecNot(t, v) : op == TOpCode::Push ? ExecPush(t, v) : ExecPop(t, v);
+  return ok ? kOk : err_;
 }
 
 bool TInterpreter::ExecPush(TParamType t, int64_t v) {
@@ -17,7 +28,7 @@ bool TInterpreter::ExecPush(TParamType t, int64_t v) {
   Sp() -= n; // lowered first: pushing the stack pointer itself stores the lowered value
   Status s = machine_.WriteToMemory(Sp(), machine_.Registers[static_cast<size_t>(v)], n);
   if (!IsOk(s)) return Fail(s);
-  stats_.IncProperty(commandRefs_[cnPush]);
+  Count(CommandSlot(TOpCode::Push));
   return true;
 }
 
@@ -27,105 +38,105 @@ bool TInterpreter::ExecPop(TParamType t, int64_t v) {
   int64_t value = 0;
   Status s = machine_.ReadFromMemory(Sp(), value, n);
   if (!IsOk(s)) return Fail(s);
-  machine_.Registers[static_cast<size_t>(v)] = value;
+  SetRegister(static_cast<size_t>(v), value);
   Sp() += n;
-  stats_.IncProperty(commandRefs_[cnPop]);
+  Count(CommandSlot(TOpCode::Pop));
   return true;
 }
 
-Status TInterpreter::DoPush(const std::string& params) {
-  if (LogOn()) Log("push " + params + " when Stack pointer=" + std::to_string(Sp()));
-  TParamType t;
-  int64_t v = 0;
-  Status s = ParseParamAt(numbers::TrimView(params), t, v, 0);
-  return !IsOk(s)      ? s
-         : ExecPush(t, v) ? kOk : err_;
-}
-
-Status TInterpreter::DoPop(const std::string& params) {
-  if (LogOn()) Log("pop " + params + " when StackPointer=" + std::to_string(Sp()));
-  TParamType t;
-  int64_t v = 0;
-  Status s = ParseParamAt(numbers::TrimView(params), t, v, 0);
-  return !IsOk(s)      ? s
-         : ExecPop(t, v) ? kOk : err_;
-}
+Status TInterpreter::DoPush(const std::string& params) { return OneOp(TOpCode::Push, params); }
+Status TInterpreter::DoPop(const std::string& params) { return OneOp(TOpCode::Pop, params); }
 
 Status TInterpreter::ResolveTarget(const std::string& params, int64_t& target) {
   Status s = ParseLineNumber(params, target);
   if (!IsOk(s)) return s;
-  if (target < 1 || target > LineCount()) return "Неверный номер строки " + params;
+  if (target < 1 || target > LineCount()) return "Неверный номер строки " + numbers::Quoted(params);
   return kOk;
 }
 
-// JP (op Jp) and the conditional jumps, once the target is resolved.
-bool TInterpreter::ExecJump(int op, const std::string& params, int64_t target) {
-  const TOp o = static_cast<TOp>(op);
+// JP and the conditional jumps once the target is resolved. JP traces before resolving its
+// target, the others only when they jump.
+bool TInterpreter::ExecJump(TOpCode op, std::string_view params, int64_t target) {
   const auto& f = machine_.Flags;
   bool taken = true;
-  int counter = cnJp;
-  const char* word = "jp ";
-  switch (o) {
-  case TOp::Jz: taken = f[FlagZIndex]; counter = cnJz; word = "jz "; break;
-  case TOp::Jnz: taken = !f[FlagZIndex]; counter = cnJnz; word = "jnz "; break;
-  case TOp::Jc: taken = f[FlagCIndex]; counter = cnJc; word = "jc "; break;
-  case TOp::Jnc: taken = !f[FlagCIndex]; counter = cnJnc; word = "jnc "; break;
-  default: break;
+  switch (op) {
+  case TOpCode::Jz: taken = f[FlagZIndex]; break;
+  case TOpCode::Jnz: taken = !f[FlagZIndex]; break;
+  case TOpCode::Jc: taken = f[FlagCIndex]; break;
+  case TOpCode::Jnc: taken = !f[FlagCIndex]; break;
+  case TOpCode::Jp: break;
+  case TOpCode::Mov:
+  case TOpCode::Add:
+  case TOpCode::Sub:
+  case TOpCode::Cmp:
+  case TOpCode::Mul:
+  case TOpCode::Div:
+  case TOpCode::Mod:
+  case TOpCode::Not:
+  case TOpCode::And:
+  case TOpCode::Or:
+  case TOpCode::Push:
+  case TOpCode::Pop:
+  case TOpCode::Call:
+  case TOpCode::Ret:
+  case TOpCode::Loop:
+  case TOpCode::Int:
+  case TOpCode::Hlt:
+  case TOpCode::In:
+  case TOpCode::Nop:
+    return Fail("Неизвестная команда " + std::string(InstructionOf(op).Word));
   }
   if (taken) {
-    if (o != TOp::Jp && LogOn()) Log(word + params); // JP logs before resolving its target
+    if (op != TOpCode::Jp) Trace(op, params);
     NextLNum = static_cast<int32_t>(target - 1);
   } else {
     NextLNum = LNum + 1;
   }
-  stats_.IncProperty(commandRefs_[counter]);
+  Count(CommandSlot(op));
   return true;
 }
 
-Status TInterpreter::DoJp(const std::string& params) {
-  if (LogOn()) Log("jp " + params);
+// The five jumps, CALL and LOOP: the target, then the operation.
+Status TInterpreter::Jump(TOpCode op, const std::string& params) {
+  if (op == TOpCode::Jp || op == TOpCode::Call) Trace(op, params);
   int64_t v = 0;
   Status s = ResolveTarget(params, v);
-  return !IsOk(s)      ? s
-         : ExecJump(int(TOp::Jp), params, v) ? kOk : err_;
+  if (!IsOk(s)) return s;
+  bool ok = op == TOpCode::Call   ? ExecCall(v, params, -1)
+            : op == TOpCode::Loop ? ExecLoop(v)
+                                     : ExecJump(op, params, v);
+  return ok ? kOk : err_;
 }
 
-#define TARVEL_COND_JUMP(Name, OpName)                                                             \
-  Status TInterpreter::Name(const std::string& params) {                                           \
-    int64_t v = 0;                                                                                 \
-    Status s = ResolveTarget(params, v);                                                           \
-    if (!IsOk(s)) return s;                                                                        \
-    return ExecJump(int(TOp::OpName), params, v) ? kOk : err_;                                     \
-  }
-TARVEL_COND_JUMP(DoJz, Jz)
-TARVEL_COND_JUMP(DoJnz, Jnz)
-TARVEL_COND_JUMP(DoJc, Jc)
-TARVEL_COND_JUMP(DoJnc, Jnc)
-#undef TARVEL_COND_JUMP
+Status TInterpreter::DoJp(const std::string& params) { return Jump(TOpCode::Jp, params); }
+Status TInterpreter::DoJz(const std::string& params) { return Jump(TOpCode::Jz, params); }
+Status TInterpreter::DoJnz(const std::string& params) { return Jump(TOpCode::Jnz, params); }
+Status TInterpreter::DoJc(const std::string& params) { return Jump(TOpCode::Jc, params); }
+Status TInterpreter::DoJnc(const std::string& params) { return Jump(TOpCode::Jnc, params); }
+Status TInterpreter::DoCall(const std::string& params) { return Jump(TOpCode::Call, params); }
+Status TInterpreter::DoLoop(const std::string& params) { return Jump(TOpCode::Loop, params); }
 
-bool TInterpreter::ExecCall(const std::string& params, int64_t target, const TStatRef* callRef) {
+// CallSlot: the subroutine's counter slot of a decoded line, -1 to count it by Params.
+bool TInterpreter::ExecCall(int64_t target, std::string_view params, int32_t callSlot) {
   if (Sp() < 2) return Fail("Переполнение стека");
   Sp() -= 2;
   Status s = machine_.WriteToMemoryW(Sp(), static_cast<uint16_t>(LNum + 1));
   if (!IsOk(s)) return Fail(s);
   NextLNum = static_cast<int32_t>(target - 1);
-  stats_.IncProperty(commandRefs_[cnCall]);
-  int32_t i = callRef ? stats_.IncProperty(*callRef)
-                      : stats_.IncProperty(CatSubroutineCall, utf8::Upper(params));
+  Count(CommandSlot(TOpCode::Call));
+  int32_t i = 0;
+  if (callSlot >= 0) {
+    Count(callSlot);
+    i = slotIndex_[static_cast<size_t>(callSlot)];
+  } else {
+    i = stats_.IncProperty(CatSubroutineCall, utf8::Upper(params));
+  }
   stats_.AddSubroutine(i, NextLNum);
   return true;
 }
 
-Status TInterpreter::DoCall(const std::string& params) {
-  if (LogOn()) Log("call " + params + " when Stack pointer=" + std::to_string(Sp()));
-  int64_t v = 0;
-  Status s = ResolveTarget(params, v);
-  return !IsOk(s)      ? s
-         : ExecCall(params, v) ? kOk : err_;
-}
-
-bool TInterpreter::ExecRet(const std::string& params) {
-  if (LogOn()) Log("ret " + params + " when Stack pointer=" + std::to_string(Sp()));
+bool TInterpreter::ExecRet(std::string_view params) {
+  Trace(TOpCode::Ret, params);
   if (!params.empty()) return Fail("У команды ret не должно быть параметров");
   const int64_t sp = Sp();
   if (sp < 0 || sp + 1 >= static_cast<int64_t>(machine_.MemorySize)) return Fail("Выход за пределы памяти");
@@ -133,7 +144,7 @@ bool TInterpreter::ExecRet(const std::string& params) {
   int32_t v = mem[static_cast<size_t>(sp)] + 256 * mem[static_cast<size_t>(sp + 1)];
   Sp() = sp + 2;
   NextLNum = v;
-  stats_.IncProperty(commandRefs_[cnRet]);
+  Count(CommandSlot(TOpCode::Ret));
   if (!stats_.Subroutines.empty()) {
     TSubroutine& top = stats_.Subroutines.back();
     top.LinesCount = LNum - top.StartLine;
@@ -151,30 +162,24 @@ bool TInterpreter::ExecLoop(int64_t target) {
   int64_t& counter = machine_.Registers[c];
   counter = counter == 0 ? machine_.RegisterDescriptions[c].Max : counter - 1;
   NextLNum = counter != 0 ? static_cast<int32_t>(target - 1) : LNum + 1;
-  stats_.IncProperty(commandRefs_[cnLoop]);
+  Count(CommandSlot(TOpCode::Loop));
   return true;
-}
-
-Status TInterpreter::DoLoop(const std::string& params) {
-  int64_t v = 0;
-  Status s = ResolveTarget(params, v);
-  return !IsOk(s)      ? s
-         : ExecLoop(v) ? kOk : err_;
 }
 
 bool TInterpreter::ExecInt(int64_t number) {
-  Status s;
-  if (number == 16) s = DoInt16();
-  else if (number == 21) s = DoInt21();
-  else if (number == 22) s = DoInt22();
-  else return Fail("Неизвестное прерывание " + std::to_string(number));
-  if (!IsOk(s)) return Fail(std::move(s));
-  NextLNum = LNum + 1;
-  return true;
+  for (size_t i = 0; i < kInterrupts.size(); ++i) {
+    if (kInterrupts[i].Number != number) continue;
+    Status s = (this->*kInterrupts[i].Handler)();
+    if (!IsOk(s)) return Fail(std::move(s));
+    Count(InterruptSlot(i));
+    NextLNum = LNum + 1;
+    return true;
+  }
+  return Fail("Неизвестное прерывание " + std::to_string(number));
 }
 
 Status TInterpreter::DoInt(const std::string& params) {
-  if (LogOn()) Log("int " + params);
+  Trace(TOpCode::Int, params);
   int64_t v = 0;
   Status s = ParseNumber(params, v, true);
   return !IsOk(s)      ? s
@@ -184,41 +189,41 @@ Status TInterpreter::DoInt(const std::string& params) {
 Status TInterpreter::DoInt16() {
   TMachine& m = machine_;
   const int64_t a = m.Registers[RegisterAIndex];
-  Status s = kOk;
   if (a == 0) {
     m.ClearScreen();
-    s = m.AddVideoHistory();
-  } else if (a == 2) {
-    const int64_t d = m.Registers[RegisterDIndex];
-    s = m.DoSetCursor(static_cast<int32_t>(d & 0xFF), static_cast<int32_t>((d >> 8) & 0xFF));
-  } else if (a == 10) {
-    s = m.DoPutChar(static_cast<int32_t>(m.Registers[RegisterBIndex]));
-    if (IsOk(s)) s = m.AddVideoHistory();
-  } else {
-    return "Неизвестная функция " + std::to_string(a) + " прерывания 16";
+    return m.AddVideoHistory();
   }
-  if (IsOk(s)) stats_.IncProperty(commandRefs_[cnInt16]);
-  return s;
+  if (a == 2) {
+    const int64_t d = m.Registers[RegisterDIndex];
+    return m.DoSetCursor(static_cast<int32_t>(d & 0xFF), static_cast<int32_t>((d >> 8) & 0xFF));
+  }
+  if (a == 10) {
+    Status s = m.DoPutChar(static_cast<int32_t>(m.Registers[RegisterBIndex]));
+    return IsOk(s) ? m.AddVideoHistory() : s;
+  }
+  return "Неизвестная функция " + std::to_string(a) + " прерывания 16";
 }
 
 Status TInterpreter::DoInt21() {
   const int64_t a = machine_.Registers[RegisterAIndex];
   if (a != 134) return "Неизвестная функция " + std::to_string(a) + " прерывания 21";
-  DoDelay(static_cast<int32_t>(machine_.Registers[RegisterCIndex]));
-  stats_.IncProperty(commandRefs_[cnInt21]);
+  DoDelay(machine_.Registers[RegisterCIndex]);
   return kOk;
 }
 
 Status TInterpreter::DoInt22() {
-  machine_.Registers[RegisterAIndex] = machine_.PressedKey;
-  stats_.IncProperty(commandRefs_[cnInt22]);
+  SetRegister(RegisterAIndex, machine_.PressedKey);
   return kOk;
 }
 
-void TInterpreter::DoDelay(int32_t sec100) {
-  if (LogOn()) Log("Delay " + std::to_string(sec100));
-  ++delayCount_;
-  if (host_ && sec100 > 0) host_->Delay(sec100 * 10);
+void TInterpreter::DoDelay(int64_t sec100) {
+  if (traceOn_) logger_->WriteToLog(10, "Delay " + std::to_string(sec100), 0);
+  if (sec100 > 0) pendingDelayMs_ += sec100 * 10;
+}
+
+// A register never holds more than its width: what does not fit is cut, as MOV cuts a register.
+void TInterpreter::SetRegister(size_t index, int64_t value) {
+  machine_.Registers[index] = value & (machine_.RegisterDescriptions[index].MaxPlus1 - 1);
 }
 
 } // namespace tarvel

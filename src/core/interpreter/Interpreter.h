@@ -1,13 +1,15 @@
 #pragma once
 // The interpreter: the program text and its labels, operand conversion, every instruction
-// handler and the dispatch of one line. The program is executed from its text, line by line.
+// handler and the execution of lines. Lines are decoded once when a program is prepared; with
+// decoding off every line is interpreted from its text (both behave identically).
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "interpreter/Host.h"
+#include "interpreter/Operation.h"
 #include "lib/Status.h"
 #include "machine/Machine.h"
 #include "statistics/Statistics.h"
@@ -15,6 +17,10 @@
 namespace tarvel {
 
 class TLogger;
+struct TInstruction;
+struct TDecodedLine;
+
+inline const char* const kOutOfMemoryMessage = "Недостаточно памяти для выполнения программы";
 
 enum TParamType { ptAddress = 0, ptValue = 1, ptRegister = 2 };
 
@@ -23,18 +29,23 @@ struct TProgLabel {
   int32_t LineNum = 0; // 1-based editor line
 };
 
-// What the interpreter needs from whoever runs it.
-class IInterpreterHost {
+// The program lines as the interpreter keeps them: one text, the lines side by side.
+class TProgramText {
 public:
-  virtual ~IInterpreterHost() = default;
-  // INT 21: block the calling thread for Ms milliseconds.
-  virtual void Delay(int32_t ms) = 0;
-  // HLT: the run is finished (the workbench also switches its timer off and restores commands).
-  virtual void Halt() = 0;
-};
+  size_t size() const { return starts_.empty() ? 0 : starts_.size() - 1; }
+  bool empty() const { return size() == 0; }
+  std::string_view operator[](size_t i) const {
+    return std::string_view(text_).substr(starts_[i], starts_[i + 1] - starts_[i]);
+  }
+  std::vector<std::string> Lines() const;
+  void clear();
+  void Append(std::string_view line);
+  void Reserve(size_t bytes, size_t lines);
 
-struct TOperand;
-struct TCompiledLine; // the decoded form of a line, kept per line while a program runs
+private:
+  std::string text_;
+  std::vector<uint32_t> starts_;
+};
 
 class TInterpreter {
 public:
@@ -42,8 +53,6 @@ public:
   ~TInterpreter();
   TInterpreter(const TInterpreter&) = delete;
   TInterpreter& operator=(const TInterpreter&) = delete;
-
-  void SetHost(IInterpreterHost* host) { host_ = host; }
 
   // --- numbers and operands ---
   Status ParseDecimalNumber(const std::string& param, int64_t& value);
@@ -53,13 +62,20 @@ public:
   Status ParseParam(const std::string& param, TParamType& paramType, int64_t& paramValue);
 
   // --- program text and labels ---
-  // Copies the editor lines: editing the text during a run changes nothing.
+  // Copies the lines: editing the text during a run changes nothing. Text lines end at "\n";
+  // an empty text has no lines.
   Status GetProgLabels(const std::vector<std::string>& editorLines);
-  int32_t LabelLineNum(const std::string& labelName) const;
+  Status GetProgLabels(std::string_view text);
+  int32_t LabelLineNum(std::string_view labelName) const;
   Status ParseLineNumber(const std::string& param, int64_t& value);
+  // Clears the machine, the statistics and the position, then reads the program: the one
+  // place a run is prepared.
   Status InitProgram(const std::vector<std::string>& editorLines);
+  Status InitProgram(std::string_view text);
+  // No program and no current line (before the first run).
+  void ClearProgram();
 
-  // --- instructions ---
+  // --- instructions (the text path; each counts and traces itself) ---
   Status DoMov(const std::string& params);
   Status DoAdd(const std::string& params);
   Status DoSub(const std::string& params);
@@ -85,17 +101,22 @@ public:
   Status DoInt16();
   Status DoInt21();
   Status DoInt22();
-  void DoDelay(int32_t sec100);
+  // Records a wait of Sec100 hundredths of a second, waited after the line (see RunLines).
+  void DoDelay(int64_t sec100);
 
-  // Executes TheProgram[CmdNum] and sets NextLNum. CmdNum must be a valid line index.
+  // Executes TheProgram[CmdNum] and sets NextLNum; "Ok" also for HLT. A delay is not waited.
   Status DoCommand(int32_t cmdNum);
+  // The same, telling HLT apart; Error receives the message of a failed line.
+  TLineEnd ExecuteLine(int32_t cmdNum, Status& error);
+
+  // Executes lines from LNum until the program ends, a line fails or halts, MaxLines lines
+  // have run or the host asks to stop. The host (optional) is let in about once a millisecond
+  // and after every delay; delays are waited through it in slices of kDelaySliceMs.
+  TRunResult RunLines(uint64_t maxLines, IHost* host = nullptr);
 
   int32_t LineCount() const { return static_cast<int32_t>(TheProgram.size()); }
 
-  // Grows whenever a line blocked the thread (INT 21), so a run loop knows to let the host in.
-  uint64_t DelayCount() const { return delayCount_; }
-
-  std::vector<std::string> TheProgram;
+  TProgramText TheProgram;
   std::vector<TProgLabel> ProgLabels;
   int32_t LNum = -1;
   int32_t NextLNum = -1;
@@ -103,59 +124,81 @@ public:
   TMachine& Machine() { return machine_; }
   TStatistics& Statistics() { return stats_; }
 
-  // Lines are decoded once per run for speed; off, every line is interpreted from its text
-  // (the two must behave identically, which the tests compare).
+  // Off: every line is interpreted from its text (the tests compare both paths).
   void SetLineDecoding(bool on);
 
-  // DoCommand without building a status text on success: true when the line succeeded,
-  // otherwise Error holds its message. The hot path of every run.
-  bool Execute(int32_t cmdNum, Status& error);
-
 private:
-  enum TCommandName {
-    cnMov, cnAdd, cnSub, cnCmp, cnMul, cnDiv, cnMod, cnNot, cnAnd, cnOr, cnIn, cnPush, cnPop,
-    cnJp, cnJz, cnJnz, cnJc, cnJnc, cnCall, cnRet, cnLoop, cnInt16, cnInt21, cnInt22, cnCount
-  };
-
   Status ParseParamAt(std::string_view param, TParamType& paramType, int64_t& paramValue,
                       int depth);
   Status AddressTest(int64_t address) const;
-  bool Resolve(const TOperand& op, TParamType& type, int64_t& value, Status& error);
   bool SourceValue(TParamType type, int64_t value, int64_t& out) const;
 
-  Status TwoOp(int op, const std::string& params);
-  bool ExecTwoOp(int op, TParamType dt, int64_t dv, TParamType st, int64_t sv);
+  Status TwoOp(TOpCode op, const std::string& params);
+  Status OneOp(TOpCode op, const std::string& params);
+  Status Jump(TOpCode op, const std::string& params);
+  bool ExecTwoOp(TOpCode op, TParamType dt, int64_t dv, TParamType st, int64_t sv);
   bool ExecMov(TParamType dt, int64_t dv, TParamType st, int64_t sv);
   bool ExecNot(TParamType t, int64_t v);
   bool ExecPush(TParamType t, int64_t v);
   bool ExecPop(TParamType t, int64_t v);
   Status ResolveTarget(const std::string& params, int64_t& target);
-  bool ExecJump(int op, const std::string& params, int64_t target);
-  bool ExecCall(const std::string& params, int64_t target, const TStatRef* callRef = nullptr);
-  bool ExecRet(const std::string& params);
+  bool ExecJump(TOpCode op, std::string_view params, int64_t target);
+  bool ExecCall(int64_t target, std::string_view params, int32_t callSlot);
+  bool ExecRet(std::string_view params);
   bool ExecLoop(int64_t target);
   bool ExecInt(int64_t number);
-  Status DoCommandText(const std::string& line);
-  void Compile();
-  void Log(const std::string& text);
-  bool LogOn() const;
+  TLineEnd ExecuteText(std::string_view line, Status& error);
+  TRunResult Run(uint64_t maxLines, IHost* host);
+  TLineEnd ExecuteOne(int32_t cmdNum, Status& error);
+  TLineEnd ExecuteAt(int32_t cmdNum, Status& error);
+  void WaitDelay(IHost* host);
+  TLineEnd ExecuteDecoded(const TDecodedLine& line, Status& error);
+  void ResetForRun();
+  Status Prepared(Status labels);
+  void Decode();
+  void Decode(std::string_view text, TDecodedLine& line);
+
+  // Statistics counters addressed by slot: one per command counter and per number, label and
+  // call name met while decoding. A slot finds its property once per registry generation.
+  int32_t Slot(int32_t category, const std::string& name);
+  void Count(int32_t slot) {
+    const int32_t i = slotIndex_[static_cast<size_t>(slot)];
+    if (i >= 0) stats_.IncAt(i);
+    else CountSlow(slot);
+  }
+  int32_t CountSlow(int32_t slot);
+  void ResyncSlots();
+
+  // Level-10 trace lines, built from the instruction table.
+  void Trace(TOpCode op, std::string_view params);
+  std::string_view ParamsOf(int32_t lineIndex) const;
   int64_t& Sp();
+  void SetRegister(size_t index, int64_t value);
 
   TMachine& machine_;
   TStatistics& stats_;
   TLogger* logger_;
-  IInterpreterHost* host_ = nullptr;
-  std::vector<std::unique_ptr<TCompiledLine>> compiled_;
+  std::vector<TDecodedLine> decoded_;
   std::unordered_map<std::string, int32_t> labelLines_; // upper-cased name -> line
-  TStatRef commandRefs_[cnCount];
-  uint64_t delayCount_ = 0;
+
+  struct TSlot {
+    int32_t Category;
+    std::string Name;
+  };
+  std::vector<TSlot> slots_;
+  std::vector<int32_t> slotIndex_; // property index per slot, -1 until counted
+  uint64_t slotsGeneration_ = 0;
+  std::unordered_map<std::string, int32_t> slotByKey_; // only while decoding
+
+  int64_t pendingDelayMs_ = 0;
+  uint64_t programGeneration_ = 0;
   bool decoding_ = true;
+  bool traceOn_ = false;
   Status err_; // the message of the last failed Exec
   bool Fail(Status message) {
     err_ = std::move(message);
     return false;
   }
-  friend struct TCompiledLine;
 };
 
 } // namespace tarvel

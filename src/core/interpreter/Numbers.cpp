@@ -11,6 +11,16 @@ std::string_view TrimView(std::string_view s) {
   return s.substr(b, e - b);
 }
 
+std::string Quoted(std::string_view text) {
+  size_t i = 0;
+  for (size_t chars = 0; i < text.size() && chars < kQuoteLength; ++chars) {
+    char32_t cp;
+    i += static_cast<size_t>(utf8::DecodeAt(text, i, cp));
+  }
+  if (i >= text.size()) return std::string(text);
+  return std::string(text.substr(0, i)) + "…";
+}
+
 std::string ParseBase(std::string_view param, int base, int64_t& value) {
   value = 0;
   if (param.empty() && base != 10) return "Отсутствует число";
@@ -25,10 +35,10 @@ std::string ParseBase(std::string_view param, int base, int64_t& value) {
       // The offending character as written for decimal numbers, upper-cased otherwise.
       std::string c = base == 10 ? std::string(param.substr(i, static_cast<size_t>(n)))
                                  : utf8::Upper(param.substr(i, static_cast<size_t>(n)));
-      return "Неверный символ " + c + " в параметре " + std::string(param);
+      return "Неверный символ " + c + " в параметре " + Quoted(param);
     }
     if (value * base + d > kMaxNumber)
-      return "Слишком большое число " + std::string(param) + ": наибольшее допустимое число " +
+      return "Слишком большое число " + Quoted(param) + ": наибольшее допустимое число " +
              std::to_string(kMaxNumber);
     value = value * base + d;
     i += static_cast<size_t>(n);

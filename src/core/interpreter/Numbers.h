@@ -28,4 +28,8 @@ TSplit SplitOperator(std::string_view text);
 
 std::string_view TrimView(std::string_view s);
 
+// A text quoted in a message: past kQuoteLength characters it is cut and ends with "…".
+constexpr size_t kQuoteLength = 100;
+std::string Quoted(std::string_view text);
+
 } // namespace tarvel::numbers

@@ -1,5 +1,4 @@
 // Numbers and operands: the text path, which also counts every number met.
-#include "interpreter/Compiled.h"
 #include "interpreter/Interpreter.h"
 #include "interpreter/Numbers.h"
 
@@ -45,7 +44,7 @@ Status TInterpreter::ParseParam(const std::string& param, TParamType& paramType,
 
 Status TInterpreter::ParseParamAt(std::string_view param, TParamType& paramType,
                                   int64_t& paramValue, int depth) {
-  if (depth > kMaxOperandDepth) return "Слишком сложный операнд " + std::string(param);
+  if (depth > kMaxOperandDepth) return "Слишком сложный операнд " + numbers::Quoted(param);
   paramType = ptValue;
   if (!param.empty() && param.front() == '[') {
     if (param.back() != ']' || param.size() < 2) return "Ожидается \"]\"";
@@ -56,8 +55,9 @@ Status TInterpreter::ParseParamAt(std::string_view param, TParamType& paramType,
   int reg = numbers::RegisterIndex(split.Left);
   if (reg >= 0) {
     const bool indexed = reg == RegisterDIndex && paramType == ptAddress;
-    if (split.Op && !indexed)
-      return "Недопустимый операнд " + std::string(param) +
+    // A bare trailing sign (B+) leaves the register alone; A+1 is refused.
+    if (split.Op && !indexed && !split.Right.empty())
+      return "Недопустимый операнд " + numbers::Quoted(param) +
              ": прибавлять и вычитать можно только в виде [D+число] или [D-число]";
     if (paramType == ptValue) {
       paramType = ptRegister;
@@ -78,41 +78,6 @@ Status TInterpreter::ParseParamAt(std::string_view param, TParamType& paramType,
   Status s = ParseNumber(std::string(param), paramValue, true);
   if (!IsOk(s)) return s;
   return paramType == ptAddress ? AddressTest(paramValue) : kOk;
-}
-
-// Resolves a decoded operand exactly as ParseParam would resolve its text.
-bool TInterpreter::Resolve(const TOperand& op, TParamType& type, int64_t& value, Status& error) {
-  switch (op.Form) {
-  case TOperandForm::Register:
-    type = ptRegister;
-    value = op.Reg;
-    return true;
-  case TOperandForm::Number:
-  case TOperandForm::RawNumber:
-    stats_.IncProperty(op.Number);
-    type = ptValue;
-    value = op.Value;
-    return true;
-  case TOperandForm::MemNumber:
-    stats_.IncProperty(op.Number);
-    type = ptAddress;
-    value = op.Value;
-    return true;
-  case TOperandForm::MemRegister:
-    type = ptAddress;
-    value = machine_.Registers[static_cast<size_t>(op.Reg)];
-    break;
-  case TOperandForm::MemDOffset:
-    stats_.IncProperty(op.Number);
-    type = ptAddress;
-    value = machine_.Registers[RegisterDIndex] + op.Value;
-    break;
-  }
-  if (value < 0 || value >= static_cast<int64_t>(machine_.MemorySize)) {
-    error = AddressTest(value);
-    return false;
-  }
-  return true;
 }
 
 } // namespace tarvel

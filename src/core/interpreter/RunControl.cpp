@@ -3,7 +3,6 @@
 #include <cmath>
 #include <limits>
 
-#include "interpreter/RunLoop.h"
 
 namespace tarvel {
 
@@ -15,49 +14,76 @@ std::string LineErrorText(const Status& message, int32_t lNum) {
   return message + " в строке " + std::to_string(int64_t(lNum) + 1);
 }
 
-namespace {
-
-// The fast loop's view of the window: a stop request after each line, and the user interface
-// served between lines about once a millisecond. The loop goes on only while the run is still
-// the same fast run.
-class TFastLoopHost : public IRunLoopHost {
+// The interpreter's host during a run: the window's events, waits, key and frames, and a stop
+// whenever the run is no longer the one the lines were started in.
+class TRunControl::THost : public IHost {
 public:
-  TFastLoopHost(IRunView& view, const TRunControl& control) : view_(view), control_(control) {}
-  bool StopRequested() override { return control_.StopPressed; }
-  bool BetweenLines() override {
-    view_.ProcessEvents();
-    return control_.ProgramState == psRunningFast && !view_.TimerEnabled() &&
-           !control_.HasPending();
+  THost(TRunControl& control) : control_(control), state_(control.ProgramState) {}
+  void LetEventsIn() override { control_.view_.LetEventsIn(); }
+  void Wait(int32_t ms) override { control_.view_.Wait(ms); }
+  uint16_t HeldKey() override { return control_.view_.HeldKey(); }
+  bool FrameShown() override { return control_.view_.FrameShown(); }
+  bool StopRequested() override {
+    return control_.StopPressed || control_.ProgramState != state_ || control_.HasPending() ||
+           (state_ == psRunningFast && control_.view_.TimerEnabled());
   }
 
 private:
-  IRunView& view_;
-  const TRunControl& control_;
+  TRunControl& control_;
+  const TProgramState state_;
 };
 
-class TOneLineHost : public IRunLoopHost {};
-
-} // namespace
-
-void TRunControl::Start() {
-  if (Deferred(pendStart))
-    return;
-  DoStart();
-  if (ProgramState == psRunningFast)
-    FastRun();
+TRunResult TRunControl::RunLines(uint64_t maxLines) {
+  THost host(*this);
+  ++linesDepth_;
+  TRunResult r = interp_.RunLines(maxLines, &host);
+  --linesDepth_;
+  return r;
 }
 
-// Start or Step given while a fast loop runs are carried out once that loop has unwound, so a
-// run never starts inside another one however often the command comes.
+// Start or Step given while lines run further up the stack (between two lines of a fast run,
+// or during a delay) are carried out once those lines have returned, so a run never starts
+// inside another one however often the command comes.
 bool TRunControl::Deferred(TPending action) {
-  if (fastDepth_ == 0)
+  if (linesDepth_ == 0)
     return false;
   pending_ = action;
   return true;
 }
 
+// At the top level: what was asked while lines ran, and the fast loop while the run is fast.
+void TRunControl::Settle() {
+  while (linesDepth_ == 0) {
+    if (pending_ != pendNone) {
+      const TPending action = pending_;
+      pending_ = pendNone;
+      switch (action) {
+      case pendStart:
+        DoStart();
+        break;
+      case pendStep:
+        DoStep();
+        break;
+      case pendNone:
+        break;
+      }
+      continue;
+    }
+    if (ProgramState != psRunningFast)
+      return;
+    RunFastLoop();
+  }
+}
+
+void TRunControl::Start() {
+  if (Deferred(pendStart))
+    return;
+  DoStart();
+  Settle();
+}
+
 bool TRunControl::PrepareProgram() {
-  Status result = interp_.InitProgram(view_.EditorLines());
+  Status result = interp_.InitProgram(view_.EditorText());
   if (IsOk(result))
     return true;
   view_.ShowError(result);
@@ -119,107 +145,78 @@ void TRunControl::Fail(const Status& message) {
   view_.ContinuousRunEnded();
 }
 
-// One line, as a tick of the program timer executes it. False: the run has ended.
-bool TRunControl::ExecuteTimedLine() {
+// One line, as a tick of the program timer executes it.
+void TRunControl::ExecuteTimedLine() {
   // The program may have been restarted or edited since the last tick: never run a line that
   // is not there.
   if (interp_.LNum < 0 || interp_.LineCount() <= interp_.LNum) {
     Finish();
-    return false;
+    return;
   }
   const int32_t executed = interp_.LNum;
-  TOneLineHost host;
-  halted_ = false;
-  TRunLoopResult r = RunLines(interp_, host, 1, halted_);
+  TRunResult r = RunLines(1);
   switch (r.End) {
   case rlError:
     Fail(r.Message);
-    return false;
+    return;
   case rlHalt:
-    interp_.LNum = executed; // the line that ended the run
-    Finish();
-    return false;
   case rlEndOfText:
     Finish();
-    return false;
-  case rlStopRequested:
-  case rlHost:
+    return;
+  case rlStopRequested: // a command given during a delay changed the run
+    return;
   case rlBudget:
     break;
   }
   highlight_ = executed; // the line just executed
   view_.RepaintEditor();
-  return true;
 }
 
-void TRunControl::TimerTick() { ExecuteTimedLine(); }
+void TRunControl::TimerTick() {
+  if (linesDepth_ > 0)
+    return; // a tick during a delay: the line in progress comes first
+  ExecuteTimedLine();
+  Settle();
+}
 
 bool TRunControl::FastRun() {
-  // A speed change back to the maximum while the loop is on the stack: it simply goes on.
-  if (fastDepth_ > 0)
-    return false;
-  for (;;) {
-    ++fastDepth_;
-    const bool ended = RunFastLoop();
-    --fastDepth_;
-    if (pending_ == pendNone)
-      return ended;
-    RunPending();
-    if (ProgramState != psRunningFast)
-      return false;
-  }
+  if (linesDepth_ == 0)
+    Settle();
+  return ProgramState == psFinished;
 }
 
-void TRunControl::RunPending() {
-  const TPending action = pending_;
-  pending_ = pendNone;
-  switch (action) {
-  case pendStart:
-    DoStart();
-    break;
-  case pendStep:
-    DoStep();
-    break;
-  case pendNone:
-    break;
-  }
-}
-
-bool TRunControl::RunFastLoop() {
-  TFastLoopHost host(view_, *this);
-  while (ProgramState == psRunningFast) {
-    halted_ = false;
-    TRunLoopResult r = RunLines(interp_, host, std::numeric_limits<uint64_t>::max(), halted_);
-    switch (r.End) {
-    case rlError:
-      view_.ShowError(LineErrorText(r.Message, interp_.LNum));
-      view_.RestoreActionsOnProgramStop();
-      ProgramState = psError;
-      view_.RepaintAll();
-      view_.ContinuousRunEnded();
-      return false;
-    case rlStopRequested:
+void TRunControl::RunFastLoop() {
+  TRunResult r = RunLines(std::numeric_limits<uint64_t>::max());
+  switch (r.End) {
+  case rlError:
+    view_.ShowError(LineErrorText(r.Message, interp_.LNum));
+    view_.RestoreActionsOnProgramStop();
+    ProgramState = psError;
+    view_.RepaintAll();
+    view_.ContinuousRunEnded();
+    return;
+  case rlStopRequested:
+    if (HasPending())
+      return; // abandoned for a new run
+    if (view_.TimerEnabled())
+      return; // the timed run goes on with the next line
+    if (ProgramState == psRunningFast && StopPressed) { // the window is closing
       view_.ShowMsg("Остановлено");
       view_.RestoreActionsOnProgramStop();
       ProgramState = psStopped;
       view_.RepaintAll();
       view_.ContinuousRunEnded();
-      return false;
-    case rlHost:
-      if (pending_ != pendNone)
-        return false; // abandoned for a new run
-      if (view_.TimerEnabled())
-        return false; // the timed run goes on with the next line
-      break;
-    case rlEndOfText:
-    case rlHalt:
-    case rlBudget:
-      ProgramState = psFinished;
-      break;
+      return;
     }
+    if (ProgramState == psRunningFast)
+      return; // the host prepared another program: nothing of this run is left
+    break; // a stop command or another change of state: the run ends as finished
+  case rlEndOfText:
+  case rlHalt:
+  case rlBudget:
+    break;
   }
   Finish();
-  return true;
 }
 
 void TRunControl::SpeedBarChange() {
@@ -233,7 +230,7 @@ void TRunControl::SpeedBarChange() {
       ProgramState = psRunningFast;
       highlight_ = interp_.LNum;
       view_.RepaintEditor();
-      FastRun();
+      Settle(); // at once, or when the lines in progress have returned
       return;
     }
     view_.SetTimerInterval(interval);
@@ -262,6 +259,7 @@ void TRunControl::Step() {
   if (Deferred(pendStep))
     return;
   DoStep();
+  Settle();
 }
 
 void TRunControl::DoStep() {
@@ -274,6 +272,7 @@ void TRunControl::DoStep() {
     }
     if (!PrepareProgram())
       return;
+    StopPressed = false; // a new run: an old stop must not cut its delays short
   }
   ProgramState = psStep;
   view_.ShowMsg("Выполняется пошагово...");

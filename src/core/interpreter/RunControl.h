@@ -1,12 +1,13 @@
 #pragma once
 // Run control: the run state, the start, stop and step commands, the timed tick, the fast run
 // and the speed bar, independent of any window. The window supplies an IRunView; the timed tick
-// and the fast run go through the same loop as the runner (RunLines).
+// and the fast run go through the same loop as the runner (TInterpreter::RunLines).
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "interpreter/Host.h"
 #include "interpreter/Interpreter.h"
 #include "lib/Status.h"
 
@@ -34,11 +35,12 @@ int ProgramTimerInterval(int position, int maximum);
 // The message of a failed line: its status, " в строке " and the 1-based line number.
 std::string LineErrorText(const Status& message, int32_t lNum);
 
-// What run control needs from the window that drives it.
-class IRunView {
+// What run control needs from the window that drives it. The host part (events between lines,
+// waiting a delay, the held key, the frames) is handed to the interpreter; whether to stop is
+// run control's own decision.
+class IRunView : public IHost {
 public:
-  virtual ~IRunView() = default;
-  virtual std::vector<std::string> EditorLines() = 0;
+  virtual std::string EditorText() = 0;
   virtual void ShowMsg(const std::string& text) = 0;
   virtual void ShowError(const std::string& text) = 0;
   // New, load and save disabled, the editor read-only and disabled, the button shows Stop.
@@ -54,8 +56,6 @@ public:
   virtual bool TimerEnabled() const = 0;
   virtual int SpeedPosition() const = 0;
   virtual int SpeedMaximum() const = 0;
-  // Pending user-interface events, between two lines of a fast run.
-  virtual void ProcessEvents() = 0;
   // A run ended normally: judge the assignment.
   virtual void CheckTaskComplete() = 0;
   // A continuous run is over, whichever way it ended.
@@ -72,6 +72,8 @@ public:
   void TimerTick();
   // The fast loop: true when it ended the run.
   bool FastRun();
+  // Lines of this run are executing further up the stack (commands come in between them).
+  bool LinesRunning() const { return linesDepth_ > 0; }
   void SpeedBarChange();
   // New or loaded program.
   void Reset();
@@ -82,8 +84,6 @@ public:
   int32_t HighlightedLine() const;
   // A Start or Step waits for the fast loop on the stack to unwind.
   bool HasPending() const { return pending_ != pendNone; }
-  // HLT was executed (told by the interpreter's host).
-  void NoteHalt() { halted_ = true; }
 
   TProgramState ProgramState = psNone;
   bool StopPressed = false;
@@ -91,21 +91,23 @@ public:
 private:
   enum TPending { pendNone, pendStart, pendStep };
 
+  class THost;
+
   void DoStart();
   void DoStep();
   bool PrepareProgram();
-  bool RunFastLoop();
+  void RunFastLoop();
   void Finish();
   void Fail(const Status& message);
-  bool ExecuteTimedLine();
+  void ExecuteTimedLine();
   bool Deferred(TPending action);
-  void RunPending();
+  void Settle();
+  TRunResult RunLines(uint64_t maxLines);
 
   TInterpreter& interp_;
   IRunView& view_;
-  int fastDepth_ = 0; // fast loops on the stack (at most one)
+  int linesDepth_ = 0; // RunLines calls on the stack (at most one)
   TPending pending_ = pendNone;
-  bool halted_ = false;
   int32_t highlight_ = -1; // the line index the editor marks during a timed or step run
 };
 

@@ -50,6 +50,10 @@ public:
   int32_t SetProperty(int32_t propCat, const std::string& propName, int64_t propValue);
   int32_t IncProperty(int32_t propCat, const std::string& propName);
   int32_t IncProperty(const TStatRef& ref); // same effect, without a lookup once resolved
+  // Counts the property at Index once more (an index IncProperty returned since the last Clear).
+  void IncAt(int32_t index) { ++data_[static_cast<size_t>(index)].Value; }
+  // The properties for counting in place; valid until a property is added or Clear.
+  TProperty* PropertyData() { return data_.data(); }
   int32_t MinSubroutineLength() const;
   void SetComments(int32_t index, const std::string& comments);
 

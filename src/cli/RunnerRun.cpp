@@ -1,0 +1,130 @@
+#include "RunnerRun.h"
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <thread>
+#include <utility>
+
+#include "app/DataFiles.h"
+#include "app/Startup.h"
+#include "interpreter/Host.h"
+#include "interpreter/RunControl.h"
+#include "lib/LogFile.h"
+#include "lib/MemIni.h"
+#include "machine/Machine.h"
+#include "tasks/TaskCatalogue.h"
+
+namespace tarvel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+volatile std::sig_atomic_t gStopRequested = 0;
+extern "C" void RequestStop(int) { gStopRequested = 1; }
+
+// The held key and the frames follow the counts of executed lines given on the command line.
+class TRunnerHost : public IHost {
+public:
+  explicit TRunnerHost(bool noDelay) : noDelay_(noDelay) {}
+  void Wait(int32_t ms) override {
+    if (!noDelay_) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  }
+  bool StopRequested() override { return gStopRequested != 0; }
+  uint16_t HeldKey() override { return Key; }
+  bool FrameShown() override { return std::exchange(Frame, false); }
+  uint16_t Key = 0;
+  bool Frame = false;
+
+private:
+  bool noDelay_;
+};
+
+} // namespace
+
+void InstallStopHandlers() {
+  std::signal(SIGINT, RequestStop);
+  std::signal(SIGTERM, RequestStop);
+}
+
+std::string RunnerExecutablePath(const char* argv0) {
+  std::error_code ec;
+  fs::path p = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::absolute(argv0).string() : p.string();
+}
+
+Status PrepareRunner(const TRunnerOptions& opt, const std::string& exePath, TIniFiles& ini,
+                     TLogger& logger, TMachine& machine, TTaskCatalogue& catalogue) {
+  if (!opt.IniFile.empty()) ini.SetIniFilePath(opt.IniFile);
+  TNetworkSettings network;
+  TDataFiles files(fs::current_path().string(), exePath);
+  TStartupParts parts{ini, logger, machine, catalogue, network, files, nullptr, opt.FontFile};
+  // No lookup: the address given on the command line, or the fallback. It must be known before
+  // the task values and dictionary lines bound to addresses are read.
+  if (!opt.ClientIP.empty())
+    parts.LookupClientIP = [&opt](const TNetworkSettings&, std::string& clientIP) {
+      clientIP = opt.ClientIP;
+      return Status(kOk);
+    };
+  const TStartupResult startup = RunStartup(parts);
+  if (!IsOk(startup.Fatal)) return startup.Fatal;
+  if (!IsOk(startup.Font))
+    return startup.Font + ": " + (opt.FontFile.empty() ? files.Find(FontFileName) : opt.FontFile);
+  return kOk;
+}
+
+TRunReport RunProgram(TInterpreter& interp, const TRunnerOptions& opt,
+                      const std::string& program) {
+  TRunnerHost host(opt.NoDelay);
+  TRunReport report;
+  const auto started = std::chrono::steady_clock::now();
+  Status s = interp.InitProgram(program);
+  if (!IsOk(s)) {
+    report.Status = s;
+    report.State = "error";
+  } else {
+    size_t nextKey = 0;
+    uint64_t executed = 0;
+    for (;;) {
+      while (nextKey < opt.Keys.size() && opt.Keys[nextKey].first <= executed)
+        host.Key = opt.Keys[nextKey++].second;
+      uint64_t until = std::min(opt.MaxLines, (executed / opt.PortEvery + 1) * opt.PortEvery);
+      if (nextKey < opt.Keys.size()) until = std::min(until, opt.Keys[nextKey].first);
+      TRunResult r = interp.RunLines(until - executed, &host);
+      executed += r.Executed;
+      if (r.Executed > 0 && executed % opt.PortEvery == 0) host.Frame = true;
+      if (r.End == rlError) {
+        report.Status = LineErrorText(r.Message, interp.LNum);
+        report.State = "error";
+        report.Line = interp.LNum + 1;
+        break;
+      }
+      if (r.End == rlStopRequested) {
+        report.Status = "Остановлено";
+        report.State = "stopped";
+        break;
+      }
+      if (r.End == rlBudget && executed < opt.MaxLines) continue;
+      if (r.End == rlBudget) {
+        report.Status = "Остановлено после " + std::to_string(executed) + " выполненных строк";
+        report.State = "limit";
+      } else {
+        report.Status = kOk;
+        report.State = "finished";
+      }
+      break;
+    }
+    report.LinesExecuted = executed;
+  }
+  report.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  return report;
+}
+
+int ExitCodeOf(const TRunReport& report) {
+  if (report.State == "finished") return kExitFinished;
+  if (report.State == "stopped") return kExitStopped;
+  return report.State == "limit" ? kExitLimit : kExitError;
+}
+
+} // namespace tarvel

@@ -1,0 +1,23 @@
+#pragma once
+// The operations of the instruction set and the kinds of operands they take. Which command word
+// names which operation is said once, in the instruction table (Instructions.h).
+#include <cstdint>
+
+namespace tarvel {
+
+enum class TOpCode : uint8_t {
+  Mov, Add, Sub, Cmp, Mul, Div, Mod, Not, And, Or, Push, Pop,
+  Jp, Jz, Jnz, Jc, Jnc, Call, Ret, Loop, Int, Hlt, In, Nop
+};
+constexpr int kOperationCount = static_cast<int>(TOpCode::Nop) + 1;
+
+enum class TOperandKind : uint8_t {
+  Two,     // destination, source
+  One,     // one operand
+  Target,  // a label or a line number
+  None,    // no parameters allowed
+  Number,  // an interrupt number
+  Ignored  // parameters are ignored
+};
+
+} // namespace tarvel
