@@ -109,7 +109,7 @@ public:
 
   // IHost: the window as the interpreter's host
   void LetEventsIn() override;
-  void Wait(int32_t ms) override;
+  bool Wait(int32_t ms) override;
   bool StopRequested() override;
   uint16_t HeldKey() override { return PressedKey; }
   bool FrameShown() override;

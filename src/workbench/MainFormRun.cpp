@@ -263,9 +263,10 @@ void TMainForm::LetEventsIn() { QCoreApplication::processEvents(); }
 
 // INT 21 waits in short slices between two lines; Stop and closing the window are served
 // between the slices.
-void TMainForm::Wait(int32_t ms) {
+bool TMainForm::Wait(int32_t ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   QCoreApplication::processEvents();
+  return true;
 }
 
 // Commands, the speed bar and the window may have changed the run while events were served.
