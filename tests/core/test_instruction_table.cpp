@@ -111,9 +111,9 @@ TEST_F(InstructionTableTest, EveryCommandCountsAndTracesAlikeOnBothPaths) {
 }
 
 TEST(InstructionTable, WordsMatchInAnyCaseAndOnlyWhole) {
-  EXPECT_EQ(FindInstruction("mOv")->Operation, TOperation::Mov);
-  EXPECT_EQ(FindInstruction("in")->Operation, TOperation::In);
-  EXPECT_EQ(FindInstruction("ınt")->Operation, TOperation::Int); // dotless i upper-cases to I
+  EXPECT_EQ(FindInstruction("mOv")->Operation, TOpCode::Mov);
+  EXPECT_EQ(FindInstruction("in")->Operation, TOpCode::In);
+  EXPECT_EQ(FindInstruction("ınt")->Operation, TOpCode::Int); // dotless i upper-cases to I
   EXPECT_EQ(FindInstruction("MOVE"), nullptr);
   EXPECT_EQ(FindInstruction(""), nullptr);
   EXPECT_EQ(FindInstruction("МОV"), nullptr); // a Cyrillic М

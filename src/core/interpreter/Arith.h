@@ -18,53 +18,53 @@ struct TArithResult {
 // D is the destination's value, S the source value (for IN: the port's value), MaxPlus1 the
 // destination's MaxPlus1. DIV and MOD expect S != 0. MOV and the one-operand operations do not
 // come here.
-inline TArithResult Arith(TOperation op, int64_t d, int64_t s, int64_t maxPlus1) {
+inline TArithResult Arith(TOpCode op, int64_t d, int64_t s, int64_t maxPlus1) {
   const int64_t max = maxPlus1 - 1;
   TArithResult r;
   __int128 v = 0;
   switch (op) {
-  case TOperation::Add:
-  case TOperation::Mul:
-    v = op == TOperation::Add ? static_cast<__int128>(d) + s : static_cast<__int128>(d) * s;
+  case TOpCode::Add:
+  case TOpCode::Mul:
+    v = op == TOpCode::Add ? static_cast<__int128>(d) + s : static_cast<__int128>(d) * s;
     r.SetsC = true;
     r.C = v > max;
     if (r.C) v %= maxPlus1;
     break;
-  case TOperation::Sub:
-  case TOperation::Cmp:
+  case TOpCode::Sub:
+  case TOpCode::Cmp:
     v = static_cast<__int128>(d) - s;
     r.SetsC = true;
     r.C = v < 0;
     if (r.C) v = ((v % maxPlus1) + maxPlus1) % maxPlus1;
-    r.Store = op == TOperation::Sub;
+    r.Store = op == TOpCode::Sub;
     break;
-  case TOperation::Div: v = d / s; break;
-  case TOperation::Mod: v = d % s; break;
-  case TOperation::And: v = d & s; break;
+  case TOpCode::Div: v = d / s; break;
+  case TOpCode::Mod: v = d % s; break;
+  case TOpCode::And: v = d & s; break;
   // OR and IN can exceed the destination's width: the result is cut to it (Z is taken before).
-  case TOperation::Or: v = d | s; break;
-  case TOperation::In: v = s; break;
-  case TOperation::Mov:
-  case TOperation::Not:
-  case TOperation::Push:
-  case TOperation::Pop:
-  case TOperation::Jp:
-  case TOperation::Jz:
-  case TOperation::Jnz:
-  case TOperation::Jc:
-  case TOperation::Jnc:
-  case TOperation::Call:
-  case TOperation::Ret:
-  case TOperation::Loop:
-  case TOperation::Int:
-  case TOperation::Hlt:
-  case TOperation::Nop:
+  case TOpCode::Or: v = d | s; break;
+  case TOpCode::In: v = s; break;
+  case TOpCode::Mov:
+  case TOpCode::Not:
+  case TOpCode::Push:
+  case TOpCode::Pop:
+  case TOpCode::Jp:
+  case TOpCode::Jz:
+  case TOpCode::Jnz:
+  case TOpCode::Jc:
+  case TOpCode::Jnc:
+  case TOpCode::Call:
+  case TOpCode::Ret:
+  case TOpCode::Loop:
+  case TOpCode::Int:
+  case TOpCode::Hlt:
+  case TOpCode::Nop:
     r.Store = false;
     break;
   }
   r.Z = v == 0;
   r.Stored = static_cast<int64_t>(v);
-  if (op == TOperation::Or || op == TOperation::In) r.Stored &= max;
+  if (op == TOpCode::Or || op == TOpCode::In) r.Stored &= max;
   return r;
 }
 

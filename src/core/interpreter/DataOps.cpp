@@ -6,10 +6,10 @@
 namespace tarvel {
 
 namespace {
-std::string CountMessage(TOperation op) {
+std::string CountMessage(TOpCode op) {
   return "У команды " + std::string(InstructionOf(op).Word) + " должно быть 2 параметра";
 }
-std::string FirstParamMessage(TOperation op) {
+std::string FirstParamMessage(TOpCode op) {
   return "Первым параметром команды " + std::string(InstructionOf(op).Word) +
          " должно быть имя регистра или адрес ячейки памяти";
 }
@@ -24,7 +24,7 @@ bool TInterpreter::SourceValue(TParamType type, int64_t value, int64_t& out) con
   return false;
 }
 
-Status TInterpreter::TwoOp(TOperation op, const std::string& params) {
+Status TInterpreter::TwoOp(TOpCode op, const std::string& params) {
   size_t comma = params.find(',');
   if (comma == std::string::npos) return CountMessage(op);
   std::string_view all(params);
@@ -68,19 +68,19 @@ bool TInterpreter::ExecMov(TParamType dt, int64_t dv, TParamType st, int64_t sv)
     }
   }
   if (!IsOk(s)) return Fail(s);
-  Count(CommandSlot(TOperation::Mov));
+  Count(CommandSlot(TOpCode::Mov));
   return true;
 }
 
-bool TInterpreter::ExecTwoOp(TOperation op, TParamType dt, int64_t dv, TParamType st, int64_t sv) {
-  if (op == TOperation::Mov) return ExecMov(dt, dv, st, sv);
+bool TInterpreter::ExecTwoOp(TOpCode op, TParamType dt, int64_t dv, TParamType st, int64_t sv) {
+  if (op == TOpCode::Mov) return ExecMov(dt, dv, st, sv);
   if (dt == ptValue) return Fail(FirstParamMessage(op));
   TMachine& m = machine_;
   int64_t s = 0;
   SourceValue(st, sv, s);
-  if ((op == TOperation::Div || op == TOperation::Mod) && s == 0)
+  if ((op == TOpCode::Div || op == TOpCode::Mod) && s == 0)
     return Fail("На ноль делить нельзя");
-  if (op == TOperation::In) s = m.GetFromPort(s);
+  if (op == TOpCode::In) s = m.GetFromPort(s);
   const bool toRegister = dt == ptRegister;
   int64_t* reg = toRegister ? &m.Registers[static_cast<size_t>(dv)] : nullptr;
   const int64_t d = reg ? *reg : m.TheMemory[static_cast<size_t>(dv)];
@@ -100,16 +100,16 @@ bool TInterpreter::ExecTwoOp(TOperation op, TParamType dt, int64_t dv, TParamTyp
   return true;
 }
 
-Status TInterpreter::DoMov(const std::string& p) { return TwoOp(TOperation::Mov, p); }
-Status TInterpreter::DoAdd(const std::string& p) { return TwoOp(TOperation::Add, p); }
-Status TInterpreter::DoSub(const std::string& p) { return TwoOp(TOperation::Sub, p); }
-Status TInterpreter::DoCmp(const std::string& p) { return TwoOp(TOperation::Cmp, p); }
-Status TInterpreter::DoMul(const std::string& p) { return TwoOp(TOperation::Mul, p); }
-Status TInterpreter::DoDiv(const std::string& p) { return TwoOp(TOperation::Div, p); }
-Status TInterpreter::DoMod(const std::string& p) { return TwoOp(TOperation::Mod, p); }
-Status TInterpreter::DoAnd(const std::string& p) { return TwoOp(TOperation::And, p); }
-Status TInterpreter::DoOr(const std::string& p) { return TwoOp(TOperation::Or, p); }
-Status TInterpreter::DoIn(const std::string& p) { return TwoOp(TOperation::In, p); }
+Status TInterpreter::DoMov(const std::string& p) { return TwoOp(TOpCode::Mov, p); }
+Status TInterpreter::DoAdd(const std::string& p) { return TwoOp(TOpCode::Add, p); }
+Status TInterpreter::DoSub(const std::string& p) { return TwoOp(TOpCode::Sub, p); }
+Status TInterpreter::DoCmp(const std::string& p) { return TwoOp(TOpCode::Cmp, p); }
+Status TInterpreter::DoMul(const std::string& p) { return TwoOp(TOpCode::Mul, p); }
+Status TInterpreter::DoDiv(const std::string& p) { return TwoOp(TOpCode::Div, p); }
+Status TInterpreter::DoMod(const std::string& p) { return TwoOp(TOpCode::Mod, p); }
+Status TInterpreter::DoAnd(const std::string& p) { return TwoOp(TOpCode::And, p); }
+Status TInterpreter::DoOr(const std::string& p) { return TwoOp(TOpCode::Or, p); }
+Status TInterpreter::DoIn(const std::string& p) { return TwoOp(TOpCode::In, p); }
 
 bool TInterpreter::ExecNot(TParamType t, int64_t v) {
   TMachine& m = machine_;
@@ -125,10 +125,10 @@ bool TInterpreter::ExecNot(TParamType t, int64_t v) {
     return Fail("Параметром команды NOT должно быть имя регистра или адрес ячейки памяти");
   }
   m.Flags[FlagZIndex] = r == 0;
-  Count(CommandSlot(TOperation::Not));
+  Count(CommandSlot(TOpCode::Not));
   return true;
 }
 
-Status TInterpreter::DoNot(const std::string& params) { return OneOp(TOperation::Not, params); }
+Status TInterpreter::DoNot(const std::string& params) { return OneOp(TOpCode::Not, params); }
 
 } // namespace tarvel

@@ -28,7 +28,7 @@ enum class TLineCode : uint8_t {
 
 struct TDecodedLine {
   TLineCode Code = TLineCode::Text;
-  TOperation Op = TOperation::Nop;
+  TOpCode Op = TOpCode::Nop;
   TOperandForm DstForm = TOperandForm::Number;
   TOperandForm SrcForm = TOperandForm::Number;
   uint8_t DstReg = 0, SrcReg = 0;

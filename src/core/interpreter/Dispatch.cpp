@@ -159,30 +159,30 @@ void TInterpreter::Decode(std::string_view text, TDecodedLine& line) {
     line.Code = TLineCode::Decoded;
     if (dst.Form == TOperandForm::Register && src.Form == TOperandForm::Number) {
       switch (in->Operation) {
-      case TOperation::Mov: line.Code = TLineCode::MovRN; break;
-      case TOperation::Add: line.Code = TLineCode::AddRN; break;
-      case TOperation::Sub: line.Code = TLineCode::SubRN; break;
-      case TOperation::Cmp: line.Code = TLineCode::CmpRN; break;
-      case TOperation::Mul:
-      case TOperation::Div:
-      case TOperation::Mod:
-      case TOperation::Not:
-      case TOperation::And:
-      case TOperation::Or:
-      case TOperation::Push:
-      case TOperation::Pop:
-      case TOperation::Jp:
-      case TOperation::Jz:
-      case TOperation::Jnz:
-      case TOperation::Jc:
-      case TOperation::Jnc:
-      case TOperation::Call:
-      case TOperation::Ret:
-      case TOperation::Loop:
-      case TOperation::Int:
-      case TOperation::Hlt:
-      case TOperation::In:
-      case TOperation::Nop:
+      case TOpCode::Mov: line.Code = TLineCode::MovRN; break;
+      case TOpCode::Add: line.Code = TLineCode::AddRN; break;
+      case TOpCode::Sub: line.Code = TLineCode::SubRN; break;
+      case TOpCode::Cmp: line.Code = TLineCode::CmpRN; break;
+      case TOpCode::Mul:
+      case TOpCode::Div:
+      case TOpCode::Mod:
+      case TOpCode::Not:
+      case TOpCode::And:
+      case TOpCode::Or:
+      case TOpCode::Push:
+      case TOpCode::Pop:
+      case TOpCode::Jp:
+      case TOpCode::Jz:
+      case TOpCode::Jnz:
+      case TOpCode::Jc:
+      case TOpCode::Jnc:
+      case TOpCode::Call:
+      case TOpCode::Ret:
+      case TOpCode::Loop:
+      case TOpCode::Int:
+      case TOpCode::Hlt:
+      case TOpCode::In:
+      case TOpCode::Nop:
         break;
       }
     }
@@ -203,36 +203,36 @@ void TInterpreter::Decode(std::string_view text, TDecodedLine& line) {
     const bool label = v >= 0;
     if (!label && (params.empty() || !numbers::ParseNumber(params, v).empty())) return;
     if (v < 1 || v > LineCount()) return;
-    const std::string upper = label || in->Operation == TOperation::Call ? utf8::Upper(params) : "";
+    const std::string upper = label || in->Operation == TOpCode::Call ? utf8::Upper(params) : "";
     line.DstValue = static_cast<int32_t>(v);
     line.DstSlot = label ? Slot(CatLabel, upper) : -1;
-    if (in->Operation == TOperation::Call) line.SrcSlot = Slot(CatSubroutineCall, upper);
+    if (in->Operation == TOpCode::Call) line.SrcSlot = Slot(CatSubroutineCall, upper);
     line.Code = TLineCode::Decoded;
     switch (in->Operation) {
-    case TOperation::Jp: line.Code = TLineCode::Jp; break;
-    case TOperation::Jz: line.Code = TLineCode::Jz; break;
-    case TOperation::Jnz: line.Code = TLineCode::Jnz; break;
-    case TOperation::Jc: line.Code = TLineCode::Jc; break;
-    case TOperation::Jnc: line.Code = TLineCode::Jnc; break;
-    case TOperation::Mov:
-    case TOperation::Add:
-    case TOperation::Sub:
-    case TOperation::Cmp:
-    case TOperation::Mul:
-    case TOperation::Div:
-    case TOperation::Mod:
-    case TOperation::Not:
-    case TOperation::And:
-    case TOperation::Or:
-    case TOperation::Push:
-    case TOperation::Pop:
-    case TOperation::Call:
-    case TOperation::Ret:
-    case TOperation::Loop:
-    case TOperation::Int:
-    case TOperation::Hlt:
-    case TOperation::In:
-    case TOperation::Nop:
+    case TOpCode::Jp: line.Code = TLineCode::Jp; break;
+    case TOpCode::Jz: line.Code = TLineCode::Jz; break;
+    case TOpCode::Jnz: line.Code = TLineCode::Jnz; break;
+    case TOpCode::Jc: line.Code = TLineCode::Jc; break;
+    case TOpCode::Jnc: line.Code = TLineCode::Jnc; break;
+    case TOpCode::Mov:
+    case TOpCode::Add:
+    case TOpCode::Sub:
+    case TOpCode::Cmp:
+    case TOpCode::Mul:
+    case TOpCode::Div:
+    case TOpCode::Mod:
+    case TOpCode::Not:
+    case TOpCode::And:
+    case TOpCode::Or:
+    case TOpCode::Push:
+    case TOpCode::Pop:
+    case TOpCode::Call:
+    case TOpCode::Ret:
+    case TOpCode::Loop:
+    case TOpCode::Int:
+    case TOpCode::Hlt:
+    case TOpCode::In:
+    case TOpCode::Nop:
       break;
     }
     return;
@@ -249,7 +249,7 @@ void TInterpreter::Decode(std::string_view text, TDecodedLine& line) {
     line.Code = TLineCode::Decoded;
     return;
   case TOperandKind::Ignored:
-    line.Code = in->Operation == TOperation::Nop ? TLineCode::Empty : TLineCode::Decoded;
+    line.Code = in->Operation == TOpCode::Nop ? TLineCode::Empty : TLineCode::Decoded;
     return;
   }
 }
@@ -269,32 +269,32 @@ TLineEnd TInterpreter::ExecuteText(std::string_view line, Status& error) {
   const std::string params(paramsView);
   Status s = in->Handler ? (this->*in->Handler)(params) : kOk;
   switch (in->Operation) {
-  case TOperation::Hlt:
+  case TOpCode::Hlt:
     return TLineEnd::Halt;
-  case TOperation::Jp:
-  case TOperation::Jz:
-  case TOperation::Jnz:
-  case TOperation::Jc:
-  case TOperation::Jnc:
-  case TOperation::Call:
-  case TOperation::Ret:
-  case TOperation::Loop:
+  case TOpCode::Jp:
+  case TOpCode::Jz:
+  case TOpCode::Jnz:
+  case TOpCode::Jc:
+  case TOpCode::Jnc:
+  case TOpCode::Call:
+  case TOpCode::Ret:
+  case TOpCode::Loop:
     break; // the handler set the next line
-  case TOperation::Mov:
-  case TOperation::Add:
-  case TOperation::Sub:
-  case TOperation::Cmp:
-  case TOperation::Mul:
-  case TOperation::Div:
-  case TOperation::Mod:
-  case TOperation::Not:
-  case TOperation::And:
-  case TOperation::Or:
-  case TOperation::Push:
-  case TOperation::Pop:
-  case TOperation::Int:
-  case TOperation::In:
-  case TOperation::Nop:
+  case TOpCode::Mov:
+  case TOpCode::Add:
+  case TOpCode::Sub:
+  case TOpCode::Cmp:
+  case TOpCode::Mul:
+  case TOpCode::Div:
+  case TOpCode::Mod:
+  case TOpCode::Not:
+  case TOpCode::And:
+  case TOpCode::Or:
+  case TOpCode::Push:
+  case TOpCode::Pop:
+  case TOpCode::Int:
+  case TOpCode::In:
+  case TOpCode::Nop:
     NextLNum = LNum + 1;
     break;
   }
@@ -343,16 +343,16 @@ TLineEnd TInterpreter::ExecuteDecoded(const TDecodedLine& c, Status& error) {
   int64_t sv = 0, dv = 0;
   const int32_t target = c.DstValue;
   switch (c.Op) {
-  case TOperation::Mov:
-  case TOperation::Add:
-  case TOperation::Sub:
-  case TOperation::Cmp:
-  case TOperation::Mul:
-  case TOperation::Div:
-  case TOperation::Mod:
-  case TOperation::And:
-  case TOperation::Or:
-  case TOperation::In:
+  case TOpCode::Mov:
+  case TOpCode::Add:
+  case TOpCode::Sub:
+  case TOpCode::Cmp:
+  case TOpCode::Mul:
+  case TOpCode::Div:
+  case TOpCode::Mod:
+  case TOpCode::And:
+  case TOpCode::Or:
+  case TOpCode::In:
     if (!resolve(c.SrcForm, c.SrcReg, c.SrcValue, c.SrcSlot, sv) ||
         !resolve(c.DstForm, c.DstReg, c.DstValue, c.DstSlot, dv)) {
       NextLNum = LNum + 1;
@@ -360,41 +360,41 @@ TLineEnd TInterpreter::ExecuteDecoded(const TDecodedLine& c, Status& error) {
     }
     NextLNum = LNum + 1;
     return ExecTwoOp(c.Op, TypeOf(c.DstForm), dv, TypeOf(c.SrcForm), sv) ? TLineEnd::Next : failed();
-  case TOperation::Not:
-  case TOperation::Push:
-  case TOperation::Pop: {
-    if (c.Op != TOperation::Not) Trace(c.Op, ParamsOf(LNum));
+  case TOpCode::Not:
+  case TOpCode::Push:
+  case TOpCode::Pop: {
+    if (c.Op != TOpCode::Not) Trace(c.Op, ParamsOf(LNum));
     NextLNum = LNum + 1;
     if (!resolve(c.DstForm, c.DstReg, c.DstValue, c.DstSlot, dv)) return TLineEnd::Error;
     const TParamType t = TypeOf(c.DstForm);
-    const bool ok = c.Op == TOperation::Not ? ExecNot(t, dv) : c.Op == TOperation::Push ? ExecPush(t, dv) : ExecPop(t, dv);
+    const bool ok = c.Op == TOpCode::Not ? ExecNot(t, dv) : c.Op == TOpCode::Push ? ExecPush(t, dv) : ExecPop(t, dv);
     return ok ? TLineEnd::Next : failed();
   }
-  case TOperation::Jp:
-  case TOperation::Jz:
-  case TOperation::Jnz:
-  case TOperation::Jc:
-  case TOperation::Jnc:
-    if (c.Op == TOperation::Jp) Trace(c.Op, ParamsOf(LNum));
+  case TOpCode::Jp:
+  case TOpCode::Jz:
+  case TOpCode::Jnz:
+  case TOpCode::Jc:
+  case TOpCode::Jnc:
+    if (c.Op == TOpCode::Jp) Trace(c.Op, ParamsOf(LNum));
     if (c.DstSlot >= 0) Count(c.DstSlot);
     return ExecJump(c.Op, traceOn_ ? ParamsOf(LNum) : std::string_view(), target) ? TLineEnd::Next : failed();
-  case TOperation::Call:
+  case TOpCode::Call:
     Trace(c.Op, ParamsOf(LNum));
     if (c.DstSlot >= 0) Count(c.DstSlot);
     return ExecCall(target, {}, c.SrcSlot) ? TLineEnd::Next : failed();
-  case TOperation::Loop:
+  case TOpCode::Loop:
     if (c.DstSlot >= 0) Count(c.DstSlot);
     return ExecLoop(target) ? TLineEnd::Next : failed();
-  case TOperation::Ret:
+  case TOpCode::Ret:
     return ExecRet(ParamsOf(LNum)) ? TLineEnd::Next : failed();
-  case TOperation::Int:
+  case TOpCode::Int:
     Trace(c.Op, ParamsOf(LNum));
     Count(c.SrcSlot);
     NextLNum = LNum + 1;
     return ExecInt(c.SrcValue) ? TLineEnd::Next : failed();
-  case TOperation::Hlt:
+  case TOpCode::Hlt:
     return TLineEnd::Halt;
-  case TOperation::Nop:
+  case TOpCode::Nop:
     NextLNum = LNum + 1;
     return TLineEnd::Next;
   }

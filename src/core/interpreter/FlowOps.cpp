@@ -11,13 +11,13 @@ int64_t& TInterpreter::Sp() {
 }
 
 // NOT, PUSH and POP: one operand, the whole trimmed parameter text.
-Status TInterpreter::OneOp(TOperation op, const std::string& params) {
-  if (op != TOperation::Not) Trace(op, params);
+Status TInterpreter::OneOp(TOpCode op, const std::string& params) {
+  if (op != TOpCode::Not) Trace(op, params);
   TParamType t;
   int64_t v = 0;
   Status s = ParseParamAt(numbers::TrimView(params), t, v, 0);
   if (!IsOk(s)) return s;
-  bool ok = op == TOperation::Not ? ExecNot(t, v) : op == TOperation::Push ? ExecPush(t, v) : ExecPop(t, v);
+  bool ok = op == TOpCode::Not ? ExecNot(t, v) : op == TOpCode::Push ? ExecPush(t, v) : ExecPop(t, v);
   return ok ? kOk : err_;
 }
 
@@ -28,7 +28,7 @@ bool TInterpreter::ExecPush(TParamType t, int64_t v) {
   Sp() -= n; // lowered first: pushing the stack pointer itself stores the lowered value
   Status s = machine_.WriteToMemory(Sp(), machine_.Registers[static_cast<size_t>(v)], n);
   if (!IsOk(s)) return Fail(s);
-  Count(CommandSlot(TOperation::Push));
+  Count(CommandSlot(TOpCode::Push));
   return true;
 }
 
@@ -40,12 +40,12 @@ bool TInterpreter::ExecPop(TParamType t, int64_t v) {
   if (!IsOk(s)) return Fail(s);
   SetRegister(static_cast<size_t>(v), value);
   Sp() += n;
-  Count(CommandSlot(TOperation::Pop));
+  Count(CommandSlot(TOpCode::Pop));
   return true;
 }
 
-Status TInterpreter::DoPush(const std::string& params) { return OneOp(TOperation::Push, params); }
-Status TInterpreter::DoPop(const std::string& params) { return OneOp(TOperation::Pop, params); }
+Status TInterpreter::DoPush(const std::string& params) { return OneOp(TOpCode::Push, params); }
+Status TInterpreter::DoPop(const std::string& params) { return OneOp(TOpCode::Pop, params); }
 
 Status TInterpreter::ResolveTarget(const std::string& params, int64_t& target) {
   Status s = ParseLineNumber(params, target);
@@ -56,38 +56,38 @@ Status TInterpreter::ResolveTarget(const std::string& params, int64_t& target) {
 
 // JP and the conditional jumps once the target is resolved. JP traces before resolving its
 // target, the others only when they jump.
-bool TInterpreter::ExecJump(TOperation op, std::string_view params, int64_t target) {
+bool TInterpreter::ExecJump(TOpCode op, std::string_view params, int64_t target) {
   const auto& f = machine_.Flags;
   bool taken = true;
   switch (op) {
-  case TOperation::Jz: taken = f[FlagZIndex]; break;
-  case TOperation::Jnz: taken = !f[FlagZIndex]; break;
-  case TOperation::Jc: taken = f[FlagCIndex]; break;
-  case TOperation::Jnc: taken = !f[FlagCIndex]; break;
-  case TOperation::Jp: break;
-  case TOperation::Mov:
-  case TOperation::Add:
-  case TOperation::Sub:
-  case TOperation::Cmp:
-  case TOperation::Mul:
-  case TOperation::Div:
-  case TOperation::Mod:
-  case TOperation::Not:
-  case TOperation::And:
-  case TOperation::Or:
-  case TOperation::Push:
-  case TOperation::Pop:
-  case TOperation::Call:
-  case TOperation::Ret:
-  case TOperation::Loop:
-  case TOperation::Int:
-  case TOperation::Hlt:
-  case TOperation::In:
-  case TOperation::Nop:
+  case TOpCode::Jz: taken = f[FlagZIndex]; break;
+  case TOpCode::Jnz: taken = !f[FlagZIndex]; break;
+  case TOpCode::Jc: taken = f[FlagCIndex]; break;
+  case TOpCode::Jnc: taken = !f[FlagCIndex]; break;
+  case TOpCode::Jp: break;
+  case TOpCode::Mov:
+  case TOpCode::Add:
+  case TOpCode::Sub:
+  case TOpCode::Cmp:
+  case TOpCode::Mul:
+  case TOpCode::Div:
+  case TOpCode::Mod:
+  case TOpCode::Not:
+  case TOpCode::And:
+  case TOpCode::Or:
+  case TOpCode::Push:
+  case TOpCode::Pop:
+  case TOpCode::Call:
+  case TOpCode::Ret:
+  case TOpCode::Loop:
+  case TOpCode::Int:
+  case TOpCode::Hlt:
+  case TOpCode::In:
+  case TOpCode::Nop:
     return Fail("Неизвестная команда " + std::string(InstructionOf(op).Word));
   }
   if (taken) {
-    if (op != TOperation::Jp) Trace(op, params);
+    if (op != TOpCode::Jp) Trace(op, params);
     NextLNum = static_cast<int32_t>(target - 1);
   } else {
     NextLNum = LNum + 1;
@@ -97,24 +97,24 @@ bool TInterpreter::ExecJump(TOperation op, std::string_view params, int64_t targ
 }
 
 // The five jumps, CALL and LOOP: the target, then the operation.
-Status TInterpreter::Jump(TOperation op, const std::string& params) {
-  if (op == TOperation::Jp || op == TOperation::Call) Trace(op, params);
+Status TInterpreter::Jump(TOpCode op, const std::string& params) {
+  if (op == TOpCode::Jp || op == TOpCode::Call) Trace(op, params);
   int64_t v = 0;
   Status s = ResolveTarget(params, v);
   if (!IsOk(s)) return s;
-  bool ok = op == TOperation::Call   ? ExecCall(v, params, -1)
-            : op == TOperation::Loop ? ExecLoop(v)
+  bool ok = op == TOpCode::Call   ? ExecCall(v, params, -1)
+            : op == TOpCode::Loop ? ExecLoop(v)
                                      : ExecJump(op, params, v);
   return ok ? kOk : err_;
 }
 
-Status TInterpreter::DoJp(const std::string& params) { return Jump(TOperation::Jp, params); }
-Status TInterpreter::DoJz(const std::string& params) { return Jump(TOperation::Jz, params); }
-Status TInterpreter::DoJnz(const std::string& params) { return Jump(TOperation::Jnz, params); }
-Status TInterpreter::DoJc(const std::string& params) { return Jump(TOperation::Jc, params); }
-Status TInterpreter::DoJnc(const std::string& params) { return Jump(TOperation::Jnc, params); }
-Status TInterpreter::DoCall(const std::string& params) { return Jump(TOperation::Call, params); }
-Status TInterpreter::DoLoop(const std::string& params) { return Jump(TOperation::Loop, params); }
+Status TInterpreter::DoJp(const std::string& params) { return Jump(TOpCode::Jp, params); }
+Status TInterpreter::DoJz(const std::string& params) { return Jump(TOpCode::Jz, params); }
+Status TInterpreter::DoJnz(const std::string& params) { return Jump(TOpCode::Jnz, params); }
+Status TInterpreter::DoJc(const std::string& params) { return Jump(TOpCode::Jc, params); }
+Status TInterpreter::DoJnc(const std::string& params) { return Jump(TOpCode::Jnc, params); }
+Status TInterpreter::DoCall(const std::string& params) { return Jump(TOpCode::Call, params); }
+Status TInterpreter::DoLoop(const std::string& params) { return Jump(TOpCode::Loop, params); }
 
 // CallSlot: the subroutine's counter slot of a decoded line, -1 to count it by Params.
 bool TInterpreter::ExecCall(int64_t target, std::string_view params, int32_t callSlot) {
@@ -123,7 +123,7 @@ bool TInterpreter::ExecCall(int64_t target, std::string_view params, int32_t cal
   Status s = machine_.WriteToMemoryW(Sp(), static_cast<uint16_t>(LNum + 1));
   if (!IsOk(s)) return Fail(s);
   NextLNum = static_cast<int32_t>(target - 1);
-  Count(CommandSlot(TOperation::Call));
+  Count(CommandSlot(TOpCode::Call));
   int32_t i = 0;
   if (callSlot >= 0) {
     Count(callSlot);
@@ -136,7 +136,7 @@ bool TInterpreter::ExecCall(int64_t target, std::string_view params, int32_t cal
 }
 
 bool TInterpreter::ExecRet(std::string_view params) {
-  Trace(TOperation::Ret, params);
+  Trace(TOpCode::Ret, params);
   if (!params.empty()) return Fail("У команды ret не должно быть параметров");
   const int64_t sp = Sp();
   if (sp < 0 || sp + 1 >= static_cast<int64_t>(machine_.MemorySize)) return Fail("Выход за пределы памяти");
@@ -144,7 +144,7 @@ bool TInterpreter::ExecRet(std::string_view params) {
   int32_t v = mem[static_cast<size_t>(sp)] + 256 * mem[static_cast<size_t>(sp + 1)];
   Sp() = sp + 2;
   NextLNum = v;
-  Count(CommandSlot(TOperation::Ret));
+  Count(CommandSlot(TOpCode::Ret));
   if (!stats_.Subroutines.empty()) {
     TSubroutine& top = stats_.Subroutines.back();
     top.LinesCount = LNum - top.StartLine;
@@ -162,7 +162,7 @@ bool TInterpreter::ExecLoop(int64_t target) {
   int64_t& counter = machine_.Registers[c];
   counter = counter == 0 ? machine_.RegisterDescriptions[c].Max : counter - 1;
   NextLNum = counter != 0 ? static_cast<int32_t>(target - 1) : LNum + 1;
-  Count(CommandSlot(TOperation::Loop));
+  Count(CommandSlot(TOpCode::Loop));
   return true;
 }
 
@@ -179,7 +179,7 @@ bool TInterpreter::ExecInt(int64_t number) {
 }
 
 Status TInterpreter::DoInt(const std::string& params) {
-  Trace(TOperation::Int, params);
+  Trace(TOpCode::Int, params);
   int64_t v = 0;
   Status s = ParseNumber(params, v, true);
   return !IsOk(s)      ? s

@@ -14,7 +14,7 @@ using THandler = Status (TInterpreter::*)(const std::string& params);
 struct TInstruction {
   std::string_view Word;     // as matched, upper case
   TOperandKind Operands;
-  TOperation Operation;
+  TOpCode Operation;
   std::string_view Counter;  // statistics counter (category "команда"); empty: not counted here
   std::string_view Trace;    // first word of the level-10 trace line; empty: no trace
   std::string_view TraceSp;  // text before the stack pointer's value in the trace line
@@ -25,33 +25,33 @@ inline constexpr std::string_view kSpTrace = " when Stack pointer=";
 
 // In the order the command words are matched; the row of an operation is at its own index.
 inline constexpr std::array<TInstruction, kOperationCount> kInstructions = {{
-    {"MOV", TOperandKind::Two, TOperation::Mov, "MOV", "", "", &TInterpreter::DoMov},
-    {"ADD", TOperandKind::Two, TOperation::Add, "ADD", "", "", &TInterpreter::DoAdd},
-    {"SUB", TOperandKind::Two, TOperation::Sub, "SUB", "", "", &TInterpreter::DoSub},
-    {"CMP", TOperandKind::Two, TOperation::Cmp, "CMP", "", "", &TInterpreter::DoCmp},
-    {"MUL", TOperandKind::Two, TOperation::Mul, "MUL", "", "", &TInterpreter::DoMul},
-    {"DIV", TOperandKind::Two, TOperation::Div, "DIV", "", "", &TInterpreter::DoDiv},
-    {"MOD", TOperandKind::Two, TOperation::Mod, "MOD", "", "", &TInterpreter::DoMod},
-    {"NOT", TOperandKind::One, TOperation::Not, "NOT", "", "", &TInterpreter::DoNot},
-    {"AND", TOperandKind::Two, TOperation::And, "AND", "", "", &TInterpreter::DoAnd},
-    {"OR", TOperandKind::Two, TOperation::Or, "OR", "", "", &TInterpreter::DoOr},
-    {"PUSH", TOperandKind::One, TOperation::Push, "PUSH", "push", kSpTrace, &TInterpreter::DoPush},
-    {"POP", TOperandKind::One, TOperation::Pop, "POP", "pop", " when StackPointer=", &TInterpreter::DoPop},
-    {"JP", TOperandKind::Target, TOperation::Jp, "JP", "jp", "", &TInterpreter::DoJp},
-    {"JZ", TOperandKind::Target, TOperation::Jz, "JZ", "jz", "", &TInterpreter::DoJz},
-    {"JNZ", TOperandKind::Target, TOperation::Jnz, "JNZ", "jnz", "", &TInterpreter::DoJnz},
-    {"JC", TOperandKind::Target, TOperation::Jc, "JC", "jc", "", &TInterpreter::DoJc},
-    {"JNC", TOperandKind::Target, TOperation::Jnc, "JNC", "jnc", "", &TInterpreter::DoJnc},
-    {"CALL", TOperandKind::Target, TOperation::Call, "CALL", "call", kSpTrace, &TInterpreter::DoCall},
-    {"RET", TOperandKind::None, TOperation::Ret, "RET", "ret", kSpTrace, &TInterpreter::DoRet},
-    {"LOOP", TOperandKind::Target, TOperation::Loop, "LOOP", "", "", &TInterpreter::DoLoop},
-    {"INT", TOperandKind::Number, TOperation::Int, "", "int", "", &TInterpreter::DoInt},
-    {"HLT", TOperandKind::Ignored, TOperation::Hlt, "", "", "", nullptr},
-    {"IN", TOperandKind::Two, TOperation::In, "IN", "", "", &TInterpreter::DoIn},
-    {"NOP", TOperandKind::Ignored, TOperation::Nop, "", "", "", nullptr},
+    {"MOV", TOperandKind::Two, TOpCode::Mov, "MOV", "", "", &TInterpreter::DoMov},
+    {"ADD", TOperandKind::Two, TOpCode::Add, "ADD", "", "", &TInterpreter::DoAdd},
+    {"SUB", TOperandKind::Two, TOpCode::Sub, "SUB", "", "", &TInterpreter::DoSub},
+    {"CMP", TOperandKind::Two, TOpCode::Cmp, "CMP", "", "", &TInterpreter::DoCmp},
+    {"MUL", TOperandKind::Two, TOpCode::Mul, "MUL", "", "", &TInterpreter::DoMul},
+    {"DIV", TOperandKind::Two, TOpCode::Div, "DIV", "", "", &TInterpreter::DoDiv},
+    {"MOD", TOperandKind::Two, TOpCode::Mod, "MOD", "", "", &TInterpreter::DoMod},
+    {"NOT", TOperandKind::One, TOpCode::Not, "NOT", "", "", &TInterpreter::DoNot},
+    {"AND", TOperandKind::Two, TOpCode::And, "AND", "", "", &TInterpreter::DoAnd},
+    {"OR", TOperandKind::Two, TOpCode::Or, "OR", "", "", &TInterpreter::DoOr},
+    {"PUSH", TOperandKind::One, TOpCode::Push, "PUSH", "push", kSpTrace, &TInterpreter::DoPush},
+    {"POP", TOperandKind::One, TOpCode::Pop, "POP", "pop", " when StackPointer=", &TInterpreter::DoPop},
+    {"JP", TOperandKind::Target, TOpCode::Jp, "JP", "jp", "", &TInterpreter::DoJp},
+    {"JZ", TOperandKind::Target, TOpCode::Jz, "JZ", "jz", "", &TInterpreter::DoJz},
+    {"JNZ", TOperandKind::Target, TOpCode::Jnz, "JNZ", "jnz", "", &TInterpreter::DoJnz},
+    {"JC", TOperandKind::Target, TOpCode::Jc, "JC", "jc", "", &TInterpreter::DoJc},
+    {"JNC", TOperandKind::Target, TOpCode::Jnc, "JNC", "jnc", "", &TInterpreter::DoJnc},
+    {"CALL", TOperandKind::Target, TOpCode::Call, "CALL", "call", kSpTrace, &TInterpreter::DoCall},
+    {"RET", TOperandKind::None, TOpCode::Ret, "RET", "ret", kSpTrace, &TInterpreter::DoRet},
+    {"LOOP", TOperandKind::Target, TOpCode::Loop, "LOOP", "", "", &TInterpreter::DoLoop},
+    {"INT", TOperandKind::Number, TOpCode::Int, "", "int", "", &TInterpreter::DoInt},
+    {"HLT", TOperandKind::Ignored, TOpCode::Hlt, "", "", "", nullptr},
+    {"IN", TOperandKind::Two, TOpCode::In, "IN", "", "", &TInterpreter::DoIn},
+    {"NOP", TOperandKind::Ignored, TOpCode::Nop, "", "", "", nullptr},
 }};
 
-constexpr const TInstruction& InstructionOf(TOperation op) {
+constexpr const TInstruction& InstructionOf(TOpCode op) {
   return kInstructions[static_cast<size_t>(op)];
 }
 
@@ -75,7 +75,7 @@ inline constexpr std::array<TInterruptService, 3> kInterrupts = {{
 }};
 
 // Counter slots: one per row (used by the rows that count), then one per interrupt service.
-constexpr int32_t CommandSlot(TOperation op) { return static_cast<int32_t>(op); }
+constexpr int32_t CommandSlot(TOpCode op) { return static_cast<int32_t>(op); }
 constexpr int32_t InterruptSlot(size_t service) {
   return kOperationCount + static_cast<int32_t>(service);
 }

@@ -133,16 +133,16 @@ private:
   Status AddressTest(int64_t address) const;
   bool SourceValue(TParamType type, int64_t value, int64_t& out) const;
 
-  Status TwoOp(TOperation op, const std::string& params);
-  Status OneOp(TOperation op, const std::string& params);
-  Status Jump(TOperation op, const std::string& params);
-  bool ExecTwoOp(TOperation op, TParamType dt, int64_t dv, TParamType st, int64_t sv);
+  Status TwoOp(TOpCode op, const std::string& params);
+  Status OneOp(TOpCode op, const std::string& params);
+  Status Jump(TOpCode op, const std::string& params);
+  bool ExecTwoOp(TOpCode op, TParamType dt, int64_t dv, TParamType st, int64_t sv);
   bool ExecMov(TParamType dt, int64_t dv, TParamType st, int64_t sv);
   bool ExecNot(TParamType t, int64_t v);
   bool ExecPush(TParamType t, int64_t v);
   bool ExecPop(TParamType t, int64_t v);
   Status ResolveTarget(const std::string& params, int64_t& target);
-  bool ExecJump(TOperation op, std::string_view params, int64_t target);
+  bool ExecJump(TOpCode op, std::string_view params, int64_t target);
   bool ExecCall(int64_t target, std::string_view params, int32_t callSlot);
   bool ExecRet(std::string_view params);
   bool ExecLoop(int64_t target);
@@ -170,7 +170,7 @@ private:
   void ResyncSlots();
 
   // Level-10 trace lines, built from the instruction table.
-  void Trace(TOperation op, std::string_view params);
+  void Trace(TOpCode op, std::string_view params);
   std::string_view ParamsOf(int32_t lineIndex) const;
   int64_t& Sp();
   void SetRegister(size_t index, int64_t value);

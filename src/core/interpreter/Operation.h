@@ -5,11 +5,11 @@
 
 namespace tarvel {
 
-enum class TOperation : uint8_t {
+enum class TOpCode : uint8_t {
   Mov, Add, Sub, Cmp, Mul, Div, Mod, Not, And, Or, Push, Pop,
   Jp, Jz, Jnz, Jc, Jnc, Call, Ret, Loop, Int, Hlt, In, Nop
 };
-constexpr int kOperationCount = static_cast<int>(TOperation::Nop) + 1;
+constexpr int kOperationCount = static_cast<int>(TOpCode::Nop) + 1;
 
 enum class TOperandKind : uint8_t {
   Two,     // destination, source

@@ -81,7 +81,7 @@ void TInterpreter::ResyncSlots() {
   slotsGeneration_ = stats_.Generation();
 }
 
-void TInterpreter::Trace(TOperation op, std::string_view params) {
+void TInterpreter::Trace(TOpCode op, std::string_view params) {
   if (traceOn_ && !InstructionOf(op).Trace.empty())
     logger_->WriteToLog(10, TraceLine(InstructionOf(op), params, Sp()), 0);
 }

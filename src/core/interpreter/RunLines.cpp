@@ -95,7 +95,7 @@ TRunResult TInterpreter::Run(uint64_t maxLines, IHost* host) {
           if (d.SrcValue > desc[d.DstReg].Max) break; // the text's message comes from ExecuteAt
           count(d.SrcSlot);
           regs[d.DstReg] = d.SrcValue;
-          count(CommandSlot(TOperation::Mov));
+          count(CommandSlot(TOpCode::Mov));
           ++l;
           continue;
         case TLineCode::AddRN: {
@@ -107,7 +107,7 @@ TRunResult TInterpreter::Run(uint64_t maxLines, IHost* host) {
           flags[FlagZIndex] = v == 0;
           flags[FlagCIndex] = c;
           regs[d.DstReg] = v;
-          count(CommandSlot(TOperation::Add));
+          count(CommandSlot(TOpCode::Add));
           ++l;
           continue;
         }
@@ -122,9 +122,9 @@ TRunResult TInterpreter::Run(uint64_t maxLines, IHost* host) {
           flags[FlagCIndex] = c;
           if (d.Code == TLineCode::SubRN) {
             regs[d.DstReg] = v;
-            count(CommandSlot(TOperation::Sub));
+            count(CommandSlot(TOpCode::Sub));
           } else {
-            count(CommandSlot(TOperation::Cmp));
+            count(CommandSlot(TOpCode::Cmp));
           }
           ++l;
           continue;
