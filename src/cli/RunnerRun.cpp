@@ -28,8 +28,10 @@ extern "C" void RequestStop(int) { gStopRequested = 1; }
 class TRunnerHost : public IHost {
 public:
   explicit TRunnerHost(bool noDelay) : noDelay_(noDelay) {}
-  void Wait(int32_t ms) override {
-    if (!noDelay_) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  bool Wait(int32_t ms) override {
+    if (noDelay_) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return true;
   }
   bool StopRequested() override { return gStopRequested != 0; }
   uint16_t HeldKey() override { return Key; }

@@ -101,7 +101,7 @@ public:
 
   // The window as the interpreter's host (run control decides about stopping)
   void LetEventsIn();
-  void Wait(int32_t ms);
+  bool Wait(int32_t ms);
   uint16_t HeldKey() const { return PressedKey; }
   bool FrameShown();
 

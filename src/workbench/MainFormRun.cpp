@@ -41,7 +41,7 @@ public:
   int SpeedPosition() const override { return form_.speedBar_->value(); }
   int SpeedMaximum() const override { return form_.speedBar_->maximum(); }
   void LetEventsIn() override { form_.LetEventsIn(); }
-  void Wait(int32_t ms) override { form_.Wait(ms); }
+  bool Wait(int32_t ms) override { return form_.Wait(ms); }
   uint16_t HeldKey() override { return form_.HeldKey(); }
   bool FrameShown() override { return form_.FrameShown(); }
   void CheckTaskComplete() override { form_.CheckTaskComplete(); }
@@ -123,11 +123,11 @@ void TMainForm::LetEventsIn() { QCoreApplication::processEvents(); }
 
 // INT 21 waits in short slices between two lines; Stop and closing the window are served
 // between the slices.
-void TMainForm::Wait(int32_t ms) {
+bool TMainForm::Wait(int32_t ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   QCoreApplication::processEvents();
+  return true;
 }
-
 
 bool TMainForm::FrameShown() { return std::exchange(frameShown_, false); }
 

@@ -20,9 +20,10 @@ inline std::vector<std::string> Lines(const std::string& text) {
 // Records the waits and hands over a held key; a stop request can be set.
 class TTestHost : public IHost {
 public:
-  void Wait(int32_t ms) override {
+  bool Wait(int32_t ms) override {
     DelayedMs += ms;
     ++Waits;
+    return true;
   }
   bool StopRequested() override { return Stop; }
   uint16_t HeldKey() override { return Key; }

@@ -33,8 +33,9 @@ public:
     ++Events;
     if (OnEvents) OnEvents();
   }
-  void Wait(int32_t) override {
+  bool Wait(int32_t) override {
     if (OnWait) OnWait();
+    return true;
   }
   void CheckTaskComplete() override { ++Checks; }
   void ContinuousRunEnded() override { ++Ended; }

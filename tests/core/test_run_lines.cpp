@@ -34,10 +34,11 @@ TEST_F(InterpreterTest, RunsWithoutAHost) {
 // A host that asks to stop after a number of waits.
 class TStoppingHost : public TTestHost {
 public:
-  void Wait(int32_t ms) override {
+  bool Wait(int32_t ms) override {
     TTestHost::Wait(ms);
     Longest = std::max(Longest, ms);
     if (Waits >= StopAfter) Stop = true;
+    return true;
   }
   int64_t StopAfter = 0;
   int32_t Longest = 0;
@@ -70,6 +71,17 @@ TEST_F(InterpreterTest, DelaysAreWaitedInShortSlicesThatAStopEnds) {
   ASSERT_EQ(interp.InitProgram(Lines("MOV A, 86H\nMOV C, 2147483647\nINT 21\nMOV B, 1")), "Ok");
   EXPECT_EQ(interp.RunLines(1000, &stopped).End, rlStopRequested);
   EXPECT_EQ(stopped.Waits, 0);
+
+  // A host that does not wait is asked once, not for every slice of 23 days.
+  class TNoWaitHost : public IHost {
+  public:
+    bool Wait(int32_t) override { return ++Asked, false; }
+    int Asked = 0;
+  } noWait;
+  ASSERT_EQ(interp.InitProgram(Lines("MOV A, 86H\nMOV C, 2147483647\nINT 21\nMOV B, 1")), "Ok");
+  EXPECT_EQ(interp.RunLines(1000, &noWait).End, rlEndOfText);
+  EXPECT_EQ(noWait.Asked, 1);
+  EXPECT_EQ(Reg(RegisterBIndex), 1);
 }
 
 // The key and the frame come from the host when the run starts and whenever it is let in.

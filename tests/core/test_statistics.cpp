@@ -40,16 +40,19 @@ TEST(Statistics, MinSubroutineLength) {
   EXPECT_EQ(s.MinSubroutineLength(), 2);
 }
 
-TEST(Statistics, CachedReferencesSurviveClear) {
+// The interpreter counts by index until the generation changes.
+TEST(Statistics, IndexesHoldUntilClear) {
   TStatistics s;
-  TStatRef ref{CatCommand, "SUB", 0, -1};
   s.IncProperty(CatNumber, "1");
-  EXPECT_EQ(s.IncProperty(ref), 1);
-  EXPECT_EQ(s.IncProperty(ref), 1);
+  const int32_t sub = s.IncProperty(CatCommand, "SUB");
+  const uint64_t generation = s.Generation();
+  s.IncAt(sub);
+  s.IncProperty(CatLabel, "L");
+  EXPECT_EQ(s.Generation(), generation);
+  EXPECT_EQ(s.PropertyValue(CatCommand, "SUB"), 2);
   s.Clear();
+  EXPECT_NE(s.Generation(), generation);
   EXPECT_TRUE(s.Data().empty());
-  EXPECT_EQ(s.IncProperty(ref), 0); // resolved again after the registry was emptied
-  EXPECT_EQ(s.PropertyValue(CatCommand, "SUB"), 1);
 }
 
 } // namespace

@@ -12,8 +12,12 @@ public:
   // Called between two lines about once a millisecond (the window serves its events here).
   // The run re-reads the stop request, the held key and the frame afterwards.
   virtual void LetEventsIn() {}
-  // Blocks for Ms milliseconds; the core asks for at most kDelaySliceMs at a time.
-  virtual void Wait(int32_t ms) { (void)ms; }
+  // Blocks for Ms milliseconds; the core asks for at most kDelaySliceMs at a time. False: this
+  // host does not wait at all, and the rest of the delay is skipped.
+  virtual bool Wait(int32_t ms) {
+    (void)ms;
+    return false;
+  }
   // True ends the run after the line just executed.
   virtual bool StopRequested() { return false; }
   // The key held down (classic virtual-key code), 0 when none: read by INT 22.

@@ -20,7 +20,7 @@ class TRunControl::THost : public IHost {
 public:
   THost(TRunControl& control) : control_(control), state_(control.ProgramState) {}
   void LetEventsIn() override { control_.view_.LetEventsIn(); }
-  void Wait(int32_t ms) override { control_.view_.Wait(ms); }
+  bool Wait(int32_t ms) override { return control_.view_.Wait(ms); }
   uint16_t HeldKey() override { return control_.view_.HeldKey(); }
   bool FrameShown() override { return control_.view_.FrameShown(); }
   bool StopRequested() override {

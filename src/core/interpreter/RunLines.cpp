@@ -16,7 +16,7 @@ void TInterpreter::WaitDelay(IHost* host) {
   if (!host) return;
   while (ms > 0 && !host->StopRequested()) {
     const int32_t slice = static_cast<int32_t>(std::min<int64_t>(ms, kDelaySliceMs));
-    host->Wait(slice);
+    if (!host->Wait(slice)) return;
     ms -= slice;
   }
 }

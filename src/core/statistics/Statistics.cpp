@@ -57,16 +57,6 @@ int32_t TStatistics::IncProperty(int32_t propCat, const std::string& propName) {
   return it->second;
 }
 
-int32_t TStatistics::IncProperty(const TStatRef& ref) {
-  if (ref.Generation == generation_) {
-    ++data_[static_cast<size_t>(ref.Index)].Value;
-    return ref.Index;
-  }
-  ref.Index = IncProperty(ref.Category, ref.Name);
-  ref.Generation = generation_;
-  return ref.Index;
-}
-
 int32_t TStatistics::MinSubroutineLength() const {
   int32_t best = std::numeric_limits<int32_t>::max();
   for (const auto& p : data_) {

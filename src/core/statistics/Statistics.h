@@ -31,15 +31,6 @@ struct TSubroutine {
   int32_t LinesCount = 0;
 };
 
-// A counter reference that remembers where its property sits, so the interpreter's hot path
-// counts without looking the name up again. Valid while the registry's generation is unchanged.
-struct TStatRef {
-  int32_t Category = 0;
-  std::string Name;
-  mutable uint64_t Generation = 0;
-  mutable int32_t Index = -1;
-};
-
 class TStatistics {
 public:
   void Clear();
@@ -49,7 +40,6 @@ public:
   int32_t CatPropertiesCountExceptOf(int32_t propCat, const std::string& propName) const;
   int32_t SetProperty(int32_t propCat, const std::string& propName, int64_t propValue);
   int32_t IncProperty(int32_t propCat, const std::string& propName);
-  int32_t IncProperty(const TStatRef& ref); // same effect, without a lookup once resolved
   // Counts the property at Index once more (an index IncProperty returned since the last Clear).
   void IncAt(int32_t index) { ++data_[static_cast<size_t>(index)].Value; }
   // The properties for counting in place; valid until a property is added or Clear.
