@@ -23,12 +23,16 @@ void* operator new(size_t size) {
   gPeak = std::max(gPeak, gHeld);
   return p;
 }
+// GCC takes the free() below for a mismatch with operator new; both are the ones defined here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept {
   if (!p) return;
   gHeld -= malloc_usable_size(p);
   std::free(p);
 }
 void operator delete(void* p, size_t) noexcept { operator delete(p); }
+#pragma GCC diagnostic pop
 
 namespace tarvel {
 namespace {

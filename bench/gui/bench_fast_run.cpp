@@ -17,6 +17,7 @@
 
 #include "AppContext.h"
 #include "Dialogs.h"
+#include "ScriptedDialogs.h"
 #include "MainForm.h"
 #include "ProgramEditor.h"
 #include "ScreenBox.h"

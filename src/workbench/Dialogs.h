@@ -3,7 +3,6 @@
 // Qt dialogs and tests answer from a script without ever blocking.
 #include <QString>
 #include <QStringList>
-#include <deque>
 
 class QWidget;
 
@@ -38,28 +37,6 @@ public:
   void ShowErrorDialog(const QString& text) override;
   QString OpenFileName(QWidget* parent) override;
   QString SaveFileName(QWidget* parent) override;
-};
-
-// Answers from queues and records what was shown; for tests and unattended runs.
-// An empty answer queue answers "Отмена"; an empty file-name queue cancels the dialog.
-class TScriptedDialogs : public IDialogs {
-public:
-  void ShowMessage(const QString& text) override { Messages << text; }
-  TModalResult AskYesNoCancel(const QString& caption, const QString& message,
-                              TMsgDlgType msgType, TDefaultButton defaultButton) override;
-  void ShowErrorDialog(const QString& text) override { Errors << text; }
-  QString OpenFileName(QWidget*) override { return Next(OpenNames); }
-  QString SaveFileName(QWidget*) override { return Next(SaveNames); }
-
-  std::deque<TModalResult> Answers;
-  std::deque<QString> OpenNames;
-  std::deque<QString> SaveNames;
-  QStringList Messages;
-  QStringList Errors;
-  QStringList Questions;
-
-private:
-  static QString Next(std::deque<QString>& queue);
 };
 
 } // namespace tarvel

@@ -9,6 +9,7 @@
 
 #include "AppContext.h"
 #include "Dialogs.h"
+#include "ScriptedDialogs.h"
 #include "MainForm.h"
 
 namespace tarvel {

@@ -12,6 +12,7 @@
 
 #include "AppContext.h"
 #include "Dialogs.h"
+#include "ScriptedDialogs.h"
 #include "MainForm.h"
 #include "ProgramEditor.h"
 #include "TaskFlow.h"
