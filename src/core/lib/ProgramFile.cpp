@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "lib/FileErrors.h"
 #include "lib/Utf8.h"
 
 namespace tarvel {
@@ -129,15 +130,15 @@ Status DecodeProgramText(std::string_view bytes, const std::string& name, std::s
 }
 
 Status ReadProgramFile(const std::string& path, std::string& text) {
-  const std::string cannot = "Не удается прочитать файл " + path + ": ";
+  const std::string what = "Не удается прочитать файл";
   namespace fs = std::filesystem;
   std::error_code ec;
   const fs::file_status st = fs::status(path, ec);
-  if (!fs::exists(st)) return cannot + "файл не найден";
-  if (fs::is_directory(st)) return cannot + "это папка";
+  if (!fs::exists(st)) return FileErrorText(what, path, ENOENT);
+  if (fs::is_directory(st)) return FileErrorText(what, path, EISDIR);
   if (fs::is_regular_file(st) && fs::file_size(path, ec) > MaxProgramFileBytes) return TooLarge(path);
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!f) return cannot + (errno == EACCES ? "нет доступа" : "файл не открывается");
+  if (!f) return FileErrorText(what, path, errno);
   // Read at most one byte more than allowed: a device or a pipe has no size to look at first.
   std::string bytes;
   char buf[65536];
@@ -145,7 +146,7 @@ Status ReadProgramFile(const std::string& path, std::string& text) {
     bytes.append(buf, got);
     if (bytes.size() > MaxProgramFileBytes) return TooLarge(path);
   }
-  if (std::ferror(f.get())) return cannot + "ошибка чтения";
+  if (std::ferror(f.get())) return FileErrorText(what, path, EIO);
   return DecodeProgramText(bytes, path, text);
 }
 
