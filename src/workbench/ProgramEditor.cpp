@@ -81,6 +81,7 @@ TProgramEditor::TProgramEditor(QWidget* parent)
   setMarginSensitivity(0, true);
   setMarginType(1, NumberMargin);
   setMarginLineNumbers(1, true);
+  setMarginMarkerMask(1, 0); // marks stay in their own column, off the line numbers
   setMargins(4);
   setMarginType(2, SymbolMargin); // a 2-pixel separator before the folding column
   setMarginWidth(2, 2);
