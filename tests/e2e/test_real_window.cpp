@@ -2,7 +2,8 @@
 // its own Xvfb; the first assignment's window must open by itself, a program drawing the asked
 // letter is typed into the editor and started with F5 through synthetic X input, the success is
 // announced and the second assignment's window follows, and the virtual monitor on screen must
-// show exactly the pixels the program lit.
+// show exactly the pixels the program lit. Then a click in the editor's gutter sets a breakpoint,
+// and F5 must stop a new run before that line: the line highlighted, the picture half drawn.
 // Exit code 77 (skipped) when Xvfb or xdotool is not installed.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
