@@ -2,6 +2,8 @@
 #include <benchmark/benchmark.h>
 
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "interpreter/Interpreter.h"
 #include "lib/ProgramFile.h"
@@ -16,11 +18,13 @@ std::vector<std::string> Lines(const char* text) {
   return out;
 }
 
-void RunProgram(benchmark::State& state, const char* program, bool decoding) {
+void RunProgram(benchmark::State& state, const char* program, bool decoding,
+                std::vector<int32_t> breakpoints = {}) {
   TMachine machine;
   TStatistics stats;
   TInterpreter interp(machine, stats);
   interp.SetLineDecoding(decoding);
+  interp.SetBreakpoints(std::move(breakpoints));
   IHost host; // let in about once a millisecond, as the window is
   const auto lines = Lines(program);
   uint64_t executed = 0;
@@ -53,10 +57,16 @@ const char* kVideoFill = "MOV C, 50\n"
                          "LOOP again\n";
 
 void BM_Countdown(benchmark::State& s) { RunProgram(s, kCountdown, true); }
+// The countdown, a HLT and a line after it: argument 1 sets a breakpoint there, never reached.
+void BM_CountdownBreakpoint(benchmark::State& s) {
+  static const std::string program = std::string(kCountdown) + "HLT\nNOP\n";
+  RunProgram(s, program.c_str(), true, s.range(0) ? std::vector<int32_t>{10} : std::vector<int32_t>{});
+}
 void BM_CountdownText(benchmark::State& s) { RunProgram(s, kCountdown, false); }
 void BM_VideoFill(benchmark::State& s) { RunProgram(s, kVideoFill, true); }
 BENCHMARK(BM_Countdown)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CountdownText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountdownBreakpoint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VideoFill)->Unit(benchmark::kMillisecond);
 
 } // namespace

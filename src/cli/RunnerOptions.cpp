@@ -13,6 +13,8 @@ const char* const RunnerUsage =
     "  --max-lines N      stop after N executed lines (default 100000000)\n"
     "  --keys LINE:CODE[,LINE:CODE...]  held key CODE (0 = none) from executed line LINE on\n"
     "  --port-every N     set port 3DAH to 8 after every N executed lines (default 1000)\n"
+    "  --break LINE[,LINE...]  stop before the first of these program lines reached and print\n"
+    "                     the state (a comment or empty line: the next executable line)\n"
     "  --no-delay         INT 21 waits do not sleep\n"
     "  --json             print one JSON object (an array for several programs)\n"
     "  --task SPEC        judge the run against an assignment: letter:Ж, letter-at:Ж,X,Y,\n"
@@ -22,8 +24,8 @@ const char* const RunnerUsage =
     "  --seed S           random seed of --new-task (default: from the clock)\n"
     "  --client-ip IP     this computer's address for tasks bound to computers\n"
     "Exit codes: 0 finished (and the assignment met), 1 stopped on an error, 2 bad usage or\n"
-    "settings, 3 line limit, 4 finished but the assignment not met, 130 stopped by Ctrl+C or a\n"
-    "termination request; several programs: the worst.\n";
+    "settings, 3 line limit, 4 finished but the assignment not met, 5 stopped at a breakpoint,\n"
+    "130 stopped by Ctrl+C or a termination request; several programs: the worst.\n";
 
 namespace {
 template <typename T> bool ToNumber(const std::string& s, T& out) {
@@ -50,6 +52,21 @@ bool ParseKeys(const std::string& list, std::vector<std::pair<uint64_t, uint16_t
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   return true;
 }
+
+bool ParseLines(const std::string& list, std::vector<int32_t>& lines) {
+  size_t start = 0;
+  for (;;) {
+    size_t comma = list.find(',', start);
+    int32_t line = 0;
+    if (!ToNumber(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start),
+                  line) ||
+        line < 1)
+      return false;
+    lines.push_back(line);
+    if (comma == std::string::npos) return true;
+    start = comma + 1;
+  }
+}
 } // namespace
 
 bool ParseRunnerOptions(int argc, char** argv, TRunnerOptions& o, std::string& error) {
@@ -75,6 +92,8 @@ bool ParseRunnerOptions(int argc, char** argv, TRunnerOptions& o, std::string& e
         return error = "bad --port-every value", false;
     } else if (a == "--keys") {
       if (!value(v) || !ParseKeys(v, o.Keys)) return error = "bad --keys value", false;
+    } else if (a == "--break") {
+      if (!value(v) || !ParseLines(v, o.Breaks)) return error = "bad --break value", false;
     } else if (a == "--no-delay") {
       o.NoDelay = true;
     } else if (a == "--json") {

@@ -12,6 +12,7 @@ struct TRunnerOptions {
   uint64_t MaxLines = 100000000;
   std::vector<std::pair<uint64_t, uint16_t>> Keys; // before executed line N the held key becomes CODE
   uint64_t PortEvery = 1000;
+  std::vector<int32_t> Breaks; // --break: 1-based lines
   bool NoDelay = false;
   bool Json = false;
   std::string Program; // the first of Programs

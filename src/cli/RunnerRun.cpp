@@ -81,6 +81,9 @@ TRunReport RunProgram(TInterpreter& interp, const TRunnerOptions& opt,
   TRunnerHost host(opt.NoDelay);
   TRunReport report;
   const auto started = std::chrono::steady_clock::now();
+  std::vector<int32_t> breaks;
+  for (int32_t line : opt.Breaks) breaks.push_back(line - 1);
+  interp.SetBreakpoints(std::move(breaks));
   Status s = interp.InitProgram(program);
   if (!IsOk(s)) {
     report.Status = s;
@@ -99,6 +102,12 @@ TRunReport RunProgram(TInterpreter& interp, const TRunnerOptions& opt,
       if (r.End == rlError) {
         report.Status = LineErrorText(r.Message, interp.LNum);
         report.State = "error";
+        report.Line = interp.LNum + 1;
+        break;
+      }
+      if (r.End == rlBreakpoint) {
+        report.Status = "Точка останова в строке " + std::to_string(interp.LNum + 1);
+        report.State = "breakpoint";
         report.Line = interp.LNum + 1;
         break;
       }
@@ -126,6 +135,7 @@ TRunReport RunProgram(TInterpreter& interp, const TRunnerOptions& opt,
 int ExitCodeOf(const TRunReport& report) {
   if (report.State == "finished") return kExitFinished;
   if (report.State == "stopped") return kExitStopped;
+  if (report.State == "breakpoint") return kExitBreakpoint;
   return report.State == "limit" ? kExitLimit : kExitError;
 }
 

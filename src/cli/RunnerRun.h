@@ -21,6 +21,7 @@ enum {
   kExitUsage = 2,
   kExitLimit = 3,
   kExitNotMet = 4,
+  kExitBreakpoint = 5,
   kExitStopped = 130 // Ctrl+C or a termination request, as shells report an interrupt
 };
 

@@ -31,9 +31,10 @@ int Severity(int code) {
   switch (code) {
   case kExitMet: return 0;
   case kExitNotMet: return 1;
-  case kExitLimit: return 2;
-  case kExitError: return 3;
-  default: return 4;
+  case kExitBreakpoint: return 2;
+  case kExitLimit: return 3;
+  case kExitError: return 4;
+  default: return 5;
   }
 }
 

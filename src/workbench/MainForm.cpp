@@ -138,6 +138,9 @@ void TMainForm::CreateActions() {
   ExportFontAction = AddAction("ExportFontAction", "", none, -1);
   VewMemoryAction = AddAction("Оперативная память", "", none, -1);
   HelpAction = AddAction("Справка", "", none, -1);
+  ToggleBreakpointAction = AddAction("Точка останова", "", QKeySequence(Qt::Key_F9), -1);
+  ClearBreakpointsAction = AddAction("Убрать все точки останова", "", none, -1);
+  RunToCursorAction = AddAction("Выполнить до курсора", "", QKeySequence(Qt::Key_F4), -1);
   NextTaskAction->setVisible(false);
   ExportFontAction->setVisible(false);
   ActionsState.assign(Actions.size(), true);
@@ -152,7 +155,10 @@ void TMainForm::CreateMenus() {
   file->addAction(ExitAction);
   bar->addMenu("Правка")->addActions({UndoAction, CopyAction, PasteAction});
   bar->addMenu("Вид")->addActions({ShowProgramAction, ShowTaskAction, VewMemoryAction});
-  bar->addMenu("Запуск")->addActions({StartAction, StepAction});
+  QMenu* run = bar->addMenu("Запуск");
+  run->addActions({StartAction, StepAction, RunToCursorAction});
+  run->addSeparator();
+  run->addActions({ToggleBreakpointAction, ClearBreakpointsAction});
   bar->addMenu("Задание")->addActions({ShowTaskAction, NextTaskAction});
   bar->addMenu("Справка")->addActions({HelpAction, AboutAction});
 
@@ -275,6 +281,16 @@ void TMainForm::ConnectSignals() {
   connect(PrintScreenAction, &QAction::triggered, this, [this] { PrintScreenActionExecute(); });
   connect(ExportFontAction, &QAction::triggered, this, [this] { ExportFontActionExecute(); });
   connect(HelpAction, &QAction::triggered, this, [this] { HelpActionExecute(); });
+  connect(RunToCursorAction, &QAction::triggered, this, [this] { RunToCursorActionExecute(); });
+  connect(ToggleBreakpointAction, &QAction::triggered, this, [this] {
+    int line = 0, index = 0;
+    programEditor_->getCursorPosition(&line, &index);
+    programEditor_->ToggleBreakpoint(line);
+  });
+  connect(ClearBreakpointsAction, &QAction::triggered, this,
+          [this] { programEditor_->ClearBreakpoints(); });
+  connect(programEditor_, &TProgramEditor::BreakpointsChanged, this,
+          [this] { runControl_.BreakpointsChanged(); });
 
   connect(speedBar_, &QSlider::valueChanged, this, [this] { SpeedBarChange(); });
   connect(&programTimer_, &QTimer::timeout, this, [this] { ProgramTimerTimer(); });

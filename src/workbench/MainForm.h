@@ -70,6 +70,7 @@ public:
   void StartActionExecute();
   void StopActionExecute();
   void StepActionExecute();
+  void RunToCursorActionExecute();
   void ProgramTimerTimer();
   bool FastRun();
   void SpeedBarChange();
@@ -140,6 +141,9 @@ public:
   QAction* ExportFontAction = nullptr;
   QAction* VewMemoryAction = nullptr;
   QAction* HelpAction = nullptr;
+  QAction* ToggleBreakpointAction = nullptr;
+  QAction* ClearBreakpointsAction = nullptr;
+  QAction* RunToCursorAction = nullptr;
   std::vector<QAction*> Actions;
   std::vector<bool> ActionsState;
 

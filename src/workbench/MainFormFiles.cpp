@@ -66,6 +66,7 @@ void TMainForm::NewProgramActionExecute() {
   ctx_.Interpreter.LNum = -1;
   ctx_.Interpreter.NextLNum = -1;
   programEditor_->clear();
+  programEditor_->ClearBreakpoints();
   UpdateCaption();
   programEditor_->SetHint(EditorHintText);
   ProgramState = psNone;
@@ -108,6 +109,7 @@ bool TMainForm::LoadProgramFrom(const QString& fileName) {
     return false;
   }
   programEditor_->setText(QString::fromStdString(text));
+  programEditor_->ClearBreakpoints(); // they belonged to the program before
   return true;
 }
 
@@ -174,8 +176,9 @@ void TMainForm::ProgramEditorChange() {
 }
 
 // Any key but the step key removes the current line: the text may no longer match the run.
+// The breakpoint and run-to-cursor keys change no text either.
 void TMainForm::ProgramEditorKeyDown(int key) {
-  if (key == Qt::Key_F7)
+  if (key == Qt::Key_F7 || key == Qt::Key_F9 || key == Qt::Key_F4)
     return;
   ctx_.Interpreter.LNum = -1;
   ctx_.Interpreter.NextLNum = -1;

@@ -47,6 +47,7 @@ public:
   void CheckTaskComplete() override { form_.CheckTaskComplete(); }
   // The pupil types on where the run left off.
   void ContinuousRunEnded() override { form_.programEditor_->setFocus(); }
+  std::vector<int32_t> Breakpoints() override { return form_.programEditor_->BreakpointLines(); }
 
 private:
   TMainForm& form_;
@@ -79,6 +80,11 @@ void TMainForm::LockForContinuousRun() {
 void TMainForm::StartActionExecute() { runControl_.Start(); }
 void TMainForm::StopActionExecute() { runControl_.Stop(); }
 void TMainForm::StepActionExecute() { runControl_.Step(); }
+void TMainForm::RunToCursorActionExecute() {
+  int line = 0, index = 0;
+  programEditor_->getCursorPosition(&line, &index);
+  runControl_.RunToLine(line);
+}
 void TMainForm::ProgramTimerTimer() { runControl_.TimerTick(); }
 bool TMainForm::FastRun() { return runControl_.FastRun(); }
 void TMainForm::SpeedBarChange() { runControl_.SpeedBarChange(); }

@@ -54,6 +54,19 @@ QImage BookmarkImage(int n) {
   return image;
 }
 
+// A red dot, smaller than a bookmark's tab so that one under it still shows its edge.
+QImage BreakpointImage() {
+  const int side = TProgramEditor::BookmarkMarginWidth - 6;
+  QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(0x80, 0, 0), 1));
+  p.setBrush(QColor(0xE0, 0x10, 0x10));
+  p.drawEllipse(QRectF(2.5, 2.5, side - 5, side - 5));
+  return image;
+}
+
 } // namespace
 
 TProgramEditor::TProgramEditor(QWidget* parent)
@@ -68,6 +81,7 @@ TProgramEditor::TProgramEditor(QWidget* parent)
   setMarginSensitivity(0, true);
   setMarginType(1, NumberMargin);
   setMarginLineNumbers(1, true);
+  setMarginMarkerMask(1, 0); // marks stay in their own column, off the line numbers
   setMargins(4);
   setMarginType(2, SymbolMargin); // a 2-pixel separator before the folding column
   setMarginWidth(2, 2);
@@ -78,7 +92,8 @@ TProgramEditor::TProgramEditor(QWidget* parent)
     markerDefine(BookmarkImage(n), FirstBookmarkMarker + n);
     bookmarkMask |= 1 << (FirstBookmarkMarker + n);
   }
-  setMarginMarkerMask(0, bookmarkMask);
+  markerDefine(BreakpointImage(), BreakpointMarker);
+  setMarginMarkerMask(0, bookmarkMask | (1 << BreakpointMarker));
 
   markerDefine(Background, HighlightMarker);
   setMarkerBackgroundColor(CurrentLineColor, HighlightMarker);
@@ -89,6 +104,10 @@ TProgramEditor::TProgramEditor(QWidget* parent)
 
   connect(this, &QsciScintilla::textChanged, this, [this] { UpdateHintLabel(); });
   connect(this, &QsciScintilla::linesChanged, this, [this] { UpdateLineNumberWidth(); });
+  connect(this, &QsciScintilla::marginClicked, this, [this](int margin, int line, Qt::KeyboardModifiers) {
+    if (margin == 0)
+      ToggleBreakpoint(line);
+  });
   ApplyFont();
 }
 
@@ -136,6 +155,31 @@ void TProgramEditor::ToggleBookmark(int n) {
   markerDeleteAll(marker);
   if (was != line)
     markerAdd(line, marker);
+}
+
+void TProgramEditor::ToggleBreakpoint(int line) {
+  if (line < 0 || line >= lines())
+    return;
+  if (markersAtLine(line) & (1u << BreakpointMarker))
+    markerDelete(line, BreakpointMarker);
+  else
+    markerAdd(line, BreakpointMarker);
+  emit BreakpointsChanged();
+}
+
+void TProgramEditor::ClearBreakpoints() {
+  if (BreakpointLines().empty())
+    return;
+  markerDeleteAll(BreakpointMarker);
+  emit BreakpointsChanged();
+}
+
+std::vector<int32_t> TProgramEditor::BreakpointLines() const {
+  std::vector<int32_t> result;
+  for (int line = markerFindNext(0, 1u << BreakpointMarker); line >= 0;
+       line = markerFindNext(line + 1, 1u << BreakpointMarker))
+    result.push_back(line);
+  return result;
 }
 
 void TProgramEditor::GoToBookmark(int n) {

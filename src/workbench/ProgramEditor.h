@@ -1,11 +1,13 @@
 #pragma once
 // The program editor: QScintilla set up as a plain monospaced editor with a bookmark column,
-// line numbers, a thin separator and a folding column, bookmarks 0-9, one marker for the current-line highlight, a visible hint
+// line numbers, a thin separator and a folding column, bookmarks 0-9, breakpoints, one marker for the current-line highlight, a visible hint
 // for the empty new program, and Ctrl+wheel zoom.
 #include <Qsci/qsciscintilla.h>
 
 #include <QLabel>
 #include <QStringList>
+#include <cstdint>
+#include <vector>
 
 namespace tarvel {
 
@@ -24,6 +26,13 @@ public:
   void ToggleBookmark(int n);
   void GoToBookmark(int n);
   int BookmarkLine(int n) const; // -1 when not set
+
+  // Breakpoints: a red dot in the bookmark column, drawn over a bookmark of the same line.
+  // Markers, so they move with their lines; never part of the text.
+  static constexpr int BreakpointMarker = 12;
+  void ToggleBreakpoint(int line);
+  void ClearBreakpoints();
+  std::vector<int32_t> BreakpointLines() const; // 0-based, ascending
 
   explicit TProgramEditor(QWidget* parent = nullptr);
 
@@ -49,6 +58,7 @@ signals:
   void KeyDown(int key, Qt::KeyboardModifiers modifiers);
   // A wheel step with Ctrl held (delta < 0: down).
   void CtrlWheel(int delta);
+  void BreakpointsChanged();
 
 protected:
   void keyPressEvent(QKeyEvent* event) override;

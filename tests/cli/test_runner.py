@@ -82,6 +82,30 @@ class Outcomes(unittest.TestCase):
         self.assertEqual(out["registers"]["A"], 39)
         self.assertGreaterEqual(out["lines_executed"], 7)
 
+    def test_break_stops_at_the_first_listed_line_reached(self):
+        prog = "MOV C, 3\nl: ADD B, 1\n; note\nSUB C, 1\nJNZ l\nMOV A, 9"
+        cases = [
+            # --break, exit code, state, line, B
+            ("2", 5, "breakpoint", 2, 0),
+            ("6,4", 5, "breakpoint", 4, 1),
+            ("3", 5, "breakpoint", 4, 1),   # a comment: the next executable line
+            ("40", 0, "finished", None, 3),  # never reached
+        ]
+        for lines, code, state, line, b in cases:
+            with self.subTest(lines=lines):
+                rc, out, _ = run(prog, args=["--break", lines])
+                self.assertEqual(rc, code)
+                self.assertEqual(out["state"], state)
+                self.assertEqual(out["line"], line)
+                self.assertEqual(out["registers"]["B"], b)
+                if line:
+                    self.assertEqual(out["status"], "Точка останова в строке %d" % line)
+        for bad in ("0", "x", "2,", ""):
+            with self.subTest(bad=bad):
+                rc, _, err = run(prog, args=["--break", bad])
+                self.assertEqual(rc, 2)
+                self.assertIn("--break", err)
+
     def test_bad_usage(self):
         p = subprocess.run([RUNNER, "--bogus"], capture_output=True)
         self.assertEqual(p.returncode, 2)

@@ -2,7 +2,8 @@
 // its own Xvfb; the first assignment's window must open by itself, a program drawing the asked
 // letter is typed into the editor and started with F5 through synthetic X input, the success is
 // announced and the second assignment's window follows, and the virtual monitor on screen must
-// show exactly the pixels the program lit.
+// show exactly the pixels the program lit. Then a click in the editor's gutter sets a breakpoint,
+// and F5 must stop a new run before that line: the line highlighted, the picture half drawn.
 // Exit code 77 (skipped) when Xvfb or xdotool is not installed.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -70,6 +71,9 @@ using TPixels = std::set<std::pair<int, int>>;
 // Where in the application window the program editor (the left panel) certainly is.
 constexpr int EditorClickX = 130;
 constexpr int EditorClickY = 250;
+// Within the editor's first gutter column (bookmarks and breakpoints), from the window's left.
+constexpr int GutterClickX = 10;
+const QRgb CurrentLine = qRgb(0x50, 0xE0, 0x50); // the highlighted line's background
 
 const auto Started = std::chrono::steady_clock::now();
 
@@ -407,6 +411,19 @@ std::pair<int, int> GreenTextSpan(const QImage& shot, int belowY) {
   return {left, right};
 }
 
+// The extent of one colour left of Right (the editor's side of the window); empty when absent.
+QRect ColourSpan(const QImage& shot, QRgb colour, int right) {
+  const QImage img = shot.convertToFormat(QImage::Format_RGB32);
+  QRect span;
+  for (int y = 0; y < img.height(); ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    for (int x = 0; x < std::min(right, img.width()); ++x)
+      if ((row[x] & 0xFFFFFF) == (colour & 0xFFFFFF))
+        span |= QRect(x, y, 1, 1);
+  }
+  return span;
+}
+
 // Lets the clock run without starving this process's own event loop.
 void Pause(int ms) {
   QDeadlineTimer deadline(ms);
@@ -675,6 +692,89 @@ int Run(int argc, char** argv) {
            .arg(announcement)
            .arg(width)
            .arg(expectedWidth));
+
+  // A breakpoint set by a click in the gutter: F7 once marks line 2, which gives the rows; the
+  // click puts a breakpoint on line BreakLine, and F5 runs the program anew up to it.
+  const TToolResult geometry = RunTool(
+      xdotool, server.Display, {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window},
+      step);
+  const QRegularExpression position(QStringLiteral("X=(\\d+)\\s+Y=(\\d+)"));
+  const QRegularExpressionMatch at = position.match(geometry.Out);
+  if (!geometry.Ok || !at.hasMatch())
+    return Fail(QStringLiteral("no window position: ") + geometry.Problem + geometry.Out, dir, &app);
+  const int windowX = at.captured(1).toInt(), windowY = at.captured(2).toInt();
+  for (const QStringList& args : QList<QStringList>{
+           {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window},
+           {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+            QString::number(EditorClickX), QString::number(EditorClickY), QStringLiteral("click"),
+            QStringLiteral("1")},
+           {QStringLiteral("key"), QStringLiteral("F7")}}) {
+    const TToolResult r = RunTool(xdotool, server.Display, args, step);
+    if (!r.Ok)
+      return Fail(r.Problem, dir, &app);
+    Pause(100);
+  }
+  QRect band;
+  for (QDeadlineTimer marked(5000); band.isEmpty() && !marked.hasExpired(); Pause(100))
+    band = ColourSpan(GrabScreen(), CurrentLine, check.Area.left());
+  if (band.isEmpty())
+    return Fail(QStringLiteral("F7 highlights no line"), dir, &app);
+  const int rowHeight = band.height();
+  constexpr int BreakLine = 5;
+  const int clickY = band.top() + (BreakLine - 2) * rowHeight + rowHeight / 2;
+  for (const QStringList& args : QList<QStringList>{
+           {QStringLiteral("mousemove"), QString::number(windowX + GutterClickX),
+            QString::number(clickY), QStringLiteral("click"), QStringLiteral("1")},
+           {QStringLiteral("key"), QStringLiteral("F5")}}) {
+    const TToolResult r = RunTool(xdotool, server.Display, args, step);
+    if (!r.Ok)
+      return Fail(r.Problem, dir, &app);
+    Pause(100);
+  }
+  Note(QStringLiteral("gutter clicked at line %1 (window at %2,%3), F5 pressed")
+           .arg(BreakLine)
+           .arg(windowX)
+           .arg(windowY));
+  // The stop: the line highlighted, and only the rows of the lines before it drawn.
+  TPixels drawn;
+  for (int row = 0; row < BreakLine - 1; ++row)
+    for (int bit = 0; bit < 8; ++bit)
+      if (glyph[size_t(row)] & (0x80 >> bit))
+        drawn.insert({bit, row});
+  const int monitorLeft = check.Area.left();
+  auto onBreakLine = [&] {
+    return !band.isEmpty() && std::abs(band.center().y() - clickY) <= rowHeight / 2;
+  };
+  QDeadlineTimer stopped(15000);
+  do {
+    Pause(200);
+    shot = GrabScreen();
+    band = ColourSpan(shot, CurrentLine, monitorLeft);
+    check = CheckMonitor(shot, drawn);
+  } while (!stopped.hasExpired() && !(onBreakLine() && check.Problems.isEmpty()));
+  shot.save(shotPath);
+  if (!onBreakLine())
+    return Fail(QStringLiteral("no stop highlighted at line %1 (highlight %2..%3, click at %4)")
+                    .arg(BreakLine)
+                    .arg(band.top())
+                    .arg(band.bottom())
+                    .arg(clickY),
+                dir, &app);
+  if (!check.Problems.isEmpty())
+    return Fail(QStringLiteral("the monitor at the breakpoint is wrong:\n  ") +
+                    check.Problems.mid(0, 12).join(QStringLiteral("\n  ")),
+                dir, &app);
+  Pause(1500); // stopped, not merely slow: nothing more is drawn
+  shot = GrabScreen();
+  check = CheckMonitor(shot, drawn);
+  if (!check.Problems.isEmpty())
+    return Fail(QStringLiteral("the run went on past the breakpoint"), dir, &app);
+  const QString stopText = QStringLiteral("Точка останова в строке %1").arg(BreakLine);
+  const int stopWidth = QFontMetrics(messageFont).boundingRect(stopText).width();
+  const auto [stopLeft, stopRight] = GreenTextSpan(shot, check.Area.bottom() + 4);
+  if (stopRight < 0 || std::abs(stopRight - stopLeft + 1 - stopWidth) > stopWidth / 8)
+    return Fail(QStringLiteral("the message box shows no \"%1\"").arg(stopText), dir, &app);
+  Note(QStringLiteral("PASS: the run stopped before line %1 with its line highlighted").arg(BreakLine));
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 #include "AppContext.h"
@@ -288,14 +289,20 @@ private slots:
         f.ShowProgramAction, f.UndoAction, f.StatisticsAction, f.CopyAction, f.PasteAction,
         f.NextTaskAction, f.PrintScreenAction, f.ExportFontAction, f.VewMemoryAction,
         f.HelpAction};
-    QVERIFY(f.Actions == order);
-    QCOMPARE(f.ActionsState.size(), order.size());
+    // The design's commands first, in its order; the commands added to it follow.
+    QVERIFY(f.Actions.size() >= order.size());
+    QVERIFY(std::equal(order.begin(), order.end(), f.Actions.begin()));
+    QCOMPARE(f.ActionsState.size(), f.Actions.size());
+    for (QAction* added : {f.ToggleBreakpointAction, f.ClearBreakpointsAction, f.RunToCursorAction})
+      QVERIFY(std::find(f.Actions.begin() + qsizetype(order.size()), f.Actions.end(), added) !=
+              f.Actions.end());
     QCOMPARE(f.StartAction->shortcut(), QKeySequence(Qt::Key_F5));
     QCOMPARE(f.StepAction->shortcut(), QKeySequence(Qt::Key_F7));
     QCOMPARE(f.StatisticsAction->shortcut(), QKeySequence("Ctrl+Alt+S"));
     QCOMPARE(f.Menu("Файл")->actions().size(), 7); // five commands, a separator, exit
     QVERIFY(f.Menu("Файл")->actions()[5]->isSeparator());
-    QCOMPARE(f.Menu("Запуск")->actions(), (QList<QAction*>{f.StartAction, f.StepAction}));
+    QCOMPARE(f.Menu("Запуск")->actions().mid(0, 3),
+             (QList<QAction*>{f.StartAction, f.StepAction, f.RunToCursorAction}));
     QCOMPARE(f.Menu("Справка")->actions(), (QList<QAction*>{f.HelpAction, f.AboutAction}));
     QCOMPARE(f.EditorPopupMenu()->actions(), (QList<QAction*>{f.PasteAction, f.CopyAction}));
     QCOMPARE(f.StartStopButton().defaultAction(), f.StartAction);

@@ -32,6 +32,7 @@ struct TDecodedLine {
   TOperandForm DstForm = TOperandForm::Number;
   TOperandForm SrcForm = TOperandForm::Number;
   uint8_t DstReg = 0, SrcReg = 0;
+  bool Break = false;   // a run stops before this line (see TInterpreter::SetBreakpoints)
   int32_t DstValue = 0; // number, offset or address; the 1-based target of a jump, call or loop
   int32_t SrcValue = 0; // number, offset or address; the number of an INT
   int32_t DstSlot = -1; // counter of the destination's number, or of a target's label

@@ -1,5 +1,6 @@
 // One line: finding its row in the instruction table, decoding it, and executing it from its
 // text or its decoded form.
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -124,6 +125,31 @@ void TInterpreter::Decode() {
   for (size_t i = 0; i < TheProgram.size(); ++i) Decode(TheProgram[i], decoded_[i]);
   slotByKey_.clear();
   slotByKey_.rehash(0);
+  ApplyBreakpoints();
+}
+
+void TInterpreter::SetBreakpoints(std::vector<int32_t> lines) {
+  std::sort(lines.begin(), lines.end());
+  lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+  breakLines_ = std::move(lines);
+  // In place: a run further up the stack reads the same lines.
+  if (decoded_.size() == TheProgram.size()) ApplyBreakpoints();
+}
+
+int32_t TInterpreter::BreakStopLine(int32_t line) const {
+  const int32_t count = LineCount();
+  if (line < 0) return -1;
+  while (line < count && Blank(numbers::TrimView(TheProgram[static_cast<size_t>(line)]))) ++line;
+  return line < count ? line : -1;
+}
+
+// The flag goes on the line the run stops at, so the run loop checks one byte per line.
+void TInterpreter::ApplyBreakpoints() {
+  for (TDecodedLine& d : decoded_) d.Break = false;
+  for (int32_t line : breakLines_) {
+    const int32_t at = BreakStopLine(line);
+    if (at >= 0) decoded_[static_cast<size_t>(at)].Break = true;
+  }
 }
 
 void TInterpreter::Decode(std::string_view text, TDecodedLine& line) {

@@ -42,7 +42,8 @@ enum TRunEnd {
   rlHalt,          // HLT; LNum stays on the HLT line
   rlError,         // a line failed: Message holds its text, LNum stays on that line
   rlStopRequested, // the host asked to stop (or prepared another program); LNum is the next line
-  rlBudget         // MaxLines lines were executed; LNum is the next line
+  rlBudget,        // MaxLines lines were executed; LNum is the next line
+  rlBreakpoint     // LNum is a breakpoint line, not yet executed
 };
 
 struct TRunResult {

@@ -116,6 +116,16 @@ public:
 
   int32_t LineCount() const { return static_cast<int32_t>(TheProgram.size()); }
 
+  // Breakpoints: 0-based line indexes where a run stops before executing the line (rlBreakpoint).
+  // One on an empty, comment or label-only line stops on the next executable line. They outlive
+  // InitProgram; a run resumed at the line it stopped on executes that line.
+  void SetBreakpoints(std::vector<int32_t> lines);
+  const std::vector<int32_t>& Breakpoints() const { return breakLines_; }
+  // The line a run stops on for a breakpoint on Line (-1: it never stops there).
+  int32_t BreakStopLine(int32_t line) const;
+  // The next run executes line LNum even when a breakpoint is on it (a step, a resumed run).
+  void PassBreakpointOnce() { breakHeld_ = LNum; }
+
   TProgramText TheProgram;
   std::vector<TProgLabel> ProgLabels;
   int32_t LNum = -1;
@@ -157,6 +167,7 @@ private:
   Status Prepared(Status labels);
   void Decode();
   void Decode(std::string_view text, TDecodedLine& line);
+  void ApplyBreakpoints();
 
   // Statistics counters addressed by slot: one per command counter and per number, label and
   // call name met while decoding. A slot finds its property once per registry generation.
@@ -179,6 +190,8 @@ private:
   TStatistics& stats_;
   TLogger* logger_;
   std::vector<TDecodedLine> decoded_;
+  std::vector<int32_t> breakLines_;
+  int32_t breakHeld_ = -1; // the breakpoint line the last run stopped before
   std::unordered_map<std::string, int32_t> labelLines_; // upper-cased name -> line
 
   struct TSlot {

@@ -174,6 +174,7 @@ void TInterpreter::ResetForRun() {
 Status TInterpreter::Prepared(Status labels) {
   LNum = 0;
   NextLNum = 1;
+  breakHeld_ = -1;
   if (IsOk(labels)) Decode();
   return labels;
 }

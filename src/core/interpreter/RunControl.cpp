@@ -64,6 +64,9 @@ void TRunControl::Settle() {
       case pendStep:
         DoStep();
         break;
+      case pendRunTo:
+        DoRunTo();
+        break;
       case pendNone:
         break;
       }
@@ -82,7 +85,15 @@ void TRunControl::Start() {
   Settle();
 }
 
+void TRunControl::SyncBreakpoints() {
+  std::vector<int32_t> lines = view_.Breakpoints();
+  if (runTo_ >= 0)
+    lines.push_back(runTo_);
+  interp_.SetBreakpoints(std::move(lines));
+}
+
 bool TRunControl::PrepareProgram() {
+  SyncBreakpoints();
   Status result = interp_.InitProgram(view_.EditorText());
   if (IsOk(result))
     return true;
@@ -91,9 +102,27 @@ bool TRunControl::PrepareProgram() {
 }
 
 void TRunControl::DoStart() {
+  if (ProgramState == psStep && resumable_ && interp_.LNum >= 0) {
+    Resume();
+    return;
+  }
+  runTo_ = -1;
+  resumable_ = false;
   const bool continuousRun = ProgramState == psRunning || ProgramState == psRunningFast;
   if (!PrepareProgram())
     return;
+  BeginContinuousRun(continuousRun);
+}
+
+// Goes on from the current line of the step state, over a breakpoint standing there.
+void TRunControl::Resume() {
+  resumable_ = false;
+  SyncBreakpoints();
+  interp_.PassBreakpointOnce();
+  BeginContinuousRun(false);
+}
+
+void TRunControl::BeginContinuousRun(bool continuousRun) {
   // A restart during a continuous run must not save the locked states over the real ones.
   if (!continuousRun)
     view_.LockForContinuousRun();
@@ -118,6 +147,7 @@ void TRunControl::DoStart() {
 }
 
 void TRunControl::Stop() {
+  resumable_ = false;
   view_.StopTimer();
   view_.RestoreActionsOnProgramStop();
   ProgramState = psStopped;
@@ -128,6 +158,7 @@ void TRunControl::Stop() {
 }
 
 void TRunControl::Finish() {
+  resumable_ = false;
   view_.StopTimer();
   ProgramState = psFinished;
   view_.RestoreActionsOnProgramStop();
@@ -137,6 +168,7 @@ void TRunControl::Finish() {
 }
 
 void TRunControl::Fail(const Status& message) {
+  resumable_ = false;
   view_.StopTimer();
   ProgramState = psError;
   view_.ShowError(LineErrorText(message, interp_.LNum));
@@ -165,6 +197,9 @@ void TRunControl::ExecuteTimedLine() {
     return;
   case rlStopRequested: // a command given during a delay changed the run
     return;
+  case rlBreakpoint:
+    EnterBreak();
+    return;
   case rlBudget:
     break;
   }
@@ -188,7 +223,11 @@ bool TRunControl::FastRun() {
 void TRunControl::RunFastLoop() {
   TRunResult r = RunLines(std::numeric_limits<uint64_t>::max());
   switch (r.End) {
+  case rlBreakpoint:
+    EnterBreak();
+    return;
   case rlError:
+    resumable_ = false;
     view_.ShowError(LineErrorText(r.Message, interp_.LNum));
     view_.RestoreActionsOnProgramStop();
     ProgramState = psError;
@@ -262,9 +301,61 @@ void TRunControl::Step() {
   Settle();
 }
 
+// A run that reached a breakpoint (or the line of "run to the cursor") before executing it:
+// the step state, with the line highlighted as a step shows it.
+void TRunControl::EnterBreak() {
+  const bool wasContinuous = ProgramState == psRunning || ProgramState == psRunningFast;
+  view_.StopTimer();
+  if (wasContinuous)
+    view_.RestoreActionsOnProgramStop();
+  ProgramState = psStep;
+  resumable_ = true;
+  runTo_ = -1;
+  SyncBreakpoints();
+  const int32_t line = interp_.LNum;
+  bool onBreakpoint = false;
+  for (int32_t b : interp_.Breakpoints())
+    onBreakpoint = onBreakpoint || interp_.BreakStopLine(b) == line;
+  if (onBreakpoint)
+    view_.ShowMsg("Точка останова в строке " + std::to_string(int64_t(line) + 1));
+  else
+    view_.ShowMsg("Выполняется пошагово...");
+  view_.ScrollToCurrentLine();
+  highlight_ = line;
+  view_.RepaintAll();
+  view_.RepaintEditor();
+  if (wasContinuous)
+    view_.ContinuousRunEnded();
+}
+
+void TRunControl::RunToLine(int32_t line) {
+  runTo_ = line;
+  if (ProgramState == psRunning || ProgramState == psRunningFast) {
+    SyncBreakpoints(); // the run in progress stops there
+    return;
+  }
+  if (Deferred(pendRunTo))
+    return;
+  DoRunTo();
+  Settle();
+}
+
+void TRunControl::DoRunTo() {
+  if (ProgramState == psStep && interp_.LNum >= 0) {
+    Resume();
+    return;
+  }
+  const int32_t target = runTo_;
+  DoStart();
+  runTo_ = target;
+  SyncBreakpoints();
+}
+
 void TRunControl::DoStep() {
+  runTo_ = -1;
   // An edit during a step run leaves no current line: the step starts the program again.
   if (ProgramState != psStep || interp_.LNum < 0) {
+    resumable_ = false;
     if (ProgramState == psRunning || ProgramState == psRunningFast) {
       // A step run locks nothing: the continuous run gives its commands back.
       view_.StopTimer();
@@ -276,6 +367,8 @@ void TRunControl::DoStep() {
   }
   ProgramState = psStep;
   view_.ShowMsg("Выполняется пошагово...");
+  SyncBreakpoints();
+  interp_.PassBreakpointOnce(); // a step executes its line, breakpoint or not
   ExecuteTimedLine();
   view_.ScrollToCurrentLine();
   highlight_ = interp_.LNum;
@@ -283,6 +376,8 @@ void TRunControl::DoStep() {
 }
 
 void TRunControl::Reset() {
+  resumable_ = false;
+  runTo_ = -1;
   view_.StopTimer();
   ProgramState = psNone;
   highlight_ = -1;

@@ -60,15 +60,23 @@ public:
   virtual void CheckTaskComplete() = 0;
   // A continuous run is over, whichever way it ended.
   virtual void ContinuousRunEnded() {}
+  // The 0-based editor lines that carry a breakpoint.
+  virtual std::vector<int32_t> Breakpoints() { return {}; }
 };
 
 class TRunControl {
 public:
   TRunControl(TInterpreter& interpreter, IRunView& view) : interp_(interpreter), view_(view) {}
 
+  // From the step state entered at a breakpoint, Start goes on from the current line.
   void Start();
   void Stop();
   void Step();
+  // Runs at the speed bar's speed until 0-based line Line is reached, then the step state: from
+  // the current line in the step state, otherwise from the top.
+  void RunToLine(int32_t line);
+  // The window's breakpoints changed: a run in progress stops at the new ones.
+  void BreakpointsChanged() { SyncBreakpoints(); }
   void TimerTick();
   // The fast loop: true when it ended the run.
   bool FastRun();
@@ -89,12 +97,17 @@ public:
   bool StopPressed = false;
 
 private:
-  enum TPending { pendNone, pendStart, pendStep };
+  enum TPending { pendNone, pendStart, pendStep, pendRunTo };
 
   class THost;
 
   void DoStart();
   void DoStep();
+  void DoRunTo();
+  void BeginContinuousRun(bool continuousRun);
+  void Resume();
+  void EnterBreak();
+  void SyncBreakpoints();
   bool PrepareProgram();
   void RunFastLoop();
   void Finish();
@@ -109,6 +122,8 @@ private:
   int linesDepth_ = 0; // RunLines calls on the stack (at most one)
   TPending pending_ = pendNone;
   int32_t highlight_ = -1; // the line index the editor marks during a timed or step run
+  bool resumable_ = false; // the step state began at a breakpoint: Start goes on from there
+  int32_t runTo_ = -1;     // the line of "run to the cursor", -1 for none
 };
 
 } // namespace tarvel

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <new>
+#include <utility>
 
 #include "interpreter/Decoded.h"
 #include "interpreter/Instructions.h"
@@ -49,6 +50,8 @@ TRunResult TInterpreter::Run(uint64_t maxLines, IHost* host) {
   };
   if (host) sync();
   ResyncSlots();
+  // The line a resumed run starts on is executed even when it is the breakpoint it stopped at.
+  const int32_t held = std::exchange(breakHeld_, -1);
   auto nextTurn = Clock::now() + kHostEvery;
   Status error;
   for (;;) {
@@ -86,6 +89,16 @@ TRunResult TInterpreter::Run(uint64_t maxLines, IHost* host) {
     for (; n < chunk; ++n) {
       if (static_cast<uint32_t>(l) >= lineCount) break;
       const TDecodedLine& d = lines[l];
+      if (d.Break) [[unlikely]] {
+        if (l != held || r.Executed + n != 0) {
+          r.Executed += n;
+          LNum = l;
+          if (n > 0) NextLNum = l;
+          breakHeld_ = l;
+          r.End = rlBreakpoint;
+          return r;
+        }
+      }
       if (fast) {
         switch (d.Code) {
         case TLineCode::Empty:
