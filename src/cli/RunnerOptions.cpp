@@ -6,26 +6,27 @@
 namespace tarvel {
 
 const char* const RunnerUsage =
-    "Usage: tarvel-run [options] PROGRAM.asm [PROGRAM.asm...]\n"
-    "       tarvel-run [--ini FILE] --new-task KIND [--seed S] [--client-ip IP]\n"
-    "  --ini FILE         settings file (default: tarvel.ini beside the executable)\n"
-    "  --font FILE        font file (default: 8X8WIN1251.FNT here, else beside the executable)\n"
-    "  --max-lines N      stop after N executed lines (default 100000000)\n"
-    "  --keys LINE:CODE[,LINE:CODE...]  held key CODE (0 = none) from executed line LINE on\n"
-    "  --port-every N     set port 3DAH to 8 after every N executed lines (default 1000)\n"
-    "  --break LINE[,LINE...]  stop before the first of these program lines reached and print\n"
-    "                     the state (a comment or empty line: the next executable line)\n"
-    "  --no-delay         INT 21 waits do not sleep\n"
-    "  --json             print one JSON object (an array for several programs)\n"
-    "  --task SPEC        judge the run against an assignment: letter:Ж, letter-at:Ж,X,Y,\n"
-    "                     word:КОТ, word-at:КОТ,X,Y, expr:EXPRESSION->REG[;subs=N], game1,\n"
+    "Запуск: tarvel-run [параметры] ПРОГРАММА.asm [ПРОГРАММА.asm...]\n"
+    "        tarvel-run [--ini ФАЙЛ] --new-task ВИД [--seed S] [--client-ip АДРЕС]\n"
+    "  --ini ФАЙЛ         файл настроек (по умолчанию tarvel.ini рядом с программой)\n"
+    "  --font ФАЙЛ        файл шрифта (по умолчанию 8X8WIN1251.FNT здесь, иначе рядом с программой)\n"
+    "  --max-lines N      остановить после N выполненных строк (по умолчанию 100000000)\n"
+    "  --keys СТРОКИ:КОД[,СТРОКИ:КОД...]  нажатая клавиша КОД (0 - никакой) после того, как\n"
+    "                     выполнено СТРОКИ строк\n"
+    "  --port-every N     порт 3DAH получает 8 после каждых N выполненных строк (по умолчанию 1000)\n"
+    "  --break СТРОКА[,СТРОКА...]  остановиться перед первой из этих строк программы и вывести\n"
+    "                     состояние (комментарий или пустая строка: следующая выполняемая)\n"
+    "  --no-delay         задержки INT 21 не ждать\n"
+    "  --json             вывести один объект JSON (массив для нескольких программ)\n"
+    "  --task ЗАДАНИЕ     проверить запуск по заданию: letter:Ж, letter-at:Ж,X,Y,\n"
+    "                     word:КОТ, word-at:КОТ,X,Y, expr:ВЫРАЖЕНИЕ->РЕГИСТР[;subs=N], game1,\n"
     "                     game2:Ж, game3:Ж,Ф, effect:N\n"
-    "  --new-task KIND    generate an assignment of kind 1..22 and print it with its SPEC\n"
-    "  --seed S           random seed of --new-task (default: from the clock)\n"
-    "  --client-ip IP     this computer's address for tasks bound to computers\n"
-    "Exit codes: 0 finished (and the assignment met), 1 stopped on an error, 2 bad usage or\n"
-    "settings, 3 line limit, 4 finished but the assignment not met, 5 stopped at a breakpoint,\n"
-    "130 stopped by Ctrl+C or a termination request; several programs: the worst.\n";
+    "  --new-task ВИД     составить задание вида 1..22 и вывести его вместе с ЗАДАНИЕМ для --task\n"
+    "  --seed S           начальное число случайного выбора для --new-task (по умолчанию от часов)\n"
+    "  --client-ip АДРЕС  адрес этого компьютера для заданий, привязанных к компьютерам\n"
+    "Коды завершения: 0 выполнено (и задание решено), 1 остановлено на ошибке, 2 неверный вызов\n"
+    "или настройки, 3 предел строк, 4 выполнено, но задание не решено, 5 точка останова,\n"
+    "130 остановлено по Ctrl+C или сигналу завершения; для нескольких программ - худший.\n";
 
 namespace {
 template <typename T> bool ToNumber(const std::string& s, T& out) {
@@ -74,7 +75,7 @@ bool ParseRunnerOptions(int argc, char** argv, TRunnerOptions& o, std::string& e
     std::string a = argv[i];
     auto value = [&](std::string& out) {
       if (i + 1 >= argc) {
-        error = "missing value for " + a;
+        error = "не указано значение параметра " + a;
         return false;
       }
       out = argv[++i];
@@ -86,14 +87,14 @@ bool ParseRunnerOptions(int argc, char** argv, TRunnerOptions& o, std::string& e
     } else if (a == "--font") {
       if (!value(o.FontFile)) return false;
     } else if (a == "--max-lines") {
-      if (!value(v) || !ToNumber(v, o.MaxLines)) return error = "bad --max-lines value", false;
+      if (!value(v) || !ToNumber(v, o.MaxLines)) return error = "неверное значение --max-lines", false;
     } else if (a == "--port-every") {
       if (!value(v) || !ToNumber(v, o.PortEvery) || o.PortEvery == 0)
-        return error = "bad --port-every value", false;
+        return error = "неверное значение --port-every", false;
     } else if (a == "--keys") {
-      if (!value(v) || !ParseKeys(v, o.Keys)) return error = "bad --keys value", false;
+      if (!value(v) || !ParseKeys(v, o.Keys)) return error = "неверное значение --keys", false;
     } else if (a == "--break") {
-      if (!value(v) || !ParseLines(v, o.Breaks)) return error = "bad --break value", false;
+      if (!value(v) || !ParseLines(v, o.Breaks)) return error = "неверное значение --break", false;
     } else if (a == "--no-delay") {
       o.NoDelay = true;
     } else if (a == "--json") {
@@ -102,9 +103,9 @@ bool ParseRunnerOptions(int argc, char** argv, TRunnerOptions& o, std::string& e
       if (!value(o.Task)) return false;
     } else if (a == "--new-task") {
       if (!value(v) || !ToNumber(v, o.NewTask) || o.NewTask < 1 || o.NewTask > 22)
-        return error = "bad --new-task value (1..22)", false;
+        return error = "неверное значение --new-task (1..22)", false;
     } else if (a == "--seed") {
-      if (!value(v) || !ToNumber(v, o.Seed)) return error = "bad --seed value", false;
+      if (!value(v) || !ToNumber(v, o.Seed)) return error = "неверное значение --seed", false;
       o.SeedGiven = true;
     } else if (a == "--client-ip") {
       if (!value(o.ClientIP)) return false;
@@ -112,7 +113,7 @@ bool ParseRunnerOptions(int argc, char** argv, TRunnerOptions& o, std::string& e
       error = "";
       return false;
     } else if (!a.empty() && a[0] == '-') {
-      error = "unknown option " + a;
+      error = "неизвестный параметр " + a;
       return false;
     } else {
       o.Programs.push_back(a);
@@ -121,11 +122,11 @@ bool ParseRunnerOptions(int argc, char** argv, TRunnerOptions& o, std::string& e
   }
   if (o.NewTask != 0) {
     if (o.Programs.empty() && o.Task.empty()) return true;
-    error = "--new-task takes no program and no --task";
+    error = "--new-task не принимает ни программы, ни --task";
     return false;
   }
   if (o.Program.empty()) {
-    error = "no program file given";
+    error = "не указан файл программы";
     return false;
   }
   return true;

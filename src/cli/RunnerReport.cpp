@@ -46,21 +46,21 @@ std::string JsonString(const std::string& text) {
 
 std::string ReportText(const TRunReport& r, const TMachine& m, const TStatistics& s) {
   std::ostringstream o;
-  o << r.Status << "\n\nRegisters:\n";
+  o << r.Status << "\n\nРегистры:\n";
   for (size_t i = 0; i < m.RegisterDescriptions.size(); ++i)
     o << m.RegisterDescriptions[i].Name << " = " << m.Registers[i] << "\n";
-  o << "\nFlags: ";
+  o << "\nФлаги: ";
   for (int i = 0; i < 2; ++i) o << FlagNames[i] << " = " << (m.Flags[i] ? 1 : 0) << (i ? "\n" : "   ");
-  o << "\nScreen:\n";
+  o << "\nЭкран:\n";
   for (int32_t y = 0; y < m.MonitorHeight; ++y) o << ScreenLine(m, y) << "\n";
-  o << "\nStatistics:\n";
+  o << "\nСтатистика:\n";
   for (const auto& p : s.Data()) {
     const std::string cat = p.Category >= 1 && p.Category <= 4 ? CatNames[static_cast<size_t>(p.Category)] : "";
     o << cat << "\t" << p.Name << "\t" << p.Value << "\t" << p.Comments << "\n";
   }
-  o << "\nLines executed: " << r.LinesExecuted << "\n";
-  o << "Seconds: " << Fixed(r.Seconds, 3) << "\n";
-  o << "Lines per second: " << Fixed(r.Seconds > 0 ? r.LinesExecuted / r.Seconds : 0, 0) << "\n";
+  o << "\nВыполнено строк: " << r.LinesExecuted << "\n";
+  o << "Секунд: " << Fixed(r.Seconds, 3) << "\n";
+  o << "Строк в секунду: " << Fixed(r.Seconds > 0 ? r.LinesExecuted / r.Seconds : 0, 0) << "\n";
   return o.str();
 }
 
