@@ -33,7 +33,7 @@ Status ParseExpression(const std::string& text, std::unique_ptr<TArithmNode>& tr
 int32_t ExpressionKind(const TArithmNode& tree);
 
 Status ParseTaskSpec(const std::string& text, TTaskSpec& spec);
-// Makes the spec the current task of Assignments, as its generator would leave it (video
+// Makes the SPEC the current task of Assignments, as its generator would leave it (video
 // history recorded for the effect only). Fails for a register the machine does not have.
 Status ApplyTaskSpec(TTaskSpec& spec, TAssignments& assignments, TMachine& machine);
 // The spec of the current task.
