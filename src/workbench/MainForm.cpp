@@ -138,6 +138,7 @@ void TMainForm::CreateActions() {
   ExportFontAction = AddAction("ExportFontAction", "", none, -1);
   VewMemoryAction = AddAction("Оперативная память", "", none, -1);
   HelpAction = AddAction("Справка", "", none, -1);
+  StepBackAction = AddAction("Шаг назад", "", QKeySequence(Qt::SHIFT | Qt::Key_F7), -1);
   NextTaskAction->setVisible(false);
   ExportFontAction->setVisible(false);
   ActionsState.assign(Actions.size(), true);
@@ -153,6 +154,7 @@ void TMainForm::CreateMenus() {
   bar->addMenu("Правка")->addActions({UndoAction, CopyAction, PasteAction});
   bar->addMenu("Вид")->addActions({ShowProgramAction, ShowTaskAction, VewMemoryAction});
   bar->addMenu("Запуск")->addActions({StartAction, StepAction});
+  Menu("Запуск")->addAction(StepBackAction);
   bar->addMenu("Задание")->addActions({ShowTaskAction, NextTaskAction});
   bar->addMenu("Справка")->addActions({HelpAction, AboutAction});
 
@@ -275,6 +277,10 @@ void TMainForm::ConnectSignals() {
   connect(PrintScreenAction, &QAction::triggered, this, [this] { PrintScreenActionExecute(); });
   connect(ExportFontAction, &QAction::triggered, this, [this] { ExportFontActionExecute(); });
   connect(HelpAction, &QAction::triggered, this, [this] { HelpActionExecute(); });
+  connect(StepBackAction, &QAction::triggered, this, [this] { StepBackActionExecute(); });
+  screenBox_->PixelTip = [this](int32_t x, int32_t y) { return PixelWriterTip(x, y); };
+  connect(screenBox_, &TScreenBox::PixelClicked, this,
+          [this](int x, int y) { PixelWriterClicked(x, y); });
 
   connect(speedBar_, &QSlider::valueChanged, this, [this] { SpeedBarChange(); });
   connect(&programTimer_, &QTimer::timeout, this, [this] { ProgramTimerTimer(); });

@@ -70,6 +70,12 @@ public:
   void StartActionExecute();
   void StopActionExecute();
   void StepActionExecute();
+  void StepBackActionExecute();
+  // The tool tip of a monitor pixel once a run has stopped or in the step state: its address,
+  // its bit and the line that last wrote its byte; empty while nothing can be told.
+  QString PixelWriterTip(int32_t x, int32_t y) const;
+  // Moves the editor's cursor to the line that last wrote the pixel's byte.
+  void PixelWriterClicked(int32_t x, int32_t y);
   void ProgramTimerTimer();
   bool FastRun();
   void SpeedBarChange();
@@ -140,6 +146,7 @@ public:
   QAction* ExportFontAction = nullptr;
   QAction* VewMemoryAction = nullptr;
   QAction* HelpAction = nullptr;
+  QAction* StepBackAction = nullptr;
   std::vector<QAction*> Actions;
   std::vector<bool> ActionsState;
 

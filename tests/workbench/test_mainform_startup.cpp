@@ -286,15 +286,16 @@ private slots:
         f.StopAction, f.StepAction, f.ShowTaskAction, f.AboutAction, f.ExitAction,
         f.ShowProgramAction, f.UndoAction, f.StatisticsAction, f.CopyAction, f.PasteAction,
         f.NextTaskAction, f.PrintScreenAction, f.ExportFontAction, f.VewMemoryAction,
-        f.HelpAction};
+        f.HelpAction, f.StepBackAction};
     QVERIFY(f.Actions == order);
     QCOMPARE(f.ActionsState.size(), order.size());
     QCOMPARE(f.StartAction->shortcut(), QKeySequence(Qt::Key_F5));
     QCOMPARE(f.StepAction->shortcut(), QKeySequence(Qt::Key_F7));
+    QCOMPARE(f.StepBackAction->shortcut(), QKeySequence("Shift+F7"));
     QCOMPARE(f.StatisticsAction->shortcut(), QKeySequence("Ctrl+Alt+S"));
     QCOMPARE(f.Menu("Файл")->actions().size(), 7); // five commands, a separator, exit
     QVERIFY(f.Menu("Файл")->actions()[5]->isSeparator());
-    QCOMPARE(f.Menu("Запуск")->actions(), (QList<QAction*>{f.StartAction, f.StepAction}));
+    QCOMPARE(f.Menu("Запуск")->actions(), (QList<QAction*>{f.StartAction, f.StepAction, f.StepBackAction}));
     QCOMPARE(f.Menu("Справка")->actions(), (QList<QAction*>{f.HelpAction, f.AboutAction}));
     QCOMPARE(f.EditorPopupMenu()->actions(), (QList<QAction*>{f.PasteAction, f.CopyAction}));
     QCOMPARE(f.StartStopButton().defaultAction(), f.StartAction);
