@@ -150,8 +150,9 @@ public:
 private:
   // Notes the write of one byte: its old value for the journal and its new writer.
   void NoteWrite(size_t address) {
-    if (ByteJournal) ByteJournal->push_back({static_cast<uint32_t>(address), TheMemory[address],
-                                             VideoByteWriter(address)});
+    if (ByteJournal) [[unlikely]]
+      ByteJournal->push_back(
+          {static_cast<uint32_t>(address), TheMemory[address], VideoByteWriter(address)});
     if (address < VideoWriters.size()) VideoWriters[address] = WritingLine;
   }
 
