@@ -158,9 +158,11 @@ QString TMainForm::PixelWriterTip(int32_t x, int32_t y) const {
   if (line == NoWriter)
     return tip + QStringLiteral("не изменялся");
   const std::string_view text = ctx_.Interpreter.TheProgram[size_t(line)];
-  return tip + QStringLiteral("строка %1: %2")
-                   .arg(line + 1)
-                   .arg(QString::fromUtf8(text.data(), qsizetype(text.size())).trimmed());
+  QString shown = QString::fromUtf8(text.data(), qsizetype(text.size())).trimmed();
+  constexpr qsizetype kLongest = 100; // a tool tip is no place for a very long line
+  if (shown.size() > kLongest)
+    shown = shown.left(kLongest) + QStringLiteral("…");
+  return tip + QStringLiteral("строка %1: %2").arg(line + 1).arg(shown);
 }
 
 void TMainForm::PixelWriterClicked(int32_t x, int32_t y) {

@@ -68,8 +68,11 @@ private slots:
 
   void pixelTipNamesTheWriterAndAClickGoesToIt() {
     TWorkbench bench;
+    const QString longLine =
+        QStringLiteral("mov [12], ") + QString(150, QLatin1Char('0')) + QStringLiteral("65");
     bench.SetProgram(QStringLiteral("mov a, 0FFH\nmov [11], a\nmov b, 65\nmov a, 10\n"
-                                    "; the letter\n  int 16"),
+                                    "; the letter\n  int 16\n") +
+                         longLine,
                      9);
     TMainForm& form = *bench.form;
     TScreenBox& screen = form.ScreenBox();
@@ -79,6 +82,8 @@ private slots:
     QCOMPARE(screen.TipAt(PixelPoint(3, 2)), QStringLiteral("Адрес 20, бит 4: строка 6: int 16"));
     QCOMPARE(screen.TipAt(PixelPoint(7, 20)), QStringLiteral("Адрес 200, бит 0: не изменялся"));
     QCOMPARE(screen.TipAt(QPoint(2, 2)), QString()); // the frame, not the monitor
+    QCOMPARE(screen.TipAt(PixelPoint(16, 1)),
+             QStringLiteral("Адрес 12, бит 7: строка 7: ") + longLine.left(100) + QStringLiteral("…"));
 
     // Hovering shows the tip.
     const QPoint at = PixelPoint(8, 1);
