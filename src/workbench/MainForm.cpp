@@ -141,6 +141,7 @@ void TMainForm::CreateActions() {
   ToggleBreakpointAction = AddAction("Точка останова", "", QKeySequence(Qt::Key_F9), -1);
   ClearBreakpointsAction = AddAction("Убрать все точки останова", "", none, -1);
   RunToCursorAction = AddAction("Выполнить до курсора", "", QKeySequence(Qt::Key_F4), -1);
+  StepBackAction = AddAction("Шаг назад", "", QKeySequence(Qt::SHIFT | Qt::Key_F7), -1);
   NextTaskAction->setVisible(false);
   ExportFontAction->setVisible(false);
   ActionsState.assign(Actions.size(), true);
@@ -156,7 +157,7 @@ void TMainForm::CreateMenus() {
   bar->addMenu("Правка")->addActions({UndoAction, CopyAction, PasteAction});
   bar->addMenu("Вид")->addActions({ShowProgramAction, ShowTaskAction, VewMemoryAction});
   QMenu* run = bar->addMenu("Запуск");
-  run->addActions({StartAction, StepAction, RunToCursorAction});
+  run->addActions({StartAction, StepAction, StepBackAction, RunToCursorAction});
   run->addSeparator();
   run->addActions({ToggleBreakpointAction, ClearBreakpointsAction});
   bar->addMenu("Задание")->addActions({ShowTaskAction, NextTaskAction});
@@ -291,6 +292,10 @@ void TMainForm::ConnectSignals() {
           [this] { programEditor_->ClearBreakpoints(); });
   connect(programEditor_, &TProgramEditor::BreakpointsChanged, this,
           [this] { runControl_.BreakpointsChanged(); });
+  connect(StepBackAction, &QAction::triggered, this, [this] { StepBackActionExecute(); });
+  screenBox_->PixelTip = [this](int32_t x, int32_t y) { return PixelWriterTip(x, y); };
+  connect(screenBox_, &TScreenBox::PixelClicked, this,
+          [this](int x, int y) { PixelWriterClicked(x, y); });
 
   connect(speedBar_, &QSlider::valueChanged, this, [this] { SpeedBarChange(); });
   connect(&programTimer_, &QTimer::timeout, this, [this] { ProgramTimerTimer(); });

@@ -71,6 +71,12 @@ public:
   void StopActionExecute();
   void StepActionExecute();
   void RunToCursorActionExecute();
+  void StepBackActionExecute();
+  // The tool tip of a monitor pixel once a run has stopped or in the step state: its address,
+  // its bit and the line that last wrote its byte; empty while nothing can be told.
+  QString PixelWriterTip(int32_t x, int32_t y) const;
+  // Moves the editor's cursor to the line that last wrote the pixel's byte.
+  void PixelWriterClicked(int32_t x, int32_t y);
   void ProgramTimerTimer();
   bool FastRun();
   void SpeedBarChange();
@@ -144,6 +150,7 @@ public:
   QAction* ToggleBreakpointAction = nullptr;
   QAction* ClearBreakpointsAction = nullptr;
   QAction* RunToCursorAction = nullptr;
+  QAction* StepBackAction = nullptr;
   std::vector<QAction*> Actions;
   std::vector<bool> ActionsState;
 

@@ -85,6 +85,7 @@ void TMainForm::RunToCursorActionExecute() {
   programEditor_->getCursorPosition(&line, &index);
   runControl_.RunToLine(line);
 }
+void TMainForm::StepBackActionExecute() { runControl_.StepBack(); }
 void TMainForm::ProgramTimerTimer() { runControl_.TimerTick(); }
 bool TMainForm::FastRun() { return runControl_.FastRun(); }
 void TMainForm::SpeedBarChange() { runControl_.SpeedBarChange(); }
@@ -123,6 +124,64 @@ bool TMainForm::ProgramEditorSpecialLineColors(int line, QColor& background) con
 void TMainForm::UpdateLineHighlight() {
   const int line = runControl_.HighlightedLine(); // 1-based, 0 for none
   programEditor_->SetHighlightedLine(line - 1);
+}
+
+namespace {
+// The machine's pixel as a byte address and the bit that holds it, and the line index that
+// last wrote the byte (NoWriter for none).
+int32_t PixelWriter(const TAppContext& ctx, int32_t x, int32_t y, size_t& address, int& bit) {
+  const TMachine& m = ctx.Machine;
+  address = size_t(VideoMemoryStart) + size_t(y) * size_t(m.MonitorWidthBytes) + size_t(x / 8);
+  bit = 7 - x % 8;
+  const int32_t line = m.VideoByteWriter(address);
+  return line >= 0 && line < ctx.Interpreter.LineCount() ? line : NoWriter;
+}
+
+// Not while a run goes on: the picture changes under the pointer.
+bool PixelWritersKnown(TProgramState state) {
+  switch (state) {
+  case psStep:
+  case psError:
+  case psStopped:
+  case psFinished:
+    return true;
+  case psNone:
+  case psRunning:
+  case psRunningFast:
+    break;
+  }
+  return false;
+}
+} // namespace
+
+QString TMainForm::PixelWriterTip(int32_t x, int32_t y) const {
+  if (!PixelWritersKnown(ProgramState))
+    return {};
+  size_t address = 0;
+  int bit = 0;
+  const int32_t line = PixelWriter(ctx_, x, y, address, bit);
+  QString tip = QStringLiteral("Адрес %1, бит %2: ").arg(address).arg(bit);
+  if (line == NoWriter)
+    return tip + QStringLiteral("не изменялся");
+  const std::string_view text = ctx_.Interpreter.TheProgram[size_t(line)];
+  QString shown = QString::fromUtf8(text.data(), qsizetype(text.size())).trimmed();
+  constexpr qsizetype kLongest = 100; // a tool tip is no place for a very long line
+  if (shown.size() > kLongest)
+    shown = shown.left(kLongest) + QStringLiteral("…");
+  return tip + QStringLiteral("строка %1: %2").arg(line + 1).arg(shown);
+}
+
+void TMainForm::PixelWriterClicked(int32_t x, int32_t y) {
+  if (!PixelWritersKnown(ProgramState))
+    return;
+  size_t address = 0;
+  int bit = 0;
+  const int32_t line = PixelWriter(ctx_, x, y, address, bit);
+  if (line == NoWriter || line >= programEditor_->LineCount())
+    return;
+  programEditor_->setCursorPosition(line, 0);
+  programEditor_->ensureLineVisible(line);
+  programEditor_->setFocus();
 }
 
 void TMainForm::LetEventsIn() { QCoreApplication::processEvents(); }

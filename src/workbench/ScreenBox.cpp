@@ -2,6 +2,9 @@
 
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QToolTip>
 #include <QScreen>
 #include <QPaintEvent>
 #include <QPainter>
@@ -102,6 +105,47 @@ TScreenBox::TShown TScreenBox::Current() const {
 }
 
 bool TScreenBox::PictureChanged() const { return !(Current() == shown_); }
+
+bool TScreenBox::PixelAt(const QPoint& pos, int32_t& x, int32_t& y) const {
+  const TMachine& m = machine_;
+  const int px = pos.x() - MonitorX, py = pos.y() - MonitorY;
+  if (px < 0 || py < 0)
+    return false;
+  x = px / MonitorScale;
+  y = py / MonitorScale;
+  if (x >= m.MonitorWidthBytes * 8 || y >= m.MonitorHeight)
+    return false;
+  const size_t address = size_t(VideoMemoryStart) + size_t(y) * size_t(m.MonitorWidthBytes) + size_t(x / 8);
+  return address < m.VisibleVideoBytes();
+}
+
+QString TScreenBox::TipAt(const QPoint& pos) const {
+  int32_t x = 0, y = 0;
+  if (!PixelTip || !PixelAt(pos, x, y))
+    return {};
+  return PixelTip(x, y);
+}
+
+bool TScreenBox::event(QEvent* event) {
+  if (event->type() != QEvent::ToolTip)
+    return QWidget::event(event);
+  auto* help = static_cast<QHelpEvent*>(event);
+  const QString tip = TipAt(help->pos());
+  if (tip.isEmpty()) {
+    QToolTip::hideText();
+    event->ignore();
+  } else {
+    QToolTip::showText(help->globalPos(), tip, this);
+  }
+  return true;
+}
+
+void TScreenBox::mousePressEvent(QMouseEvent* event) {
+  int32_t x = 0, y = 0;
+  if (event->button() == Qt::LeftButton && PixelAt(event->position().toPoint(), x, y))
+    emit PixelClicked(x, y);
+  QWidget::mousePressEvent(event);
+}
 
 void TScreenBox::PaintTo(QPainter& p) const {
   p.save();

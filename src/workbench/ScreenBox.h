@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QPainter;
@@ -51,8 +52,20 @@ public:
   // a lit 1024 x 1024 monitor takes long to draw, so an idle window repaints only on change.
   bool PictureChanged() const;
 
+  // The machine pixel under a point of the widget; false outside the monitor's video bytes.
+  bool PixelAt(const QPoint& pos, int32_t& x, int32_t& y) const;
+  // The tool tip at a point of the widget: what PixelTip gives for its pixel, or none.
+  QString TipAt(const QPoint& pos) const;
+  // Set by the window: the tool tip of a machine pixel (empty for none).
+  std::function<QString(int32_t x, int32_t y)> PixelTip;
+
+signals:
+  void PixelClicked(int x, int y);
+
 protected:
   void paintEvent(QPaintEvent* event) override;
+  bool event(QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
 
 private:
   void PaintMonitor(QPainter& p) const;

@@ -247,5 +247,52 @@ TEST_F(RunControlTest, SteppingFromAnEditRestartsAndTheEndIsJudged) {
   EXPECT_EQ(control.HighlightedLine(), 0);
 }
 
+TEST_F(RunControlTest, StepBackUndoesTheStepsUntilTheFirstAndSaysSo) {
+  view.Program = "mov a, 1\nmov [0], a\nmov a, 2";
+  control.StepBack(); // no run yet
+  EXPECT_EQ(view.Msg, StepBackNotSteppingText);
+  control.Step();
+  control.Step();
+  ASSERT_EQ(control.HighlightedLine(), 3);
+  control.StepBack();
+  EXPECT_EQ(view.Msg, "Шаг назад: отменена строка 2");
+  EXPECT_EQ(control.ProgramState, psStep);
+  EXPECT_EQ(control.HighlightedLine(), 2);
+  EXPECT_EQ(machine.TheMemory[0], 0);
+  EXPECT_EQ(machine.Registers[RegisterAIndex], 1);
+  control.StepBack();
+  EXPECT_EQ(machine.Registers[RegisterAIndex], 0);
+  EXPECT_EQ(control.HighlightedLine(), 1);
+  control.StepBack(); // past the first line
+  EXPECT_EQ(view.Msg, StepBackNothingText);
+  EXPECT_EQ(control.HighlightedLine(), 1);
+  control.Step(); // on from the restored line, not a new run
+  EXPECT_EQ(machine.Registers[RegisterAIndex], 1);
+  EXPECT_EQ(control.HighlightedLine(), 2);
+}
+
+TEST_F(RunControlTest, OnlyStepsAndSlowTimedRunsAreRecorded) {
+  view.Program = "l: add a, 1\njnz l";
+  view.Speed = 0;
+  control.Start();
+  for (int i = 0; i < 3; ++i) control.TimerTick();
+  EXPECT_EQ(control.StepRecord().Lines(), 3u);
+  view.Speed = 8; // a 1 ms timer
+  control.SpeedBarChange();
+  control.TimerTick();
+  EXPECT_EQ(control.StepRecord().Lines(), 0u);
+  control.Step(); // a step run starts anew
+  control.Step();
+  EXPECT_EQ(control.StepRecord().Lines(), 2u);
+  control.Stop();
+  control.StepBack(); // a stopped run is not stepped back
+  EXPECT_EQ(view.Msg, StepBackNotSteppingText);
+  EXPECT_EQ(interp.LNum, 0); // both lines of the step run stand
+  view.Speed = 9;
+  control.Start(); // fast, to the end
+  EXPECT_EQ(control.ProgramState, psFinished);
+  EXPECT_EQ(control.StepRecord().Lines(), 0u);
+}
+
 } // namespace
 } // namespace tarvel::testing

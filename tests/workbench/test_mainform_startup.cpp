@@ -293,16 +293,18 @@ private slots:
     QVERIFY(f.Actions.size() >= order.size());
     QVERIFY(std::equal(order.begin(), order.end(), f.Actions.begin()));
     QCOMPARE(f.ActionsState.size(), f.Actions.size());
-    for (QAction* added : {f.ToggleBreakpointAction, f.ClearBreakpointsAction, f.RunToCursorAction})
+    for (QAction* added : {f.ToggleBreakpointAction, f.ClearBreakpointsAction, f.RunToCursorAction,
+                           f.StepBackAction})
       QVERIFY(std::find(f.Actions.begin() + qsizetype(order.size()), f.Actions.end(), added) !=
               f.Actions.end());
     QCOMPARE(f.StartAction->shortcut(), QKeySequence(Qt::Key_F5));
     QCOMPARE(f.StepAction->shortcut(), QKeySequence(Qt::Key_F7));
+    QCOMPARE(f.StepBackAction->shortcut(), QKeySequence("Shift+F7"));
     QCOMPARE(f.StatisticsAction->shortcut(), QKeySequence("Ctrl+Alt+S"));
     QCOMPARE(f.Menu("Файл")->actions().size(), 7); // five commands, a separator, exit
     QVERIFY(f.Menu("Файл")->actions()[5]->isSeparator());
-    QCOMPARE(f.Menu("Запуск")->actions().mid(0, 3),
-             (QList<QAction*>{f.StartAction, f.StepAction, f.RunToCursorAction}));
+    QCOMPARE(f.Menu("Запуск")->actions().mid(0, 4),
+             (QList<QAction*>{f.StartAction, f.StepAction, f.StepBackAction, f.RunToCursorAction}));
     QCOMPARE(f.Menu("Справка")->actions(), (QList<QAction*>{f.HelpAction, f.AboutAction}));
     QCOMPARE(f.EditorPopupMenu()->actions(), (QList<QAction*>{f.PasteAction, f.CopyAction}));
     QCOMPARE(f.StartStopButton().defaultAction(), f.StartAction);

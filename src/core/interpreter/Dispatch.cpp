@@ -452,6 +452,7 @@ TLineEnd TInterpreter::ExecuteOne(int32_t cmdNum, Status& error) {
 
 TLineEnd TInterpreter::ExecuteAt(int32_t cmdNum, Status& error) {
   LNum = cmdNum;
+  machine_.WritingLine = cmdNum; // the writer of the video bytes this line writes
   const TDecodedLine& c = decoded_[static_cast<size_t>(cmdNum)];
   switch (c.Code) {
   case TLineCode::Empty:

@@ -35,10 +35,37 @@ private:
 
 TRunResult TRunControl::RunLines(uint64_t maxLines) {
   THost host(*this);
+  // Only single lines of a slow run are recorded; any other run leaves a gap, so the record
+  // before it is of no use.
+  const bool record = maxLines == 1 && Recording();
+  if (record)
+    record_.Begin(interp_);
+  else
+    record_.Clear();
   ++linesDepth_;
   TRunResult r = interp_.RunLines(maxLines, &host);
   --linesDepth_;
+  if (record)
+    record_.End(interp_, r.Executed > 0);
   return r;
+}
+
+bool TRunControl::Recording() const {
+  switch (ProgramState) {
+  case psStep:
+    return true;
+  case psRunning:
+    return view_.SpeedPosition() < view_.SpeedMaximum() &&
+           ProgramTimerInterval(view_.SpeedPosition(), view_.SpeedMaximum()) >=
+               StepBackRecordedInterval;
+  case psNone:
+  case psRunningFast:
+  case psError:
+  case psStopped:
+  case psFinished:
+    break;
+  }
+  return false;
 }
 
 // Start or Step given while lines run further up the stack (between two lines of a fast run,
@@ -94,6 +121,7 @@ void TRunControl::SyncBreakpoints() {
 
 bool TRunControl::PrepareProgram() {
   SyncBreakpoints();
+  record_.Clear();
   Status result = interp_.InitProgram(view_.EditorText());
   if (IsOk(result))
     return true;
@@ -375,9 +403,28 @@ void TRunControl::DoStep() {
   view_.RepaintEditor();
 }
 
+void TRunControl::StepBack() {
+  if (linesDepth_ > 0)
+    return; // the line in progress (a delay) comes first
+  if (ProgramState != psStep || interp_.LNum < 0) {
+    view_.ShowMsg(StepBackNotSteppingText);
+    return;
+  }
+  if (!record_.Undo(interp_)) {
+    view_.ShowMsg(StepBackNothingText);
+    return;
+  }
+  highlight_ = interp_.LNum;
+  view_.ShowMsg("Шаг назад: отменена строка " + std::to_string(int64_t(interp_.LNum) + 1));
+  view_.ScrollToCurrentLine();
+  view_.RepaintAll();
+  view_.RepaintEditor();
+}
+
 void TRunControl::Reset() {
   resumable_ = false;
   runTo_ = -1;
+  record_.Clear();
   view_.StopTimer();
   ProgramState = psNone;
   highlight_ = -1;

@@ -9,6 +9,7 @@
 
 #include "interpreter/Host.h"
 #include "interpreter/Interpreter.h"
+#include "interpreter/StepBack.h"
 #include "lib/Status.h"
 
 namespace tarvel {
@@ -31,6 +32,14 @@ constexpr int32_t MaxProgramDelay = 1000;
 
 // Program timer interval for a speed-bar position below the maximum.
 int ProgramTimerInterval(int position, int maximum);
+
+// Timed runs with a program timer interval of at least this many milliseconds (at most 100
+// lines a second) are recorded for stepping back, as the step state is; faster runs are not.
+constexpr int StepBackRecordedInterval = 10;
+
+inline const char* const StepBackNothingText = "Шаг назад невозможен: более ранних шагов нет";
+inline const char* const StepBackNotSteppingText =
+    "Шаг назад возможен только при пошаговом выполнении";
 
 // The message of a failed line: its status, " в строке " and the 1-based line number.
 std::string LineErrorText(const Status& message, int32_t lNum);
@@ -77,6 +86,8 @@ public:
   void RunToLine(int32_t line);
   // The window's breakpoints changed: a run in progress stops at the new ones.
   void BreakpointsChanged() { SyncBreakpoints(); }
+  // Undoes the last executed line of the step state.
+  void StepBack();
   void TimerTick();
   // The fast loop: true when it ended the run.
   bool FastRun();
@@ -92,6 +103,7 @@ public:
   int32_t HighlightedLine() const;
   // A Start or Step waits for the fast loop on the stack to unwind.
   bool HasPending() const { return pending_ != pendNone; }
+  const TStepRecord& StepRecord() const { return record_; }
 
   TProgramState ProgramState = psNone;
   bool StopPressed = false;
@@ -116,6 +128,7 @@ private:
   bool Deferred(TPending action);
   void Settle();
   TRunResult RunLines(uint64_t maxLines);
+  bool Recording() const;
 
   TInterpreter& interp_;
   IRunView& view_;
@@ -124,6 +137,7 @@ private:
   int32_t highlight_ = -1; // the line index the editor marks during a timed or step run
   bool resumable_ = false; // the step state began at a breakpoint: Start goes on from there
   int32_t runTo_ = -1;     // the line of "run to the cursor", -1 for none
+  TStepRecord record_;
 };
 
 } // namespace tarvel

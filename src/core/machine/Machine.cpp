@@ -151,6 +151,8 @@ void TMachine::ClearRegisters() {
 
 void TMachine::ClearMemory() {
   std::fill(TheMemory.begin(), TheMemory.end(), 0);
+  VideoWriters.assign(VisibleVideoBytes(), NoWriter);
+  WritingLine = NoWriter;
   VideoHistory.Clear();
   VideoHistoryCut = false;
 }
@@ -176,7 +178,9 @@ Status TMachine::WriteToMemory(int64_t memAddress, int64_t value, int32_t bytesN
   if (!InBounds(memAddress, bytesNum, MemorySize)) return kOutOfMemory;
   uint64_t v = static_cast<uint64_t>(value);
   for (int32_t i = 0; i < bytesNum; ++i) {
-    TheMemory[static_cast<size_t>(memAddress + i)] = static_cast<uint8_t>(i < 8 ? v >> (8 * i) : 0);
+    const size_t at = static_cast<size_t>(memAddress + i);
+    NoteWrite(at);
+    TheMemory[at] = static_cast<uint8_t>(i < 8 ? v >> (8 * i) : 0);
   }
   if (memAddress < VideoMemorySize && SaveVideoHistory) return AddVideoHistory();
   return kOk;
@@ -222,8 +226,10 @@ Status TMachine::DoPutChar(int32_t charCode) {
   const uint8_t code = static_cast<uint8_t>(charCode & 0xFF);
   int64_t mem = static_cast<int64_t>(CursorY) * 8 * MonitorWidthBytes + CursorX + VideoMemoryStart;
   for (int row = 0; row < 8; ++row, mem += MonitorWidthBytes) {
-    if (mem >= 0 && mem < static_cast<int64_t>(TheMemory.size()))
+    if (mem >= 0 && mem < static_cast<int64_t>(TheMemory.size())) {
+      NoteWrite(static_cast<size_t>(mem));
       TheMemory[static_cast<size_t>(mem)] = Font8x8[code * 8 + row];
+    }
   }
   return kOk;
 }
@@ -235,7 +241,9 @@ Status TMachine::DoSetCursor(int32_t x, int32_t y) {
 }
 
 void TMachine::ClearScreen() {
-  std::fill_n(TheMemory.begin() + VideoMemoryStart, VisibleVideoBytes(), 0);
+  const size_t visible = VisibleVideoBytes();
+  for (size_t a = VideoMemoryStart; a < VideoMemoryStart + visible; ++a) NoteWrite(a);
+  std::fill_n(TheMemory.begin() + VideoMemoryStart, visible, 0);
 }
 
 Status TMachine::AddVideoHistory() {

@@ -19,6 +19,16 @@ namespace tarvel {
 
 class TLogger;
 
+// A memory byte as it was before a write: kept while a line is recorded for stepping back.
+struct TByteChange {
+  uint32_t Address = 0;
+  uint8_t Old = 0;
+  int32_t OldWriter = -1; // the byte's writer before the write (video memory only)
+};
+
+// The line index of a video byte that no line has written.
+constexpr int32_t NoWriter = -1;
+
 struct TRegisterDescription {
   std::string Name;
   int32_t Bits = 8;
@@ -124,10 +134,28 @@ public:
   bool VideoHistoryCut = false;
   TLogger* Logger = nullptr; // where the end of recording is noted; may be null
 
+  // The program line (0-based) whose writes are being made, and per visible video byte the
+  // line that last wrote it (NoWriter: not since the memory was cleared).
+  int32_t WritingLine = NoWriter;
+  std::vector<int32_t> VideoWriters;
+  int32_t VideoByteWriter(size_t address) const {
+    return address < VideoWriters.size() ? VideoWriters[address] : NoWriter;
+  }
+  // While set, every byte written is noted here first (stepping back undoes a line with it).
+  std::vector<TByteChange>* ByteJournal = nullptr;
+
   // The key held down in the workbench (classic virtual-key code), 0 when none; read by INT 22.
   uint16_t PressedKey = 0;
 
 private:
+  // Notes the write of one byte: its old value for the journal and its new writer.
+  void NoteWrite(size_t address) {
+    if (ByteJournal) [[unlikely]]
+      ByteJournal->push_back(
+          {static_cast<uint32_t>(address), TheMemory[address], VideoByteWriter(address)});
+    if (address < VideoWriters.size()) VideoWriters[address] = WritingLine;
+  }
+
   // Defines the row at Index, or appends one when Index is past the end.
   Status SetRegister(size_t index, const std::string& regName, int32_t regBits,
                      const std::string& regDescr);

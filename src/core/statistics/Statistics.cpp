@@ -73,4 +73,11 @@ void TStatistics::SetComments(int32_t index, const std::string& comments) {
     data_[static_cast<size_t>(index)].Comments = comments;
 }
 
+void TStatistics::Truncate(size_t count) {
+  if (count >= data_.size()) return;
+  for (size_t i = count; i < data_.size(); ++i) index_.erase(Key(data_[i].Category, data_[i].Name));
+  data_.resize(count);
+  ++generation_;
+}
+
 } // namespace tarvel

@@ -42,10 +42,17 @@ public:
   int32_t IncProperty(int32_t propCat, const std::string& propName);
   // Counts the property at Index once more (an index IncProperty returned since the last Clear).
   void IncAt(int32_t index) { ++data_[static_cast<size_t>(index)].Value; }
+  void SetValueAt(int32_t index, int64_t value) {
+    if (index >= 0 && static_cast<size_t>(index) < data_.size())
+      data_[static_cast<size_t>(index)].Value = value;
+  }
   // The properties for counting in place; valid until a property is added or Clear.
   TProperty* PropertyData() { return data_.data(); }
   int32_t MinSubroutineLength() const;
   void SetComments(int32_t index, const std::string& comments);
+  // Drops the properties added after the first Count (stepping back over the line that added
+  // them); indexes handed out before may have moved, so the generation changes.
+  void Truncate(size_t count);
 
   const std::vector<TProperty>& Data() const { return data_; }
   // Changes whenever properties may have moved (Clear).
