@@ -60,7 +60,8 @@ void BM_Countdown(benchmark::State& s) { RunProgram(s, kCountdown, true); }
 // The countdown, a HLT and a line after it: argument 1 sets a breakpoint there, never reached.
 void BM_CountdownBreakpoint(benchmark::State& s) {
   static const std::string program = std::string(kCountdown) + "HLT\nNOP\n";
-  RunProgram(s, program.c_str(), true, s.range(0) ? std::vector<int32_t>{10} : std::vector<int32_t>{});
+  RunProgram(s, program.c_str(), true,
+             s.range(0) ? std::vector<int32_t>{10} : std::vector<int32_t>{});
 }
 void BM_CountdownText(benchmark::State& s) { RunProgram(s, kCountdown, false); }
 void BM_VideoFill(benchmark::State& s) { RunProgram(s, kVideoFill, true); }
@@ -95,9 +96,15 @@ std::string Repeat(const std::string& piece, size_t bytes) {
   return s;
 }
 
-void BM_LongLineLabel(benchmark::State& s) { PrepareAndStart(s, std::string(kLongLine, 'a') + ": NOP"); }
-void BM_LongLineNumber(benchmark::State& s) { PrepareAndStart(s, "MOV A, " + std::string(kLongLine, '0')); }
-void BM_LongLineNested(benchmark::State& s) { PrepareAndStart(s, "MOV A, " + Repeat("[D+", kLongLine)); }
+void BM_LongLineLabel(benchmark::State& s) {
+  PrepareAndStart(s, std::string(kLongLine, 'a') + ": NOP");
+}
+void BM_LongLineNumber(benchmark::State& s) {
+  PrepareAndStart(s, "MOV A, " + std::string(kLongLine, '0'));
+}
+void BM_LongLineNested(benchmark::State& s) {
+  PrepareAndStart(s, "MOV A, " + Repeat("[D+", kLongLine));
+}
 void BM_LongLineTarget(benchmark::State& s) { PrepareAndStart(s, "JP " + Repeat("ж", kLongLine)); }
 void BM_LongLineWord(benchmark::State& s) { PrepareAndStart(s, Repeat("Ж", kLongLine)); }
 void BM_LargestFile(benchmark::State& s) {

@@ -15,8 +15,8 @@ namespace {
 
 void BM_ReadRegisters(benchmark::State& state) {
   const auto count = static_cast<int>(state.range(0));
-  const std::filesystem::path file =
-      std::filesystem::temp_directory_path() / ("tarvel_bench_registers_" + std::to_string(count) + ".ini");
+  const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                     ("tarvel_bench_registers_" + std::to_string(count) + ".ini");
   {
     std::ofstream out(file);
     out << "[Registers]\n";
@@ -33,6 +33,10 @@ void BM_ReadRegisters(benchmark::State& state) {
   state.SetComplexityN(count);
   std::filesystem::remove(file);
 }
-BENCHMARK(BM_ReadRegisters)->RangeMultiplier(10)->Range(100, 100000)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadRegisters)
+    ->RangeMultiplier(10)
+    ->Range(100, 100000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -13,7 +13,7 @@ namespace {
 
 constexpr size_t kFrameSize = 720; // the default 80x72 screen
 constexpr size_t kRowBytes = 10;
-constexpr size_t kCells = 90;        // 10 columns x 9 rows of characters
+constexpr size_t kCells = 90;             // 10 columns x 9 rows of characters
 constexpr size_t kFramesPerRun = 1 << 20; // a run of this many frames, then the history is cleared
 
 // Glyph-like rows: seven drawn rows and an empty bottom row, as in the font.
@@ -21,8 +21,7 @@ std::vector<uint8_t> MakeGlyphs() {
   std::mt19937 rng(1);
   std::vector<uint8_t> glyphs(256 * 8, 0);
   for (size_t i = 0; i < glyphs.size(); ++i)
-    if (i % 8 != 7)
-      glyphs[i] = static_cast<uint8_t>(rng());
+    if (i % 8 != 7) glyphs[i] = static_cast<uint8_t>(rng());
   return glyphs;
 }
 
@@ -37,10 +36,8 @@ void BM_VideoHistoryCharacterOutput(benchmark::State& state) {
     const size_t cell = i % kCells;
     const uint8_t* glyph = &glyphs[(i * 37 % 224 + 32) * 8];
     uint8_t* top = &frame[cell / kRowBytes * 8 * kRowBytes + cell % kRowBytes];
-    for (size_t row = 0; row < 8; ++row)
-      top[row * kRowBytes] = glyph[row];
-    if (!IsOk(history.Add(frame.data(), frame.size())))
-      state.SkipWithError("Add failed");
+    for (size_t row = 0; row < 8; ++row) top[row * kRowBytes] = glyph[row];
+    if (!IsOk(history.Add(frame.data(), frame.size()))) state.SkipWithError("Add failed");
     if (++i % kFramesPerRun == 0) {
       state.PauseTiming();
       frames += history.Count();
@@ -61,10 +58,8 @@ void BM_VideoHistoryFullFrameChange(benchmark::State& state) {
   TVideoHistory history;
   size_t frames = 0, bytes = 0, i = 0;
   for (auto _ : state) {
-    for (size_t k = 0; k < kFrameSize; ++k)
-      frame[k] = static_cast<uint8_t>(i + k + 1);
-    if (!IsOk(history.Add(frame.data(), frame.size())))
-      state.SkipWithError("Add failed");
+    for (size_t k = 0; k < kFrameSize; ++k) frame[k] = static_cast<uint8_t>(i + k + 1);
+    if (!IsOk(history.Add(frame.data(), frame.size()))) state.SkipWithError("Add failed");
     if (++i % (kFramesPerRun / 16) == 0) {
       state.PauseTiming();
       frames += history.Count();

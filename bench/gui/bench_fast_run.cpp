@@ -47,8 +47,7 @@ const QString EndlessLoop = QStringLiteral("l: ADD A, 1\nJP l");
 class TPaintCounter : public QObject {
 public:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint)
-      ++Count;
+    if (event->type() == QEvent::Paint) ++Count;
     return false;
   }
   int64_t Count = 0;
@@ -95,8 +94,7 @@ public:
   int64_t ExecutedLines() const {
     int64_t lines = 0;
     for (const TProperty& p : ctx_->Statistics.Data())
-      if (p.Category == CatCommand)
-        lines += p.Value;
+      if (p.Category == CatCommand) lines += p.Value;
     return lines;
   }
 
@@ -145,10 +143,7 @@ void BM_FastRunCountdown(benchmark::State& state) {
     state.counters["screen_ticks_per_s"] = double(runTicks) / seconds;
   }
 }
-BENCHMARK(BM_FastRunCountdown)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+BENCHMARK(BM_FastRunCountdown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A stop pressed during an endless fast run: from the stop command until the run has returned.
 void BM_StopLatency(benchmark::State& state) {
@@ -186,10 +181,7 @@ void BM_StopLatency(benchmark::State& state) {
     state.counters["loop_lines_per_s"] = double(lines) / runSeconds;
   }
 }
-BENCHMARK(BM_StopLatency)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
+BENCHMARK(BM_StopLatency)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 } // namespace tarvel
@@ -199,12 +191,10 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   app.setQuitOnLastWindowClosed(false);
   benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv))
-    return 1;
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   tarvel::TWorkbench workbench;
   if (workbench.StartupStatus != QStringLiteral("Ok")) {
-    std::fprintf(stderr, "workbench start-up failed: %s\n",
-                 qPrintable(workbench.StartupStatus));
+    std::fprintf(stderr, "workbench start-up failed: %s\n", qPrintable(workbench.StartupStatus));
     return 1;
   }
   tarvel::Bench = &workbench;

@@ -9,11 +9,13 @@ const char* const RunnerUsage =
     "Запуск: tarvel-run [параметры] ПРОГРАММА.asm [ПРОГРАММА.asm...]\n"
     "        tarvel-run [--ini ФАЙЛ] --new-task ВИД [--seed S] [--client-ip АДРЕС]\n"
     "  --ini ФАЙЛ         файл настроек (по умолчанию tarvel.ini рядом с программой)\n"
-    "  --font ФАЙЛ        файл шрифта (по умолчанию 8X8WIN1251.FNT здесь, иначе рядом с программой)\n"
+    "  --font ФАЙЛ        файл шрифта (по умолчанию 8X8WIN1251.FNT здесь, иначе рядом с "
+    "программой)\n"
     "  --max-lines N      остановить после N выполненных строк (по умолчанию 100000000)\n"
     "  --keys СТРОКИ:КОД[,СТРОКИ:КОД...]  нажатая клавиша КОД (0 - никакой) после того, как\n"
     "                     выполнено СТРОКИ строк\n"
-    "  --port-every N     порт 3DAH получает 8 после каждых N выполненных строк (по умолчанию 1000)\n"
+    "  --port-every N     порт 3DAH получает 8 после каждых N выполненных строк (по умолчанию "
+    "1000)\n"
     "  --break СТРОКА[,СТРОКА...]  остановиться перед первой из этих строк программы и вывести\n"
     "                     состояние (комментарий или пустая строка: следующая выполняемая)\n"
     "  --no-delay         задержки INT 21 не ждать\n"
@@ -22,7 +24,8 @@ const char* const RunnerUsage =
     "                     word:КОТ, word-at:КОТ,X,Y, expr:ВЫРАЖЕНИЕ->РЕГИСТР[;subs=N], game1,\n"
     "                     game2:Ж, game3:Ж,Ф, effect:N\n"
     "  --new-task ВИД     составить задание вида 1..22 и вывести его вместе с ЗАДАНИЕМ для --task\n"
-    "  --seed S           начальное число случайного выбора для --new-task (по умолчанию от часов)\n"
+    "  --seed S           начальное число случайного выбора для --new-task (по умолчанию от "
+    "часов)\n"
     "  --client-ip АДРЕС  адрес этого компьютера для заданий, привязанных к компьютерам\n"
     "Коды завершения: 0 выполнено (и задание решено), 1 остановлено на ошибке, 2 неверный вызов\n"
     "или настройки, 3 предел строк, 4 выполнено, но задание не решено, 5 точка останова,\n"
@@ -38,7 +41,8 @@ bool ParseKeys(const std::string& list, std::vector<std::pair<uint64_t, uint16_t
   size_t start = 0;
   while (start <= list.size()) {
     size_t comma = list.find(',', start);
-    std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    std::string item =
+        list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     size_t colon = item.find(':');
     uint64_t line = 0;
     uint16_t code = 0;
@@ -59,8 +63,9 @@ bool ParseLines(const std::string& list, std::vector<int32_t>& lines) {
   for (;;) {
     size_t comma = list.find(',', start);
     int32_t line = 0;
-    if (!ToNumber(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start),
-                  line) ||
+    if (!ToNumber(
+            list.substr(start, comma == std::string::npos ? std::string::npos : comma - start),
+            line) ||
         line < 1)
       return false;
     lines.push_back(line);
@@ -87,7 +92,8 @@ bool ParseRunnerOptions(int argc, char** argv, TRunnerOptions& o, std::string& e
     } else if (a == "--font") {
       if (!value(o.FontFile)) return false;
     } else if (a == "--max-lines") {
-      if (!value(v) || !ToNumber(v, o.MaxLines)) return error = "неверное значение --max-lines", false;
+      if (!value(v) || !ToNumber(v, o.MaxLines))
+        return error = "неверное значение --max-lines", false;
     } else if (a == "--port-every") {
       if (!value(v) || !ToNumber(v, o.PortEvery) || o.PortEvery == 0)
         return error = "неверное значение --port-every", false;

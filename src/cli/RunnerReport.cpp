@@ -50,12 +50,14 @@ std::string ReportText(const TRunReport& r, const TMachine& m, const TStatistics
   for (size_t i = 0; i < m.RegisterDescriptions.size(); ++i)
     o << m.RegisterDescriptions[i].Name << " = " << m.Registers[i] << "\n";
   o << "\nФлаги: ";
-  for (int i = 0; i < 2; ++i) o << FlagNames[i] << " = " << (m.Flags[i] ? 1 : 0) << (i ? "\n" : "   ");
+  for (int i = 0; i < 2; ++i)
+    o << FlagNames[i] << " = " << (m.Flags[i] ? 1 : 0) << (i ? "\n" : "   ");
   o << "\nЭкран:\n";
   for (int32_t y = 0; y < m.MonitorHeight; ++y) o << ScreenLine(m, y) << "\n";
   o << "\nСтатистика:\n";
   for (const auto& p : s.Data()) {
-    const std::string cat = p.Category >= 1 && p.Category <= 4 ? CatNames[static_cast<size_t>(p.Category)] : "";
+    const std::string cat =
+        p.Category >= 1 && p.Category <= 4 ? CatNames[static_cast<size_t>(p.Category)] : "";
     o << cat << "\t" << p.Name << "\t" << p.Value << "\t" << p.Comments << "\n";
   }
   o << "\nВыполнено строк: " << r.LinesExecuted << "\n";
@@ -70,20 +72,23 @@ std::string ReportJson(const TRunReport& r, const TMachine& m, const TStatistics
     << ",\"line\":" << (r.Line > 0 ? std::to_string(r.Line) : "null") << ",\"registers\":{";
   for (size_t i = 0; i < m.RegisterDescriptions.size(); ++i)
     o << (i ? "," : "") << JsonString(m.RegisterDescriptions[i].Name) << ":" << m.Registers[i];
-  o << "},\"flags\":{\"Z\":" << (m.Flags[FlagZIndex] ? 1 : 0) << ",\"C\":" << (m.Flags[FlagCIndex] ? 1 : 0)
-    << "},\"memory\":[";
+  o << "},\"flags\":{\"Z\":" << (m.Flags[FlagZIndex] ? 1 : 0)
+    << ",\"C\":" << (m.Flags[FlagCIndex] ? 1 : 0) << "},\"memory\":[";
   for (size_t i = 0; i < m.TheMemory.size(); ++i) o << (i ? "," : "") << int(m.TheMemory[i]);
   o << "],\"screen\":[";
-  for (int32_t y = 0; y < m.MonitorHeight; ++y) o << (y ? "," : "") << "\"" << ScreenLine(m, y) << "\"";
+  for (int32_t y = 0; y < m.MonitorHeight; ++y)
+    o << (y ? "," : "") << "\"" << ScreenLine(m, y) << "\"";
   o << "],\"statistics\":[";
   bool first = true;
   for (const auto& p : s.Data()) {
-    const std::string cat = p.Category >= 1 && p.Category <= 4 ? CatNames[static_cast<size_t>(p.Category)] : "";
+    const std::string cat =
+        p.Category >= 1 && p.Category <= 4 ? CatNames[static_cast<size_t>(p.Category)] : "";
     o << (first ? "" : ",") << "[" << JsonString(cat) << "," << JsonString(p.Name) << "," << p.Value
       << "," << JsonString(p.Comments) << "]";
     first = false;
   }
-  o << "],\"lines_executed\":" << r.LinesExecuted << ",\"seconds\":" << Fixed(r.Seconds, 6) << "}\n";
+  o << "],\"lines_executed\":" << r.LinesExecuted << ",\"seconds\":" << Fixed(r.Seconds, 6)
+    << "}\n";
   return o.str();
 }
 

@@ -76,8 +76,7 @@ Status PrepareRunner(const TRunnerOptions& opt, const std::string& exePath, TIni
   return kOk;
 }
 
-TRunReport RunProgram(TInterpreter& interp, const TRunnerOptions& opt,
-                      const std::string& program) {
+TRunReport RunProgram(TInterpreter& interp, const TRunnerOptions& opt, const std::string& program) {
   TRunnerHost host(opt.NoDelay);
   TRunReport report;
   const auto started = std::chrono::steady_clock::now();
@@ -128,7 +127,8 @@ TRunReport RunProgram(TInterpreter& interp, const TRunnerOptions& opt,
     }
     report.LinesExecuted = executed;
   }
-  report.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  report.Seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   return report;
 }
 

@@ -34,8 +34,7 @@ std::string RunnerExecutablePath(const char* argv0);
 // The start-up of the workbench (no address lookup: the fallback address stays). "Ok" or the
 // message that ends the call with exit code 2.
 Status PrepareRunner(const TRunnerOptions& options, const std::string& executablePath,
-                     TIniFiles& ini, TLogger& logger, TMachine& machine,
-                     TTaskCatalogue& catalogue);
+                     TIniFiles& ini, TLogger& logger, TMachine& machine, TTaskCatalogue& catalogue);
 
 // Runs the program text from its first line to its end, an error, the line limit or a stop.
 TRunReport RunProgram(TInterpreter& interp, const TRunnerOptions& options,

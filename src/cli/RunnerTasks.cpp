@@ -68,10 +68,10 @@ Status Prepare(const TRunnerOptions& opt, const std::string& exePath, TIniFiles&
 int NewTask(const TRunnerOptions& opt, TSetup& setup, TLogger& logger) {
   TMachine& machine = setup.Machine;
   TStatistics statistics;
-  std::mt19937 random(opt.SeedGiven
-                          ? opt.Seed
-                          : static_cast<uint32_t>(
-                                std::chrono::system_clock::now().time_since_epoch().count()));
+  std::mt19937 random(
+      opt.SeedGiven
+          ? opt.Seed
+          : static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));
   TAssignments tasks(setup.Catalogue, machine, statistics, random, &logger);
   setup.Catalogue.CurrentTaskType = opt.NewTask;
   setup.Catalogue.TaskInBlockNumber = 1;
@@ -85,7 +85,8 @@ int NewTask(const TRunnerOptions& opt, TSetup& setup, TLogger& logger) {
   const std::string spec = TaskSpecOf(tasks, machine);
   if (opt.Json) {
     std::cout << "{\"kind\":" << view.Kind << ",\"text\":[";
-    for (size_t i = 0; i < view.Lines.size(); ++i) std::cout << (i ? "," : "") << JsonString(view.Lines[i]);
+    for (size_t i = 0; i < view.Lines.size(); ++i)
+      std::cout << (i ? "," : "") << JsonString(view.Lines[i]);
     std::cout << "],\"spec\":" << JsonString(spec) << "}\n";
   } else {
     for (const auto& line : view.Lines)
@@ -181,7 +182,8 @@ int RunAssignments(const TRunnerOptions& opt, const std::string& exePath) {
       result.Json = WithMembers(ReportJson(report, machine, statistics), members);
     } else if (!several) {
       std::cout << ReportText(report, machine, statistics);
-      if (judged) std::cout << (result.Passed ? "Задание выполнено" : "Задание не выполнено") << "\n";
+      if (judged)
+        std::cout << (result.Passed ? "Задание выполнено" : "Задание не выполнено") << "\n";
       return result.Code;
     }
     if (!several) {

@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
 
   const TRunReport report = RunProgram(interp, opt, program);
   logger.WriteToLog(1, "Run ended: " + report.Status);
-  std::cout << (opt.Json ? ReportJson(report, machine, statistics) : ReportText(report, machine, statistics));
+  std::cout << (opt.Json ? ReportJson(report, machine, statistics)
+                         : ReportText(report, machine, statistics));
   return ExitCodeOf(report);
 }

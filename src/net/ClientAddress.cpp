@@ -33,8 +33,7 @@ bool ParsePort(const std::string& text, long& port) {
 
 std::string InfoText(CURL* curl, CURLINFO info) {
   char* text = nullptr;
-  if (curl_easy_getinfo(curl, info, &text) != CURLE_OK || text == nullptr)
-    return {};
+  if (curl_easy_getinfo(curl, info, &text) != CURLE_OK || text == nullptr) return {};
   return text;
 }
 
@@ -47,20 +46,18 @@ struct CurlDeleter {
 TMyIPData TClientAddress::GetClientIP(TLogger* logger) const {
   TMyIPData result;
   auto log = [logger](int32_t level, const std::string& text) {
-    if (logger != nullptr)
-      logger->WriteToLog(level, text);
+    if (logger != nullptr) logger->WriteToLog(level, text);
   };
   auto fail = [&] {
-    result.Status = "Не удается получить содержимое страницы " + InternetPageAddress +
-                    " - ошибка подключения";
+    result.Status =
+        "Не удается получить содержимое страницы " + InternetPageAddress + " - ошибка подключения";
     log(1, result.Status);
     return result;
   };
 
   InitCurlOnce();
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-  if (!curl)
-    return fail();
+  if (!curl) return fail();
   CURL* c = curl.get();
 
   curl_easy_setopt(c, CURLOPT_URL, InternetPageAddress.c_str());
@@ -81,8 +78,7 @@ TMyIPData TClientAddress::GetClientIP(TLogger* logger) const {
     curl_easy_setopt(c, CURLOPT_PROXY, "");
   } else {
     long port = 0;
-    if (!ParsePort(InternetPageProxyPort, port))
-      return fail();
+    if (!ParsePort(InternetPageProxyPort, port)) return fail();
     curl_easy_setopt(c, CURLOPT_PROXY, InternetPageProxy.c_str());
     curl_easy_setopt(c, CURLOPT_PROXYPORT, port);
     if (!InternetPageProxyUser.empty())
@@ -95,12 +91,10 @@ TMyIPData TClientAddress::GetClientIP(TLogger* logger) const {
   long httpStatus = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &httpStatus);
   // A reply that arrived counts even when its body was cut short by the time-out.
-  if (code != CURLE_OK && httpStatus == 0)
-    return fail();
+  if (code != CURLE_OK && httpStatus == 0) return fail();
 
   std::string clientIP = InfoText(c, CURLINFO_LOCAL_IP);
-  if (!clientIP.empty())
-    result.ClientIP = std::move(clientIP);
+  if (!clientIP.empty()) result.ClientIP = std::move(clientIP);
   result.ServerIP = InfoText(c, CURLINFO_PRIMARY_IP);
   curl.reset();
 

@@ -18,10 +18,10 @@ struct TMyIPData {
 // The "Network" settings of the lookup; the start-up fills them from the settings file.
 struct TClientAddress {
   std::string InternetPageAddress = "http://example.com/";
-  std::string InternetPageProxy;             // empty: a direct connection
+  std::string InternetPageProxy; // empty: a direct connection
   std::string InternetPageProxyPort = "3128";
-  std::string InternetPageProxyUser;         // not configurable
-  std::string InternetPageProxyPass;         // not configurable
+  std::string InternetPageProxyUser; // not configurable
+  std::string InternetPageProxyPass; // not configurable
 
   // GETs the page (the body is discarded; any HTTP status counts as success). Logger may be null.
   TMyIPData GetClientIP(TLogger* logger) const;

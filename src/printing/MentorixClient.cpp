@@ -41,37 +41,27 @@ std::string LocalPathInPupilsDir(const std::string& pupilsDir, const std::string
   return QDir::cleanPath(QDir(Q(pupilsDir)).filePath(rel)).toStdString();
 }
 
-TMentorixClient::TMentorixClient(const TNetworkSettings& settings, TFileLock& lock,
-                                 TLogger* logger)
+TMentorixClient::TMentorixClient(const TNetworkSettings& settings, TFileLock& lock, TLogger* logger)
     : settings_(settings), lock_(lock), logger_(logger) {}
 
 TMentorixClient::~TMentorixClient() = default;
 
 void TMentorixClient::Log(const std::string& s) {
-  if (logger_)
-    logger_->WriteToLog(LogLevelServer, s);
+  if (logger_) logger_->WriteToLog(LogLevelServer, s);
 }
 
 std::string TMentorixClient::SocketReason() const {
-  if (!TCPClient)
-    return "нет соединения";
+  if (!TCPClient) return "нет соединения";
   switch (TCPClient->error()) {
-  case QAbstractSocket::ConnectionRefusedError:
-    return "Сервер отказал в соединении";
-  case QAbstractSocket::RemoteHostClosedError:
-    return "Сервер закрыл соединение";
-  case QAbstractSocket::HostNotFoundError:
-    return "Сервер не найден";
+  case QAbstractSocket::ConnectionRefusedError: return "Сервер отказал в соединении";
+  case QAbstractSocket::RemoteHostClosedError: return "Сервер закрыл соединение";
+  case QAbstractSocket::HostNotFoundError: return "Сервер не найден";
   case QAbstractSocket::SocketTimeoutError:
     return "Сервер не ответил за " + std::to_string(WaitMs(settings_)) + " мс";
-  case QAbstractSocket::NetworkError:
-    return "Ошибка сети";
-  case QAbstractSocket::SocketAccessError:
-    return "Нет прав на соединение";
-  case QAbstractSocket::SocketResourceError:
-    return "Не хватает ресурсов системы для соединения";
-  default:
-    return "Ошибка соединения (" + TCPClient->errorString().toStdString() + ")";
+  case QAbstractSocket::NetworkError: return "Ошибка сети";
+  case QAbstractSocket::SocketAccessError: return "Нет прав на соединение";
+  case QAbstractSocket::SocketResourceError: return "Не хватает ресурсов системы для соединения";
+  default: return "Ошибка соединения (" + TCPClient->errorString().toStdString() + ")";
   }
 }
 
@@ -96,8 +86,7 @@ Status TMentorixClient::ConnectToMentorix() {
 }
 
 Status TMentorixClient::DisconnectFromMentorix() {
-  if (!TCPClient)
-    return "DisconnectFromMentorix: TCP Client not connected";
+  if (!TCPClient) return "DisconnectFromMentorix: TCP Client not connected";
   TCPClient->abort();
   TCPClient.reset();
   return kOk;
@@ -160,8 +149,7 @@ Status TMentorixClient::SendCommandToMentorix(const std::string& cmd) {
 Status TMentorixClient::GetDataFromMentorix(std::string& data) {
   Log("Gettting data from Mentorix");
   const std::string prefix = "Error recieving data from Mentorix ";
-  if (!TCPClient)
-    return prefix + "нет соединения";
+  if (!TCPClient) return prefix + "нет соединения";
   // The whole reply within the time-out: a server that trickles bytes cannot hold the window.
   const QDeadlineTimer deadline(WaitMs(settings_));
   std::string header, reason;
@@ -171,15 +159,13 @@ Status TMentorixClient::GetDataFromMentorix(std::string& data) {
   if (n > MaxReplyLength)
     return prefix + "Сервер объявил ответ длиной " + std::to_string(n) +
            " байт, больше допустимых " + std::to_string(MaxReplyLength);
-  if (!ReadExact(n, data, reason, deadline))
-    return prefix + reason;
+  if (!ReadExact(n, data, reason, deadline)) return prefix + reason;
   return kOk;
 }
 
 Status TMentorixClient::_SendFileToMentorix(const std::string& filePath) {
   Status status = ConnectToMentorix();
-  if (!IsOk(status))
-    return status;
+  if (!IsOk(status)) return status;
   QFile file(Q(LocalPathInPupilsDir(PupilsDir, filePath)));
   if (!file.open(QIODevice::ReadOnly)) {
     DisconnectFromMentorix();
@@ -196,14 +182,11 @@ Status TMentorixClient::_SendFileToMentorix(const std::string& filePath) {
     return fail("Не удается отправить файл " + filePath + ". Файл слишком велик");
 
   status = SendCommandToMentorix(SendFileCommandText(filePath, static_cast<uint64_t>(size)));
-  if (!IsOk(status))
-    return fail(status);
+  if (!IsOk(status)) return fail(status);
   std::string answer;
   status = GetDataFromMentorix(answer);
-  if (!IsOk(status))
-    return fail(status);
-  if (!IsOk(answer))
-    return fail(answer);
+  if (!IsOk(status)) return fail(status);
+  if (!IsOk(answer)) return fail(answer);
 
   if (size > 0) {
     std::string reason;
@@ -218,23 +201,19 @@ Status TMentorixClient::_SendFileToMentorix(const std::string& filePath) {
       }
       sent = WriteAll(chunk.constData(), chunk.size(), reason);
     }
-    if (!sent)
-      return fail("Не удается отправить файл " + filePath + ". " + reason);
+    if (!sent) return fail("Не удается отправить файл " + filePath + ". " + reason);
   }
   file.close();
   status = GetDataFromMentorix(answer);
   DisconnectFromMentorix();
-  if (!IsOk(status))
-    return status;
-  if (!IsOk(answer))
-    return answer;
+  if (!IsOk(status)) return status;
+  if (!IsOk(answer)) return answer;
   return kOk;
 }
 
 Status TMentorixClient::GetPrinterPaperSizeFromMentorix(int32_t& width, int32_t& height) {
   Status status = ConnectToMentorix();
-  if (!IsOk(status))
-    return status;
+  if (!IsOk(status)) return status;
   status = SendCommandToMentorix(GetPrinterPaperSizeCommand);
   if (!IsOk(status)) {
     DisconnectFromMentorix();
@@ -243,8 +222,7 @@ Status TMentorixClient::GetPrinterPaperSizeFromMentorix(int32_t& width, int32_t&
   std::string reply;
   status = GetDataFromMentorix(reply);
   DisconnectFromMentorix();
-  if (!IsOk(status))
-    return status;
+  if (!IsOk(status)) return status;
   return ParsePaperSizeReply(reply, width, height);
 }
 
@@ -253,8 +231,7 @@ std::string TMentorixClient::CreatePrintingFileName(const std::string& ext) {
   const QDir dir(Q(LocalPathInPupilsDir(PupilsDir, PrintingFileDirInPupilsDir)));
   for (uint64_t n = 1;; ++n) {
     const std::string name = "Printing" + std::to_string(n) + ext;
-    if (!QFileInfo::exists(dir.filePath(Q(name))))
-      return name;
+    if (!QFileInfo::exists(dir.filePath(Q(name)))) return name;
   }
 }
 
@@ -263,8 +240,7 @@ Status TMentorixClient::SendImage(const QImage& image, const char* ext, const ch
   std::string name;
   {
     TFileLockGuard guard(lock_);
-    if (!QDir().mkpath(dir))
-      return "Не удается создать папку " + dir.toStdString();
+    if (!QDir().mkpath(dir)) return "Не удается создать папку " + dir.toStdString();
     name = CreatePrintingFileName(ext);
     const QString path = QDir(dir).filePath(Q(name));
     if (!image.save(path, format)) {

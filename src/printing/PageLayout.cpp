@@ -22,8 +22,7 @@ int FindFirst(const QImage& img, QRgb background, bool columns, bool fromEnd) {
     const int o = fromEnd ? outer - 1 - i : i;
     for (int j = 0; j < inner; ++j) {
       const QRgb c = columns ? img.pixel(o, j) : img.pixel(j, o);
-      if ((c & 0xFFFFFF) != (background & 0xFFFFFF))
-        return o;
+      if ((c & 0xFFFFFF) != (background & 0xFFFFFF)) return o;
     }
   }
   return -1;
@@ -35,13 +34,11 @@ bool FindImage(const QImage& bitmap, QRect& imageRect) {
   const QImage img = bitmap.convertToFormat(QImage::Format_RGB32);
   const QRgb background = ColorFromBgr(ScreenColor).rgb();
   const int foundLeft = FindFirst(img, background, true, false);
-  if (foundLeft < 0)
-    return false;
+  if (foundLeft < 0) return false;
   const int foundRight = FindFirst(img, background, true, true);
   const int foundTop = FindFirst(img, background, false, false);
   const int foundBottom = FindFirst(img, background, false, true);
-  if (foundRight < 0 || foundTop < 0 || foundBottom < 0)
-    return false;
+  if (foundRight < 0 || foundTop < 0 || foundBottom < 0) return false;
   imageRect = QRect(QPoint(foundLeft, foundTop), QPoint(foundRight, foundBottom));
   return true;
 }
@@ -55,14 +52,10 @@ Status DrawOnCanvas(const QImage& bitmap, QPainter& canvas, const TPageSettings&
   QRect region;
   switch (s.Region) {
   case 0:
-    if (!FindImage(bitmap, region))
-      return "Изображение на экране не найдено";
+    if (!FindImage(bitmap, region)) return "Изображение на экране не найдено";
     break;
-  case 1:
-    region = bitmap.rect();
-    break;
-  default:
-    return "Неизвестная область печати";
+  case 1: region = bitmap.rect(); break;
+  default: return "Неизвестная область печати";
   }
   const QImage crop = bitmap.copy(region);
   const int ws = std::max(bitmap.width(), 1), hs = std::max(bitmap.height(), 1);
@@ -80,8 +73,7 @@ Status DrawOnCanvas(const QImage& bitmap, QPainter& canvas, const TPageSettings&
   canvas.setRenderHint(QPainter::SmoothPixmapTransform, false);
   long y = 0;
   for (int i = 0; i < s.Copies; ++i) {
-    if (w > 0 && h > 0)
-      canvas.drawImage(QRectF(0, double(y), double(w), double(h)), crop);
+    if (w > 0 && h > 0) canvas.drawImage(QRectF(0, double(y), double(w), double(h)), crop);
     y += h + s.CopiesDistance;
   }
   QFont font = canvas.font();

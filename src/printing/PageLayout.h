@@ -12,8 +12,8 @@ class QPainter;
 namespace tarvel {
 
 struct TPageSettings {
-  int Region = 0;        // 0: the drawn image only, 1: the whole monitor
-  int ScaleMode = 0;     // 0: ScalePercent of the whole-monitor fit, 1: the whole page width
+  int Region = 0;    // 0: the drawn image only, 1: the whole monitor
+  int ScaleMode = 0; // 0: ScalePercent of the whole-monitor fit, 1: the whole page width
   int ScalePercent = 100;
   int Copies = 1;
   int CopiesDistance = 20; // gap between copies in page pixels

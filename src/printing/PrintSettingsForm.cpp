@@ -32,9 +32,8 @@ TInstalledPrinters SystemPrinters() {
   return {QPrinterInfo::availablePrinterNames(), QPrinterInfo::defaultPrinterName()};
 }
 
-TPrintSettingsForm::TPrintSettingsForm(TMentorixClient& client,
-                                       const TNetworkSettings& settings, TLogger* logger,
-                                       QWidget* parent)
+TPrintSettingsForm::TPrintSettingsForm(TMentorixClient& client, const TNetworkSettings& settings,
+                                       TLogger* logger, QWidget* parent)
     : QDialog(parent), Label3(this), PrintersBox(this), RegionGroup(this),
       RegionImage(&RegionGroup), RegionWhole(&RegionGroup), ScaleGroup(this),
       ScalePercentItem(&ScaleGroup), ScaleWholeItem(&ScaleGroup), ScaleEdit(&ScaleGroup),
@@ -100,20 +99,16 @@ TPrintSettingsForm::TPrintSettingsForm(TMentorixClient& client,
 
   connect(&PrintersBox, &QComboBox::activated, this, [this] { PrintersBoxSelect(); });
   connect(&RegionImage, &QRadioButton::toggled, this, [this](bool on) {
-    if (on)
-      RegionGroupSelectionChanged();
+    if (on) RegionGroupSelectionChanged();
   });
   connect(&RegionWhole, &QRadioButton::toggled, this, [this](bool on) {
-    if (on)
-      RegionGroupSelectionChanged();
+    if (on) RegionGroupSelectionChanged();
   });
   connect(&ScalePercentItem, &QRadioButton::toggled, this, [this](bool on) {
-    if (on)
-      ScaleGroupSelectionChanged();
+    if (on) ScaleGroupSelectionChanged();
   });
   connect(&ScaleWholeItem, &QRadioButton::toggled, this, [this](bool on) {
-    if (on)
-      ScaleGroupSelectionChanged();
+    if (on) ScaleGroupSelectionChanged();
   });
   connect(&ScaleEdit, &QSpinBox::valueChanged, this, [this] { ScaleEditChange(); });
   connect(&AuthorsEdit, &QLineEdit::textChanged, this, [this] { AuthorsEditChange(); });
@@ -142,8 +137,7 @@ void TPrintSettingsForm::CopyesEditChange() { NeedUpdatePreview = true; }
 
 bool TPrintSettingsForm::ScaleEditUTF8KeyPress(int key) {
   // Enter in the scale box applies the scale to the preview; it does not print.
-  if (key != Qt::Key_Return && key != Qt::Key_Enter)
-    return false;
+  if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
   UpdatePreview();
   return true;
 }
@@ -161,28 +155,22 @@ Status TPrintSettingsForm::Execute(const QImage* bitmap) {
     const QSignalBlocker block(PrintersBox);
     PrintersBox.clear();
     const TInstalledPrinters printers = InstalledPrinters();
-    if (!settings_.MentorixServerAddress.empty())
-      PrintersBox.addItem(ServerPrinterName);
+    if (!settings_.MentorixServerAddress.empty()) PrintersBox.addItem(ServerPrinterName);
     PrintersBox.addItems(printers.Names);
     if (settings_.MentorixServerAddress.empty())
       PrintersBox.setCurrentIndex(std::max(0, int(printers.Names.indexOf(printers.Current))));
     else
       PrintersBox.setCurrentIndex(0);
   }
-  if (PrintersBox.count() == 0)
-    return "Принтеры не найдены";
+  if (PrintersBox.count() == 0) return "Принтеры не найдены";
   const Status status = SelectPrinter(PrintersBox.currentText());
-  if (!IsOk(status) && ShowError)
-    ShowError(Q(status));
+  if (!IsOk(status) && ShowError) ShowError(Q(status));
   const int result = exec();
   Timer1.stop();
   switch (result) {
-  case QDialog::Accepted:
-    return kOk;
-  case QDialog::Rejected:
-    return "Отменено";
-  default:
-    return "Неизвестное состояние " + std::to_string(result);
+  case QDialog::Accepted: return kOk;
+  case QDialog::Rejected: return "Отменено";
+  default: return "Неизвестное состояние " + std::to_string(result);
   }
 }
 
@@ -196,8 +184,7 @@ Status TPrintSettingsForm::SelectPrinter(const QString& printerName) {
       reason = QStringLiteral("принтер не найден в системе");
     else {
       printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
-      if (!printer->isValid())
-        reason = QStringLiteral("принтер недоступен");
+      if (!printer->isValid()) reason = QStringLiteral("принтер недоступен");
     }
     if (!reason.isEmpty()) {
       // The window keeps no page of a printer it could not take: nothing to print on.
@@ -226,8 +213,7 @@ void TPrintSettingsForm::PrintersBoxSelect() {
   const Status status = SelectPrinter(PrintersBox.currentText());
   if (!IsOk(status)) {
     QApplication::restoreOverrideCursor();
-    if (ShowError)
-      ShowError(Q(status));
+    if (ShowError) ShowError(Q(status));
     QApplication::setOverrideCursor(Qt::WaitCursor);
   }
   UpdatePreview();
@@ -255,59 +241,49 @@ Status TPrintSettingsForm::PrintBitmap(const QImage& bitmap) {
   if (PrintersBox.currentText() == ServerPrinterName) {
     const char* format = nullptr;
     switch (client_.NetworkPrinterFormat) {
-    case tBMP:
-      format = "BMP";
-      break;
-    case tPNG:
-      format = "PNG";
-      break;
+    case tBMP: format = "BMP"; break;
+    case tPNG: format = "PNG"; break;
     }
-    if (!format)
-      return "Неизвестный формат отправки данных на сетевой принтер";
+    if (!format) return "Неизвестный формат отправки данных на сетевой принтер";
     const std::string size = std::to_string(PageWidth) + "×" + std::to_string(PageHeight);
     if (qint64(PageWidth) * PageHeight > MaxServerPagePixels)
       return "Размер страницы принтера на сервере слишком велик: " + size;
     QImage page(PageWidth, PageHeight, QImage::Format_RGB32);
-    if (page.isNull())
-      return "Не удается создать изображение страницы " + size;
+    if (page.isNull()) return "Не удается создать изображение страницы " + size;
     page.fill(Qt::white);
     Status status;
     {
       QPainter painter(&page);
       status = DrawOnCanvas(bitmap, painter);
     }
-    if (!IsOk(status))
-      return status;
+    if (!IsOk(status)) return status;
     return client_.NetworkPrinterFormat == tBMP ? client_.SendBMPToMentorixPrinter(page)
                                                 : client_.SendPNGToMentorixPrinter(page);
   }
   if (!SelectedPrinter) {
     const Status status = "Internal Error! Не назначена переменная SelectedPrinter";
-    if (logger_)
-      logger_->WriteErrorToLog("TPrintSettingsForm.PrintBitmap", status);
+    if (logger_) logger_->WriteErrorToLog("TPrintSettingsForm.PrintBitmap", status);
     return status;
   }
   // Nothing to print is found out before the job starts, so no blank sheet comes out.
   QRect found;
   const TPageSettings s = PageSettings();
-  if (s.Region == 0 && !FindImage(bitmap, found))
-    return "Изображение на экране не найдено";
+  if (s.Region == 0 && !FindImage(bitmap, found)) return "Изображение на экране не найдено";
   SelectedPrinter->setDocName(QStringLiteral("Тарвел - печать экрана"));
   QPainter painter;
   if (!painter.begin(SelectedPrinter.get()))
     return "Не удается начать печать на принтере " + SelectedPrinter->printerName().toStdString();
   const Status status = DrawOnCanvas(bitmap, painter);
-  if (!IsOk(status))
-    SelectedPrinter->abort();
+  if (!IsOk(status)) SelectedPrinter->abort();
   painter.end();
   return status;
 }
 
 void TPrintSettingsForm::UpdatePreview() {
-  const double f =
-      (PageWidth > 0 && PageHeight > 0)
-          ? std::min({1.0, double(PreviewDrawWidth) / PageWidth, double(PreviewDrawHeight) / PageHeight})
-          : 0.0;
+  const double f = (PageWidth > 0 && PageHeight > 0)
+                       ? std::min({1.0, double(PreviewDrawWidth) / PageWidth,
+                                   double(PreviewDrawHeight) / PageHeight})
+                       : 0.0;
   const int w = f > 0 ? std::max(1, int(PageWidth * f)) : PreviewWidth;
   const int h = f > 0 ? std::max(1, int(PageHeight * f)) : PreviewHeight;
   PreviewPage = QImage(w, h, QImage::Format_RGB32);
@@ -322,15 +298,13 @@ void TPrintSettingsForm::UpdatePreview() {
 
 void TPrintSettingsForm::PrintActionExecute() {
   if (AuthorsBox.isChecked() && AuthorsEdit.text().isEmpty()) {
-    if (ShowError)
-      ShowError(QStringLiteral("Необходимо заполнить информацию об авторах работы!"));
+    if (ShowError) ShowError(QStringLiteral("Необходимо заполнить информацию об авторах работы!"));
     return;
   }
-  const Status status = PrintingBitmap ? PrintBitmap(*PrintingBitmap)
-                                       : Status("Изображение на экране не найдено");
+  const Status status =
+      PrintingBitmap ? PrintBitmap(*PrintingBitmap) : Status("Изображение на экране не найдено");
   if (!IsOk(status)) {
-    if (ShowError)
-      ShowError(QStringLiteral("Не удается распечатать изображение - ") + Q(status));
+    if (ShowError) ShowError(QStringLiteral("Не удается распечатать изображение - ") + Q(status));
     return;
   }
   accept();
@@ -363,14 +337,12 @@ bool TPrintSettingsForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TPrintSettingsForm::keyPressEvent(QKeyEvent* event) {
-  if (!FormUTF8KeyPress(event->key()))
-    QDialog::keyPressEvent(event);
+  if (!FormUTF8KeyPress(event->key())) QDialog::keyPressEvent(event);
 }
 
 bool TPrintSettingsForm::FormUTF8KeyPress(int key) {
   // Esc anywhere in the window cancels it.
-  if (key != Qt::Key_Escape)
-    return false;
+  if (key != Qt::Key_Escape) return false;
   reject();
   return true;
 }

@@ -32,8 +32,7 @@ TAboutForm::TAboutForm(std::mt19937& rng, QWidget* parent)
   titleFont.setBold(true);
   titleFont.setPointSize(titleFont.pointSize() + 4);
   label1_.setFont(titleFont);
-  for (QLabel* label : {&label1_, &datesLabel_, &label6_})
-    label->setAlignment(Qt::AlignHCenter);
+  for (QLabel* label : {&label1_, &datesLabel_, &label6_}) label->setAlignment(Qt::AlignHCenter);
 
   memo1_.setReadOnly(true);
   memo1_.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -89,8 +88,7 @@ TAboutForm::TAboutForm(std::mt19937& rng, QWidget* parent)
 
 void TAboutForm::showEvent(QShowEvent* event) {
   // A window restored from the task bar is not a new opening.
-  if (!event->spontaneous())
-    FormShow();
+  if (!event->spontaneous()) FormShow();
   QDialog::showEvent(event);
 }
 
@@ -110,8 +108,7 @@ void TAboutForm::ShowNext() {
   const int32_t minShows = *std::min_element(showCounters_.begin(), showCounters_.end());
   std::uniform_int_distribution<int> pick(0, WordsCount - 1);
   int k = pick(rng_);
-  while (showCounters_[k] != minShows)
-    k = pick(rng_);
+  while (showCounters_[k] != minShows) k = pick(rng_);
   ++showCounters_[k];
   history_.push_back(k);
   historyPointer_ = static_cast<int32_t>(history_.size()) - 1;

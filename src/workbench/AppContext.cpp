@@ -60,9 +60,9 @@ void TAppContext::CreateWindows() {
     ErrorMessage->ShowError(text, emModal);
   };
   // The main window is the application: an open helper window must not outlive it.
-  for (QWidget* window : std::initializer_list<QWidget*>{
-           AboutForm.get(), StatisticsForm.get(), ErrorMessage.get(), MemoryForm.get(),
-           TaskForm.get(), PrintSettingsForm.get()})
+  for (QWidget* window :
+       std::initializer_list<QWidget*>{AboutForm.get(), StatisticsForm.get(), ErrorMessage.get(),
+                                       MemoryForm.get(), TaskForm.get(), PrintSettingsForm.get()})
     window->setAttribute(Qt::WA_QuitOnClose, false);
 }
 

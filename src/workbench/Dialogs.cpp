@@ -25,8 +25,7 @@ QString RunFileDialog(QWidget* parent, QFileDialog::AcceptMode mode) {
                                                      : QFileDialog::AnyFile);
   dialog.setNameFilter(ProgramFileFilter);
   dialog.setDefaultSuffix(QStringLiteral("asm"));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-    return {};
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return dialog.selectedFiles().first();
 }
 
@@ -50,12 +49,9 @@ TModalResult TQtDialogs::AskYesNoCancel(const QString& caption, const QString& m
   }
   box.setEscapeButton(cancel);
   box.exec();
-  if (box.clickedButton() == yes)
-    return mrYes;
-  if (box.clickedButton() == no)
-    return mrNo;
-  if (box.clickedButton() == cancel)
-    return mrCancel;
+  if (box.clickedButton() == yes) return mrYes;
+  if (box.clickedButton() == no) return mrNo;
+  if (box.clickedButton() == cancel) return mrCancel;
   return mrNone;
 }
 

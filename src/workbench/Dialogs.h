@@ -32,8 +32,8 @@ public:
 class TQtDialogs : public IDialogs {
 public:
   void ShowMessage(const QString& text) override;
-  TModalResult AskYesNoCancel(const QString& caption, const QString& message,
-                              TMsgDlgType msgType, TDefaultButton defaultButton) override;
+  TModalResult AskYesNoCancel(const QString& caption, const QString& message, TMsgDlgType msgType,
+                              TDefaultButton defaultButton) override;
   void ShowErrorDialog(const QString& text) override;
   QString OpenFileName(QWidget* parent) override;
   QString SaveFileName(QWidget* parent) override;

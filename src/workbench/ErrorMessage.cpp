@@ -39,8 +39,7 @@ TErrorMessage::TErrorMessage(TLogger* logger, QWidget* parent)
 }
 
 void TErrorMessage::ShowError(const QString& errorText, TModal modal) {
-  if (logger_ != nullptr)
-    logger_->WriteToLog(1, "!!!Error!!! " + errorText.toStdString());
+  if (logger_ != nullptr) logger_->WriteToLog(1, "!!!Error!!! " + errorText.toStdString());
   setWindowTitle(QStringLiteral("Ошибка"));
   setWindowIcon(style()->standardIcon(QStyle::SP_MessageBoxCritical));
   Display(errorText, modal);
@@ -85,21 +84,17 @@ bool TErrorMessage::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TErrorMessage::keyPressEvent(QKeyEvent* event) {
-  if (!FormKeyPress(event))
-    QDialog::keyPressEvent(event);
+  if (!FormKeyPress(event)) QDialog::keyPressEvent(event);
 }
 
 bool TErrorMessage::FormKeyPress(QKeyEvent* event) {
   switch (event->key()) {
-  case Qt::Key_Escape:
-    reject();
-    return true;
+  case Qt::Key_Escape: reject(); return true;
   case Qt::Key_Return:
   case Qt::Key_Enter:
     accept(); // the result matters only to a modal showing
     return true;
-  default:
-    return false; // left to the focused control
+  default: return false; // left to the focused control
   }
 }
 
@@ -117,20 +112,17 @@ void TErrorMessage::hideEvent(QHideEvent* event) {
 }
 
 void TErrorMessage::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::ActivationChange && !isActiveWindow())
-    FormDeactivate();
+  if (event->type() == QEvent::ActivationChange && !isActiveWindow()) FormDeactivate();
   QDialog::changeEvent(event);
 }
 
 void TErrorMessage::FormDeactivate() {
-  if (!isModal_ && !closing_ && isVisible())
-    raise();
+  if (!isModal_ && !closing_ && isVisible()) raise();
 }
 
 void TErrorMessage::CenterOnScreen() {
   const QScreen* screen = parentWidget() ? parentWidget()->screen() : QApplication::primaryScreen();
-  if (screen == nullptr)
-    return;
+  if (screen == nullptr) return;
   QRect frame(QPoint(0, 0), size());
   frame.moveCenter(screen->availableGeometry().center());
   move(frame.topLeft());

@@ -37,8 +37,8 @@ void DrawStop(QPainter& p) {
 void DrawNew(QPainter& p) {
   p.setPen(Outline(QColor(70, 70, 70)));
   p.setBrush(Qt::white);
-  p.drawPolygon(QPolygonF({QPointF(5, 2), QPointF(14.5, 2), QPointF(19.5, 7), QPointF(19.5, 22),
-                           QPointF(5, 22)}));
+  p.drawPolygon(QPolygonF(
+      {QPointF(5, 2), QPointF(14.5, 2), QPointF(19.5, 7), QPointF(19.5, 22), QPointF(5, 22)}));
   p.setBrush(QColor(220, 220, 220));
   p.drawPolygon(QPolygonF({QPointF(14.5, 2), QPointF(14.5, 7), QPointF(19.5, 7)}));
 }
@@ -49,8 +49,7 @@ void DrawLoad(QPainter& p) {
   p.drawPolygon(QPolygonF({QPointF(2, 5), QPointF(9, 5), QPointF(11, 7.5), QPointF(20, 7.5),
                            QPointF(20, 20), QPointF(2, 20)}));
   p.setBrush(QColor(250, 215, 100));
-  p.drawPolygon(
-      QPolygonF({QPointF(5, 11), QPointF(23, 11), QPointF(20, 20), QPointF(2, 20)}));
+  p.drawPolygon(QPolygonF({QPointF(5, 11), QPointF(23, 11), QPointF(20, 20), QPointF(2, 20)}));
 }
 
 void DrawSave(QPainter& p) {
@@ -75,8 +74,7 @@ void DrawShowTask(QPainter& p) {
   p.setBrush(QColor(170, 170, 170));
   p.drawRoundedRect(QRectF(9, 1.5, 6, 4), 1, 1);
   p.setPen(QPen(QColor(60, 60, 160), 1.2));
-  for (qreal y : {9.5, 12.5, 15.5, 18.5})
-    p.drawLine(QPointF(8, y), QPointF(y < 18 ? 16 : 13, y));
+  for (qreal y : {9.5, 12.5, 15.5, 18.5}) p.drawLine(QPointF(8, y), QPointF(y < 18 ? 16 : 13, y));
 }
 
 QPixmap DrawImage(int imageIndex, int size) {
@@ -100,11 +98,9 @@ QPixmap DrawImage(int imageIndex, int size) {
 } // namespace
 
 QIcon ActionIcon(int imageIndex) {
-  if (imageIndex < 0 || imageIndex >= imCount)
-    return QIcon();
+  if (imageIndex < 0 || imageIndex >= imCount) return QIcon();
   QIcon drawn;
-  for (int size : {24, 48})
-    drawn.addPixmap(DrawImage(imageIndex, size));
+  for (int size : {24, 48}) drawn.addPixmap(DrawImage(imageIndex, size));
   return QIcon::fromTheme(QString::fromLatin1(ThemeNames[imageIndex]), drawn);
 }
 

@@ -7,23 +7,30 @@ namespace tarvel {
 namespace {
 
 // Codes of the punctuation keys (US positions).
-constexpr uint16_t VkSemicolon = 186, VkEqual = 187, VkComma = 188, VkMinus = 189,
-                   VkPeriod = 190, VkSlash = 191, VkBackquote = 192, VkBracketLeft = 219,
-                   VkBackslash = 220, VkBracketRight = 221, VkQuote = 222;
+constexpr uint16_t VkSemicolon = 186, VkEqual = 187, VkComma = 188, VkMinus = 189, VkPeriod = 190,
+                   VkSlash = 191, VkBackquote = 192, VkBracketLeft = 219, VkBackslash = 220,
+                   VkBracketRight = 221, VkQuote = 222;
 
 // The Latin key under each Cyrillic capital А ... Я on a ЙЦУКЕН keyboard.
 constexpr uint16_t CyrillicKeys[32] = {
-    'F', VkComma, 'D', 'U', 'L', 'T', VkSemicolon, 'P',             // А Б В Г Д Е Ж З
-    'B', 'Q', 'R', 'K', 'V', 'Y', 'J', 'G',                     // И Й К Л М Н О П
-    'H', 'C', 'N', 'E', 'A', VkBracketLeft, 'W', 'X',           // Р С Т У Ф Х Ц Ч
-    'I', 'O', VkBracketRight, 'S', 'M', VkQuote, VkPeriod, 'Z', // Ш Щ Ъ Ы Ь Э Ю Я
+    'F',         VkComma, 'D',
+    'U',         'L',     'T',
+    VkSemicolon, 'P', // А Б В Г Д Е Ж З
+    'B',         'Q',     'R',
+    'K',         'V',     'Y',
+    'J',         'G', // И Й К Л М Н О П
+    'H',         'C',     'N',
+    'E',         'A',     VkBracketLeft,
+    'W',         'X', // Р С Т У Ф Х Ц Ч
+    'I',         'O',     VkBracketRight,
+    'S',         'M',     VkQuote,
+    VkPeriod,    'Z', // Ш Щ Ъ Ы Ь Э Ю Я
 };
 
 uint16_t CyrillicLetterKey(int key) {
   if (key >= 0x0430 && key <= 0x044F) // lower case
     key -= 0x20;
-  if (key >= 0x0410 && key <= 0x042F)
-    return CyrillicKeys[key - 0x0410];
+  if (key >= 0x0410 && key <= 0x042F) return CyrillicKeys[key - 0x0410];
   if (key == 0x0401 || key == 0x0451) // Ё, ё
     return VkBackquote;
   return 0;
@@ -48,14 +55,11 @@ uint16_t KeypadKeysym(quint32 keysym) {
 #endif
 
 uint16_t FromQtKey(int key) {
-  if (key >= Qt::Key_A && key <= Qt::Key_Z)
-    return static_cast<uint16_t>(key);
-  if (key >= Qt::Key_0 && key <= Qt::Key_9)
-    return static_cast<uint16_t>(key);
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<uint16_t>(key);
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<uint16_t>(key);
   if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
     return static_cast<uint16_t>(112 + (key - Qt::Key_F1));
-  if (const uint16_t cyr = CyrillicLetterKey(key))
-    return cyr;
+  if (const uint16_t cyr = CyrillicLetterKey(key)) return cyr;
 
   switch (key) {
   case Qt::Key_Backspace: return 8;
@@ -134,8 +138,7 @@ uint16_t VirtualKeyFromQt(int qtKey, quint32 nativeVirtualKey) {
   if (nativeVirtualKey > 0 && nativeVirtualKey < 256)
     return static_cast<uint16_t>(nativeVirtualKey);
 #else
-  if (const uint16_t keypad = KeypadKeysym(nativeVirtualKey))
-    return keypad;
+  if (const uint16_t keypad = KeypadKeysym(nativeVirtualKey)) return keypad;
 #endif
   return FromQtKey(qtKey);
 }

@@ -61,8 +61,7 @@ void ShowWhole(QPlainTextEdit& memo, const QString& msg) {
     font.setPixelSize(px - 1);
     memo.setFont(font);
   }
-  if (needed() > MsgMemoHeight)
-    memo.setFixedHeight(std::min(MsgMemoMaxHeight, needed()));
+  if (needed() > MsgMemoHeight) memo.setFixedHeight(std::min(MsgMemoMaxHeight, needed()));
   memo.moveCursor(QTextCursor::End); // a text longer still shows its end
 }
 
@@ -95,19 +94,15 @@ TMainForm::TMainForm(TAppContext& context, QWidget* parent)
   qApp->installEventFilter(this);
 }
 
-TMainForm::~TMainForm() {
-  qApp->removeEventFilter(this);
-}
+TMainForm::~TMainForm() { qApp->removeEventFilter(this); }
 
 QAction* TMainForm::AddAction(const QString& caption, const QString& hint,
                               const QKeySequence& shortcut, int imageIndex) {
   auto* action = new QAction(caption, this);
-  if (!hint.isEmpty())
-    action->setToolTip(hint);
+  if (!hint.isEmpty()) action->setToolTip(hint);
   action->setStatusTip(hint);
   action->setShortcut(shortcut);
-  if (imageIndex >= 0)
-    action->setIcon(ActionIcon(imageIndex));
+  if (imageIndex >= 0) action->setIcon(ActionIcon(imageIndex));
   addAction(action); // shortcuts work whether or not the action is in a menu
   Actions.push_back(action);
   return action;
@@ -125,8 +120,7 @@ void TMainForm::CreateActions() {
   ShowTaskAction = AddAction("Показать задание", "Показать задание", none, 5);
   AboutAction = AddAction("О программе", "", none, -1);
   ExitAction = AddAction("Выход", "", none, -1);
-  ShowProgramAction =
-      AddAction("Спрятать программу", "", QKeySequence(Qt::CTRL | Qt::Key_H), -1);
+  ShowProgramAction = AddAction("Спрятать программу", "", QKeySequence(Qt::CTRL | Qt::Key_H), -1);
   UndoAction = AddAction("Отменить", "", QKeySequence(Qt::CTRL | Qt::Key_Z), -1);
   StatisticsAction =
       AddAction("StatisticsAction", "", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S), -1);
@@ -169,8 +163,7 @@ void TMainForm::CreateMenus() {
 
 QMenu* TMainForm::Menu(const QString& title) const {
   for (QAction* action : menuBar()->actions())
-    if (action->menu() && action->text() == title)
-      return action->menu();
+    if (action->menu() && action->text() == title) return action->menu();
   return nullptr;
 }
 
@@ -183,8 +176,7 @@ void TMainForm::CreateToolBar() {
   toolBar_->toggleViewAction()->setVisible(false);
   auto addButton = [this](QAction* action) {
     toolBar_->addAction(action);
-    if (QWidget* button = toolBar_->widgetForAction(action))
-      button->setFixedSize(30, 30);
+    if (QWidget* button = toolBar_->widgetForAction(action)) button->setFixedSize(30, 30);
   };
   addButton(NewProgramAction);
   addButton(LoadProgramAction);
@@ -337,33 +329,28 @@ QColor TMainForm::MsgColor() const {
 
 void TMainForm::DisableAction(QAction* theAction) {
   auto it = std::find(Actions.begin(), Actions.end(), theAction);
-  if (it == Actions.end())
-    return;
+  if (it == Actions.end()) return;
   // Qt reports a hidden action as disabled; its own flag comes back when it is shown again.
   ActionsState[size_t(it - Actions.begin())] = theAction->isEnabled() || !theAction->isVisible();
   theAction->setEnabled(false);
 }
 
 void TMainForm::DisableActions() {
-  for (QAction* action : Actions)
-    DisableAction(action);
+  for (QAction* action : Actions) DisableAction(action);
 }
 
 void TMainForm::RestoreAction(QAction* theAction) {
   auto it = std::find(Actions.begin(), Actions.end(), theAction);
-  if (it == Actions.end())
-    return;
+  if (it == Actions.end()) return;
   theAction->setEnabled(ActionsState[size_t(it - Actions.begin())]);
 }
 
 void TMainForm::RestoreActions() {
-  for (QAction* action : Actions)
-    RestoreAction(action);
+  for (QAction* action : Actions) RestoreAction(action);
 }
 
 void TMainForm::ShowOnStartStopButton(QAction* action) {
-  for (QAction* shown : startStopButton_->actions())
-    startStopButton_->removeAction(shown);
+  for (QAction* shown : startStopButton_->actions()) startStopButton_->removeAction(shown);
   startStopButton_->setDefaultAction(action);
 }
 
@@ -385,12 +372,10 @@ void TMainForm::ScreenTimerTimer() {
   qint64 timeDelta = (QDateTime::currentMSecsSinceEpoch() - ScreenRefreshedTime) % MsPerDay;
   // Ticks that come too soon after the last repaint stretch the interval; it never drops
   // below its floor.
-  if (timeDelta < 20)
-    screenTimer_.setInterval(screenTimer_.interval() + 1);
+  if (timeDelta < 20) screenTimer_.setInterval(screenTimer_.interval() + 1);
   if (timeDelta > 30)
     screenTimer_.setInterval(std::max(ScreenTimerFloor, screenTimer_.interval() - 1));
-  if (screenBox_->PictureChanged())
-    screenBox_->repaint();
+  if (screenBox_->PictureChanged()) screenBox_->repaint();
   ScreenRefreshedTime = QDateTime::currentMSecsSinceEpoch();
   frameShown_ = true;
 }

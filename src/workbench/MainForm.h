@@ -37,7 +37,9 @@ constexpr int FirstTaskDelay = 1000;
 inline const QString EditorHintText = QStringLiteral("Здесь должна быть программа");
 
 // Program timer interval for speed-bar position Position below the maximum.
-inline int ProgramTimerInterval(int position) { return ProgramTimerInterval(position, SpeedBarMax); }
+inline int ProgramTimerInterval(int position) {
+  return ProgramTimerInterval(position, SpeedBarMax);
+}
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -62,8 +64,8 @@ public:
   // --- start-up ---
   Status WMStartProgram();
   void UpdateCaption();
-  TModalResult AskYesNoCancel(const QString& caption, const QString& message,
-                              TMsgDlgType msgType, TDefaultButton defaultButton);
+  TModalResult AskYesNoCancel(const QString& caption, const QString& message, TMsgDlgType msgType,
+                              TDefaultButton defaultButton);
   bool StartupDone() const { return startupDone_; }
 
   // --- run control ---
@@ -225,7 +227,7 @@ private:
   QTimer firstTaskTimer_;
   bool formShown_ = false;
   bool startupDone_ = false;
-  bool frameShown_ = false;         // a repaint since the interpreter last asked
+  bool frameShown_ = false; // a repaint since the interpreter last asked
 };
 
 } // namespace tarvel

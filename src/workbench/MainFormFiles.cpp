@@ -48,21 +48,17 @@ QString FileProblem(const QString& fileName, const QFileDevice& file, bool writi
 
 // Cancel abandons the command; Yes saves first and goes on whether or not the file was saved.
 bool TMainForm::AskToSaveProgram() {
-  if (!ProgramChanged)
-    return true;
+  if (!ProgramChanged) return true;
   TModalResult answer =
       AskYesNoCancel(QStringLiteral("Предупреждение"),
                      QStringLiteral("Программа не сохранена! Сохранить ее?"), mtWarning, btnYes);
-  if (answer == mrCancel)
-    return false;
-  if (answer == mrYes)
-    SaveProgramActionExecute();
+  if (answer == mrCancel) return false;
+  if (answer == mrYes) SaveProgramActionExecute();
   return true;
 }
 
 void TMainForm::NewProgramActionExecute() {
-  if (!AskToSaveProgram())
-    return;
+  if (!AskToSaveProgram()) return;
   ctx_.Interpreter.LNum = -1;
   ctx_.Interpreter.NextLNum = -1;
   programEditor_->clear();
@@ -77,11 +73,9 @@ void TMainForm::NewProgramActionExecute() {
 }
 
 void TMainForm::LoadProgramActionExecute() {
-  if (!AskToSaveProgram())
-    return;
+  if (!AskToSaveProgram()) return;
   QString fileName = dialogs_.OpenFileName(this);
-  if (fileName.isEmpty() || !LoadProgramFrom(fileName))
-    return;
+  if (fileName.isEmpty() || !LoadProgramFrom(fileName)) return;
   ctx_.Interpreter.LNum = -1;
   ctx_.Interpreter.NextLNum = -1;
   UpdateCaption();
@@ -94,8 +88,7 @@ void TMainForm::LoadProgramActionExecute() {
 
 void TMainForm::SaveProgramActionExecute() {
   QString fileName = dialogs_.SaveFileName(this);
-  if (fileName.isEmpty() || !SaveProgramTo(fileName))
-    return;
+  if (fileName.isEmpty() || !SaveProgramTo(fileName)) return;
   UpdateCaption();
   ProgramChanged = false;
 }
@@ -120,8 +113,7 @@ bool TMainForm::SaveProgramTo(const QString& fileName) {
   bool saved = false;
   if (file.open(QIODevice::WriteOnly)) {
     QByteArray data;
-    for (const QString& line : programEditor_->Lines())
-      data += line.toUtf8() + "\r\n";
+    for (const QString& line : programEditor_->Lines()) data += line.toUtf8() + "\r\n";
     saved = file.write(data) == data.size() && file.commit();
   }
   if (!saved) {
@@ -178,13 +170,11 @@ void TMainForm::ProgramEditorChange() {
 // Any key but the step key removes the current line: the text may no longer match the run.
 // The breakpoint and run-to-cursor keys change no text either.
 void TMainForm::ProgramEditorKeyDown(int key) {
-  if (key == Qt::Key_F7 || key == Qt::Key_F9 || key == Qt::Key_F4)
-    return;
+  if (key == Qt::Key_F7 || key == Qt::Key_F9 || key == Qt::Key_F4) return;
   ctx_.Interpreter.LNum = -1;
   ctx_.Interpreter.NextLNum = -1;
   UpdateLineHighlight();
-  if (!ErrorInMsg)
-    ClearMsg();
+  if (!ErrorInMsg) ClearMsg();
 }
 
 void TMainForm::ProgramEditorMouseWheel(int wheelDelta) {
@@ -210,11 +200,9 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     break;
   }
   case QEvent::KeyRelease:
-    if (!static_cast<QKeyEvent*>(event)->isAutoRepeat())
-      PressedKey = 0;
+    if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) PressedKey = 0;
     break;
-  default:
-    return QMainWindow::eventFilter(watched, event);
+  default: return QMainWindow::eventFilter(watched, event);
   }
   // The speed bar moves with the mouse only.
   return watched == speedBar_ && event->type() != QEvent::ShortcutOverride;

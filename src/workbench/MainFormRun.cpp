@@ -53,9 +53,7 @@ private:
   TMainForm& form_;
 };
 
-std::unique_ptr<IRunView> TMainForm::MakeRunView() {
-  return std::make_unique<TRunView>(*this);
-}
+std::unique_ptr<IRunView> TMainForm::MakeRunView() { return std::make_unique<TRunView>(*this); }
 
 std::string TMainForm::EditorText() const {
   QString text = programEditor_->text();
@@ -94,23 +92,19 @@ void TMainForm::SpeedBarChange() { runControl_.SpeedBarChange(); }
 // stops as soon as the top line cannot move further.
 void TMainForm::ScrollToCurrentLine() {
   TProgramEditor& editor = *programEditor_;
-  if (editor.LineCount() < 1)
-    return;
+  if (editor.LineCount() < 1) return;
   const int lNum = ctx_.Interpreter.LNum;
   const int rowsOnScreen = int(editor.SendScintilla(QsciScintilla::SCI_LINESONSCREEN));
   auto row = [&] { return lNum <= 0 ? -1 : (lNum - 1) - editor.firstVisibleLine(); };
   auto moveTop = [&](int by) {
     int top = editor.firstVisibleLine();
-    if (top + by < 0)
-      return false;
+    if (top + by < 0) return false;
     editor.setFirstVisibleLine(top + by);
     return editor.firstVisibleLine() != top;
   };
   int r = row();
-  while (r < 0 && moveTop(-1))
-    r = row();
-  while (r >= rowsOnScreen - 3 && moveTop(1))
-    r = row();
+  while (r < 0 && moveTop(-1)) r = row();
+  while (r >= rowsOnScreen - 3 && moveTop(1)) r = row();
 }
 
 bool TMainForm::ProgramEditorSpecialLineColors(int line, QColor& background) const {
@@ -143,42 +137,35 @@ bool PixelWritersKnown(TProgramState state) {
   case psStep:
   case psError:
   case psStopped:
-  case psFinished:
-    return true;
+  case psFinished: return true;
   case psNone:
   case psRunning:
-  case psRunningFast:
-    break;
+  case psRunningFast: break;
   }
   return false;
 }
 } // namespace
 
 QString TMainForm::PixelWriterTip(int32_t x, int32_t y) const {
-  if (!PixelWritersKnown(ProgramState))
-    return {};
+  if (!PixelWritersKnown(ProgramState)) return {};
   size_t address = 0;
   int bit = 0;
   const int32_t line = PixelWriter(ctx_, x, y, address, bit);
   QString tip = QStringLiteral("Адрес %1, бит %2: ").arg(address).arg(bit);
-  if (line == NoWriter)
-    return tip + QStringLiteral("не изменялся");
+  if (line == NoWriter) return tip + QStringLiteral("не изменялся");
   const std::string_view text = ctx_.Interpreter.TheProgram[size_t(line)];
   QString shown = QString::fromUtf8(text.data(), qsizetype(text.size())).trimmed();
   constexpr qsizetype kLongest = 100; // a tool tip is no place for a very long line
-  if (shown.size() > kLongest)
-    shown = shown.left(kLongest) + QStringLiteral("…");
+  if (shown.size() > kLongest) shown = shown.left(kLongest) + QStringLiteral("…");
   return tip + QStringLiteral("строка %1: %2").arg(line + 1).arg(shown);
 }
 
 void TMainForm::PixelWriterClicked(int32_t x, int32_t y) {
-  if (!PixelWritersKnown(ProgramState))
-    return;
+  if (!PixelWritersKnown(ProgramState)) return;
   size_t address = 0;
   int bit = 0;
   const int32_t line = PixelWriter(ctx_, x, y, address, bit);
-  if (line == NoWriter || line >= programEditor_->LineCount())
-    return;
+  if (line == NoWriter || line >= programEditor_->LineCount()) return;
   programEditor_->setCursorPosition(line, 0);
   programEditor_->ensureLineVisible(line);
   programEditor_->setFocus();

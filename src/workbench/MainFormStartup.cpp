@@ -58,8 +58,8 @@ Status TMainForm::WMStartProgram() {
   network.InternetPageAddress = ctx_.ClientAddress.InternetPageAddress;
   network.InternetPageProxy = ctx_.ClientAddress.InternetPageProxy;
   network.InternetPageProxyPort = ctx_.ClientAddress.InternetPageProxyPort;
-  TStartupParts parts{ctx_.IniFiles, ctx_.Logger, ctx_.Machine, ctx_.TaskCatalogue, network,
-                      ctx_.DataFiles, {}, {}};
+  TStartupParts parts{ctx_.IniFiles, ctx_.Logger,    ctx_.Machine, ctx_.TaskCatalogue,
+                      network,       ctx_.DataFiles, {},           {}};
   parts.LookupClientIP = [this](const TNetworkSettings& n, std::string& clientIP) {
     TClientAddress& address = ctx_.ClientAddress;
     address.InternetPageAddress = n.InternetPageAddress;
@@ -71,8 +71,7 @@ Status TMainForm::WMStartProgram() {
   };
   const TStartupResult result = RunStartup(parts);
 
-  if (result.ShowClientAddressError)
-    dialogs_.ShowMessage(Q(result.ClientAddress));
+  if (result.ShowClientAddressError) dialogs_.ShowMessage(Q(result.ClientAddress));
   if (!IsOk(result.Fatal)) {
     dialogs_.ShowMessage(Q(result.Fatal));
     close();
@@ -99,8 +98,7 @@ Status TMainForm::WMStartProgram() {
 
 void TMainForm::UpdateCaption() {
   QString caption = QStringLiteral("Тарвел");
-  if (ctx_.TaskCatalogue.TestMode)
-    caption += QStringLiteral(" (Test Mode)");
+  if (ctx_.TaskCatalogue.TestMode) caption += QStringLiteral(" (Test Mode)");
   setWindowTitle(caption);
 }
 
@@ -109,8 +107,7 @@ TModalResult TMainForm::AskYesNoCancel(const QString& caption, const QString& me
   switch (defaultButton) {
   case btnYes:
   case btnNo:
-  case btnCancel:
-    return dialogs_.AskYesNoCancel(caption, message, msgType, defaultButton);
+  case btnCancel: return dialogs_.AskYesNoCancel(caption, message, msgType, defaultButton);
   }
   // The enumeration may arrive converted from an integer.
   dialogs_.ShowErrorDialog(QStringLiteral("Неизвестная кнопка"));
@@ -119,18 +116,15 @@ TModalResult TMainForm::AskYesNoCancel(const QString& caption, const QString& me
 
 void TMainForm::FirstTaskTimerTimer() {
   firstTaskTimer_.stop();
-  if (ITaskFlow* flow = ctx_.TaskFlow())
-    flow->ShowFirstTask();
+  if (ITaskFlow* flow = ctx_.TaskFlow()) flow->ShowFirstTask();
 }
 
 void TMainForm::ShowTaskActionExecute() {
-  if (ITaskFlow* flow = ctx_.TaskFlow())
-    flow->ShowTask();
+  if (ITaskFlow* flow = ctx_.TaskFlow()) flow->ShowTask();
 }
 
 void TMainForm::NextTaskActionExecute() {
-  if (ITaskFlow* flow = ctx_.TaskFlow())
-    flow->NextTask();
+  if (ITaskFlow* flow = ctx_.TaskFlow()) flow->NextTask();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

@@ -32,8 +32,7 @@ int DecimalDigits(uint32_t n) {
 }
 
 int MaxAddress(const TMachine& machine) {
-  if (machine.MemorySize == 0)
-    return 0;
+  if (machine.MemorySize == 0) return 0;
   return static_cast<int>(std::min<uint32_t>(machine.MemorySize - 1, INT_MAX));
 }
 
@@ -108,8 +107,8 @@ TMemoryForm::TTable TMemoryForm::LayoutTable() const {
   t.AddressDigits = DecimalDigits(machine_.MemorySize / MemBlockSize);
   t.BytesDistance = MemFormFontSize / 3;
   t.AddressDistance = MemFormFontSize;
-  t.AddressWidth = fm.horizontalAdvance(
-      QString::fromStdString(HexWord(static_cast<uint16_t>(block))));
+  t.AddressWidth =
+      fm.horizontalAdvance(QString::fromStdString(HexWord(static_cast<uint16_t>(block))));
   const int rowHeight = std::max(1, fm.height());
   t.ByteWidth = fm.horizontalAdvance(QStringLiteral("00"));
   const int firstX = t.AddressWidth + t.AddressDistance;
@@ -142,14 +141,12 @@ void TMemoryForm::MemoryBoxPaint(QPainter& p) const {
   const int ascent = QFontMetrics(t.Font, &memoryBox_).ascent();
   const int boldAscent = QFontMetrics(t.BoldFont, &memoryBox_).ascent();
   p.setFont(t.BoldFont);
-  for (const TCell& c : t.Title)
-    p.drawText(c.X, boldAscent, c.Text);
+  for (const TCell& c : t.Title) p.drawText(c.X, boldAscent, c.Text);
   for (const TRow& row : t.Rows) {
     p.setFont(t.BoldFont);
     p.drawText(0, row.Y + boldAscent, row.Label);
     p.setFont(t.Font);
-    for (const TCell& c : row.Bytes)
-      p.drawText(c.X, row.Y + ascent, c.Text);
+    for (const TCell& c : row.Bytes) p.drawText(c.X, row.Y + ascent, c.Text);
   }
 }
 
@@ -157,8 +154,7 @@ QStringList TMemoryForm::RowTexts() const {
   QStringList rows;
   for (const TRow& row : LayoutTable().Rows) {
     QString text = row.Label + QLatin1Char(':');
-    for (const TCell& c : row.Bytes)
-      text += QLatin1Char(' ') + c.Text;
+    for (const TCell& c : row.Bytes) text += QLatin1Char(' ') + c.Text;
     rows.append(text);
   }
   return rows;

@@ -22,16 +22,14 @@ QString EditorFontFamily() {
   font.setStyleHint(QFont::Monospace);
   font.setFixedPitch(true);
   QFontInfo info(font);
-  if (info.family() == QStringLiteral("Courier New") || info.fixedPitch())
-    return info.family();
+  if (info.family() == QStringLiteral("Courier New") || info.fixedPitch()) return info.family();
   return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
 }
 
 // QScintilla sizes its styles in points; 16 pixels at the screen's logical resolution.
 int PointsForPixels(int pixels) {
   qreal dpi = 96;
-  if (QScreen* screen = QGuiApplication::primaryScreen())
-    dpi = screen->logicalDotsPerInchY();
+  if (QScreen* screen = QGuiApplication::primaryScreen()) dpi = screen->logicalDotsPerInchY();
   return std::max(1, qRound(pixels * 72.0 / dpi));
 }
 
@@ -104,17 +102,16 @@ TProgramEditor::TProgramEditor(QWidget* parent)
 
   connect(this, &QsciScintilla::textChanged, this, [this] { UpdateHintLabel(); });
   connect(this, &QsciScintilla::linesChanged, this, [this] { UpdateLineNumberWidth(); });
-  connect(this, &QsciScintilla::marginClicked, this, [this](int margin, int line, Qt::KeyboardModifiers) {
-    if (margin == 0)
-      ToggleBreakpoint(line);
-  });
+  connect(this, &QsciScintilla::marginClicked, this,
+          [this](int margin, int line, Qt::KeyboardModifiers) {
+            if (margin == 0) ToggleBreakpoint(line);
+          });
   ApplyFont();
 }
 
 QStringList TProgramEditor::Lines() const {
   QString content = text();
-  if (content.isEmpty())
-    return {};
+  if (content.isEmpty()) return {};
   content.remove(QLatin1Char('\r'));
   return content.split(QLatin1Char('\n'));
 }
@@ -134,8 +131,7 @@ void TProgramEditor::SetFontSize(int size) {
 
 void TProgramEditor::SetHighlightedLine(int line) {
   markerDeleteAll(HighlightMarker);
-  if (line >= 0 && line < lines())
-    markerAdd(line, HighlightMarker);
+  if (line >= 0 && line < lines()) markerAdd(line, HighlightMarker);
 }
 
 int TProgramEditor::HighlightedLine() const {
@@ -153,13 +149,11 @@ void TProgramEditor::ToggleBookmark(int n) {
   const int marker = FirstBookmarkMarker + n;
   const int was = BookmarkLine(n);
   markerDeleteAll(marker);
-  if (was != line)
-    markerAdd(line, marker);
+  if (was != line) markerAdd(line, marker);
 }
 
 void TProgramEditor::ToggleBreakpoint(int line) {
-  if (line < 0 || line >= lines())
-    return;
+  if (line < 0 || line >= lines()) return;
   if (markersAtLine(line) & (1u << BreakpointMarker))
     markerDelete(line, BreakpointMarker);
   else
@@ -168,8 +162,7 @@ void TProgramEditor::ToggleBreakpoint(int line) {
 }
 
 void TProgramEditor::ClearBreakpoints() {
-  if (BreakpointLines().empty())
-    return;
+  if (BreakpointLines().empty()) return;
   markerDeleteAll(BreakpointMarker);
   emit BreakpointsChanged();
 }
@@ -184,8 +177,7 @@ std::vector<int32_t> TProgramEditor::BreakpointLines() const {
 
 void TProgramEditor::GoToBookmark(int n) {
   int line = BookmarkLine(n);
-  if (line < 0)
-    return;
+  if (line < 0) return;
   setCursorPosition(line, 0);
   ensureLineVisible(line);
 }
@@ -193,16 +185,13 @@ void TProgramEditor::GoToBookmark(int n) {
 namespace {
 // The digit of a bookmark key, also when Shift turned it into a symbol; -1 for other keys.
 int BookmarkDigit(const QKeyEvent& e) {
-  if (e.key() >= Qt::Key_0 && e.key() <= Qt::Key_9)
-    return e.key() - Qt::Key_0;
+  if (e.key() >= Qt::Key_0 && e.key() <= Qt::Key_9) return e.key() - Qt::Key_0;
   static const QString shifted = QStringLiteral(")!@#$%^&*(");
   int i = e.text().isEmpty() ? -1 : int(shifted.indexOf(e.text().at(0)));
-  if (i >= 0)
-    return i;
+  if (i >= 0) return i;
   // X11 key codes of the digit row, 1 ... 9 then 0, whatever the layout.
   const quint32 code = e.nativeScanCode();
-  if (code >= 10 && code <= 19)
-    return int((code - 9) % 10);
+  if (code >= 10 && code <= 19) return int((code - 9) % 10);
   return -1;
 }
 } // namespace
@@ -235,8 +224,7 @@ void TProgramEditor::wheelEvent(QWheelEvent* event) {
   if (event->modifiers() & Qt::ControlModifier) {
     // Our zoom replaces QScintilla's own Ctrl+wheel zoom, which would zoom a second time.
     int delta = event->angleDelta().y();
-    if (delta != 0)
-      emit CtrlWheel(delta);
+    if (delta != 0) emit CtrlWheel(delta);
     event->accept();
     return;
   }

@@ -1,7 +1,7 @@
 #pragma once
 // The program editor: QScintilla set up as a plain monospaced editor with a bookmark column,
-// line numbers, a thin separator and a folding column, bookmarks 0-9, breakpoints, one marker for the current-line highlight, a visible hint
-// for the empty new program, and Ctrl+wheel zoom.
+// line numbers, a thin separator and a folding column, bookmarks 0-9, breakpoints, one marker for
+// the current-line highlight, a visible hint for the empty new program, and Ctrl+wheel zoom.
 #include <Qsci/qsciscintilla.h>
 
 #include <QLabel>

@@ -47,8 +47,7 @@ int TextOut(QPainter& p, int x, int y, const QString& text) {
 } // namespace
 
 QString RegisterValueText(int64_t value) {
-  if (value >= (int64_t{1} << 31) && value < (int64_t{1} << 32))
-    value -= int64_t{1} << 32;
+  if (value >= (int64_t{1} << 31) && value < (int64_t{1} << 32)) value -= int64_t{1} << 32;
   return QString::number(value);
 }
 
@@ -73,8 +72,9 @@ QSize TScreenBox::sizeHint() const { return minimumSize(); }
 void TScreenBox::FitToMachine() {
   const TMachine& m = machine_;
   const int count = static_cast<int>(std::min(m.Registers.size(), m.RegisterDescriptions.size()));
-  QSize needed(m.MonitorWidth * MonitorScale + 44,
-               m.MonitorHeight * MonitorScale + RegisterPanelFlagsOffset(count) + PanelRowStep + 11);
+  QSize needed(m.MonitorWidth * MonitorScale + 44, m.MonitorHeight * MonitorScale +
+                                                       RegisterPanelFlagsOffset(count) +
+                                                       PanelRowStep + 11);
   needed = needed.expandedTo(QSize(ScreenBoxWidth, ScreenBoxHeight));
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     needed = needed.boundedTo(screen->availableSize() * 3 / 4)
@@ -96,8 +96,7 @@ TScreenBox::TShown TScreenBox::Current() const {
   s.Video.assign(m.TheMemory.begin() + VideoMemoryStart, m.TheMemory.begin() + visible);
   s.Registers = m.Registers;
   s.Bits.reserve(m.RegisterDescriptions.size());
-  for (const TRegisterDescription& r : m.RegisterDescriptions)
-    s.Bits.push_back(r.Bits);
+  for (const TRegisterDescription& r : m.RegisterDescriptions) s.Bits.push_back(r.Bits);
   s.Flags = static_cast<uint8_t>((m.Flags[0] ? 1 : 0) | (m.Flags[1] ? 2 : 0));
   s.Width = m.MonitorWidth;
   s.Height = m.MonitorHeight;
@@ -109,26 +108,23 @@ bool TScreenBox::PictureChanged() const { return !(Current() == shown_); }
 bool TScreenBox::PixelAt(const QPoint& pos, int32_t& x, int32_t& y) const {
   const TMachine& m = machine_;
   const int px = pos.x() - MonitorX, py = pos.y() - MonitorY;
-  if (px < 0 || py < 0)
-    return false;
+  if (px < 0 || py < 0) return false;
   x = px / MonitorScale;
   y = py / MonitorScale;
-  if (x >= m.MonitorWidthBytes * 8 || y >= m.MonitorHeight)
-    return false;
-  const size_t address = size_t(VideoMemoryStart) + size_t(y) * size_t(m.MonitorWidthBytes) + size_t(x / 8);
+  if (x >= m.MonitorWidthBytes * 8 || y >= m.MonitorHeight) return false;
+  const size_t address =
+      size_t(VideoMemoryStart) + size_t(y) * size_t(m.MonitorWidthBytes) + size_t(x / 8);
   return address < m.VisibleVideoBytes();
 }
 
 QString TScreenBox::TipAt(const QPoint& pos) const {
   int32_t x = 0, y = 0;
-  if (!PixelTip || !PixelAt(pos, x, y))
-    return {};
+  if (!PixelTip || !PixelAt(pos, x, y)) return {};
   return PixelTip(x, y);
 }
 
 bool TScreenBox::event(QEvent* event) {
-  if (event->type() != QEvent::ToolTip)
-    return QWidget::event(event);
+  if (event->type() != QEvent::ToolTip) return QWidget::event(event);
   auto* help = static_cast<QHelpEvent*>(event);
   const QString tip = TipAt(help->pos());
   if (tip.isEmpty()) {
@@ -171,17 +167,14 @@ void TScreenBox::PaintMonitor(QPainter& p) const {
   const QColor lit = ColorFromBgr(PixelColor);
   const size_t visible = std::min(m.VisibleVideoBytes(), m.TheMemory.size());
   const int widthBytes = m.MonitorWidthBytes;
-  if (widthBytes <= 0)
-    return;
+  if (widthBytes <= 0) return;
   size_t addr = VideoMemoryStart;
   for (int y = 0; y < m.MonitorHeight; ++y) {
     const int top = MonitorY + y * MonitorScale;
     for (int c = 0; c < widthBytes; ++c, ++addr) {
-      if (addr >= visible)
-        return;
+      if (addr >= visible) return;
       const uint8_t b = m.TheMemory[addr];
-      if (b == 0)
-        continue;
+      if (b == 0) continue;
       for (int bit = 0; bit < 8; ++bit) {
         if (b & (0x80 >> bit))
           p.fillRect(MonitorX + (c * 8 + bit) * MonitorScale, top, MonitorScale, MonitorScale, lit);
@@ -205,8 +198,7 @@ void TScreenBox::PaintPanel(QPainter& p) const {
   p.setFont(big);
   TextOut(p, PanelLeftX, base + PanelTitleOffset, QStringLiteral("Регистры:"));
 
-  const int count =
-      static_cast<int>(std::min(m.Registers.size(), m.RegisterDescriptions.size()));
+  const int count = static_cast<int>(std::min(m.Registers.size(), m.RegisterDescriptions.size()));
   const int leftRows = RegisterPanelLeftRows(count);
   for (int i = 0; i < count; ++i) {
     const bool left = i < leftRows;

@@ -56,8 +56,7 @@ TStatisticsForm::TStatisticsForm(const TStatistics& stats, QWidget* parent)
 
 void TStatisticsForm::showEvent(QShowEvent* event) {
   // Rebuild when the window appears, not when it is merely restored from minimised.
-  if (!event->spontaneous())
-    Build();
+  if (!event->spontaneous()) Build();
   QWidget::showEvent(event);
 }
 

@@ -23,8 +23,8 @@ bool TTaskFlow::CheckTaskComplete() {
     return false;
   }
   form_.DisableActions();
-  form_.ShowMsg(QStringLiteral("Задание №%1 выполнено!")
-                    .arg(taskForm_.Assignments().Catalogue().TaskNumber));
+  form_.ShowMsg(
+      QStringLiteral("Задание №%1 выполнено!").arg(taskForm_.Assignments().Catalogue().TaskNumber));
   QCoreApplication::processEvents();
   taskForm_.Wait(SolvedTaskPauseMs);
   Status result = taskForm_.NextTask();
@@ -41,13 +41,11 @@ void TTaskFlow::ShowTask() {
 }
 
 void TTaskFlow::NextTask() {
-  if (taskForm_.Assignments().Catalogue().TestMode)
-    HandleNextTaskResult(taskForm_.NextTask());
+  if (taskForm_.Assignments().Catalogue().TestMode) HandleNextTaskResult(taskForm_.NextTask());
 }
 
 void TTaskFlow::HandleNextTaskResult(const Status& result) {
-  if (IsOk(result))
-    return;
+  if (IsOk(result)) return;
   if (result == AllTasksCompleteMessage) {
     dialogs_.ShowMessage(QString::fromStdString(result));
     return;

@@ -58,9 +58,8 @@ void TLetterBox::paintEvent(QPaintEvent*) {
 }
 
 TTaskForm::TTaskForm(TAssignments& assignments, TErrorMessage& errors, QWidget* parent)
-    : QWidget(parent, Qt::Window), assignments_(assignments), errors_(errors),
-      labelsPanel_(this), startEffectButton_(&labelsPanel_), letterBox_(*this),
-      taskMemo_(this) {
+    : QWidget(parent, Qt::Window), assignments_(assignments), errors_(errors), labelsPanel_(this),
+      startEffectButton_(&labelsPanel_), letterBox_(*this), taskMemo_(this) {
   setObjectName(QStringLiteral("TaskForm"));
   setWindowTitle(QStringLiteral("Задание"));
   resize(FormWidth, FormHeight);
@@ -87,8 +86,7 @@ TTaskForm::TTaskForm(TAssignments& assignments, TErrorMessage& errors, QWidget* 
   startEffectButton_.setGeometry(96, 45, 141, 30);
   startEffectButton_.hide();
   connect(&startEffectButton_, &QPushButton::clicked, StartEffectAction, &QAction::trigger);
-  connect(StartEffectAction, &QAction::enabledChanged, &startEffectButton_,
-          &QWidget::setEnabled);
+  connect(StartEffectAction, &QAction::enabledChanged, &startEffectButton_, &QWidget::setEnabled);
 
   CopyAction = new QAction(QStringLiteral("Копировать"), this);
   CopyAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
@@ -126,8 +124,7 @@ Status TTaskForm::NextTask() {
 bool TTaskForm::TaskComplete(bool fullSpeed) {
   Status unknown;
   bool complete = assignments_.TaskComplete(fullSpeed, &unknown);
-  if (!unknown.empty() && !IsOk(unknown))
-    ShowModalError(Q(unknown));
+  if (!unknown.empty() && !IsOk(unknown)) ShowModalError(Q(unknown));
   return complete;
 }
 
@@ -141,12 +138,8 @@ void TTaskForm::Execute() {
   raise();
   activateWindow();
   switch (view.Opening) {
-  case toLetter:
-    ShowTaskLetter();
-    return;
-  case toDescription:
-    ShowTaskDescription();
-    return;
+  case toLetter: ShowTaskLetter(); return;
+  case toDescription: ShowTaskDescription(); return;
   case toEffect:
     // The grid is left where the last letter task put it, which may be under the taller text
     // of the effect: it is placed below the text first.
@@ -154,17 +147,14 @@ void TTaskForm::Execute() {
     PlaceGrid();
     StartEffectActionExecute();
     return;
-  case toUnknown:
-    break;
+  case toUnknown: break;
   }
-  ShowModalError(QStringLiteral("Execute: Неизвестный тип задания ") +
-                 QString::number(view.Kind));
+  ShowModalError(QStringLiteral("Execute: Неизвестный тип задания ") + QString::number(view.Kind));
 }
 
 void TTaskForm::ShowGameProgram(const std::vector<std::string>& lines) {
   QStringList text;
-  for (const std::string& line : lines)
-    text << Q(line);
+  for (const std::string& line : lines) text << Q(line);
   taskMemo_.setPlainText(text.join(QLatin1Char('\n')));
   taskMemo_.show();
 }
@@ -174,8 +164,7 @@ void TTaskForm::ShowGameProgram(const std::vector<std::string>& lines) {
 void TTaskForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // A window restored from the task bar keeps what it shows.
-  if (!event->spontaneous())
-    FormShow();
+  if (!event->spontaneous()) FormShow();
 }
 
 void TTaskForm::FormShow() {
@@ -185,16 +174,13 @@ void TTaskForm::FormShow() {
                    QString::number(view.Kind));
     return;
   }
-  for (size_t i = 0; i < taskLabels_.size(); ++i)
-    taskLabels_[i]->setText(Q(view.Lines[i]));
+  for (size_t i = 0; i < taskLabels_.size(); ++i) taskLabels_[i]->setText(Q(view.Lines[i]));
   startEffectButton_.setVisible(view.EffectButton);
   resize(view.Width, height());
   MoveTaskFormToCenter();
   SetLabelsPanelHeight();
-  if (view.HideMemo)
-    taskMemo_.hide();
-  if (view.Kind == EffectID)
-    assignments_.SetSmileToRaster();
+  if (view.HideMemo) taskMemo_.hide();
+  if (view.Kind == EffectID) assignments_.SetSmileToRaster();
   letterBox_.setVisible(view.LetterGrid);
   letterBox_.update();
 }
@@ -203,11 +189,9 @@ void TTaskForm::MoveTaskFormToCenter() {
   if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))
     setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
   const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-  if (s == nullptr)
-    return;
+  if (s == nullptr) return;
   const QRect area = s->geometry();
-  if (width() > area.width() - 10)
-    resize(area.width() - 10, height());
+  if (width() > area.width() - 10) resize(area.width() - 10, height());
   move(area.x() + (area.width() - width()) / 2, y());
 }
 
@@ -238,8 +222,7 @@ void TTaskForm::CorrectTaskLabelWidth(QLabel& taskLabel) {
 
 QLabel& TTaskForm::LowestTextLine() {
   for (int i = int(taskLabels_.size()) - 1; i > 0; --i)
-    if (!taskLabels_[size_t(i)]->text().isEmpty())
-      return *taskLabels_[size_t(i)];
+    if (!taskLabels_[size_t(i)]->text().isEmpty()) return *taskLabels_[size_t(i)];
   return *taskLabels_[0];
 }
 
@@ -300,8 +283,7 @@ void TTaskForm::CopyActionExecute() { taskMemo_.copy(); }
 void TTaskForm::LetterBoxPaint(QPainter& p) const {
   const TTaskCharRasters& rasters = assignments_.TaskCharRasters;
   const size_t n = rasters.size();
-  if (n == 0)
-    return;
+  if (n == 0) return;
   const double dx = double(letterBox_.width()) / double(8 * n);
   const double dy = double(letterBox_.height()) / 8.0;
   const QColor background = palette().color(QPalette::Window);

@@ -34,7 +34,7 @@ public:
 };
 
 struct TRun {
-  Status Message; // "Ok", or the failing line's message
+  Status Message;   // "Ok", or the failing line's message
   int32_t Line = 0; // 1-based failing line
   uint64_t Executed = 0;
 };
@@ -46,8 +46,7 @@ protected:
   }
 
   // Prepares and runs the program as a fast run does; Setup runs after InitProgram.
-  template <typename F>
-  TRun Run(const std::string& program, F setup, uint64_t maxLines = 1000000) {
+  template <typename F> TRun Run(const std::string& program, F setup, uint64_t maxLines = 1000000) {
     TRun r;
     Status s = interp.InitProgram(Lines(program));
     if (!IsOk(s)) return {s, 0, 0};

@@ -6,7 +6,8 @@ namespace tarvel::testing {
 namespace {
 
 // Every operation of an accepted tree computes without wrap-around, negative difference,
-// multiplication by 1, division by 0 or a zero quotient; every leaf is 1 ... 255. Returns the operation count.
+// multiplication by 1, division by 0 or a zero quotient; every leaf is 1 ... 255. Returns the
+// operation count.
 int CheckAccepted(const TArithmNode& n, const std::string& where) {
   if (n.IsLeaf()) {
     EXPECT_TRUE(n.Value >= 1 && n.Value <= 255) << where;
@@ -45,13 +46,20 @@ TEST_F(AssignmentsArithm, GeneratorsOnlyAcceptSuitableExpressions) {
     int32_t OnlyOps[2]; // 0: any of 1 ... 4
   };
   const Kind kinds[] = {
-      {AddID, 1, 0, 0, {OpAdd, OpAdd}},      {SubID, 1, 0, 0, {OpSub, OpSub}},
-      {MulID, 1, 0, 0, {OpMul, OpMul}},      {DivID, 1, 0, 0, {OpDiv, OpDiv}},
-      {NotID, 1, 0, 0, {OpNot, OpNot}},      {AndID, 1, 0, 0, {OpAnd, OpAnd}},
-      {OrID, 1, 0, 0, {OpOr, OpOr}},         {Operations2NoSubDivID, 2, 0, 0, {OpAdd, OpMul}},
-      {Operations2SubDivID, 2, 0, 0, {OpSub, OpDiv}}, {Operations2ID, 2, 0, 0, {0, 0}},
-      {Operations3ID, 3, 0, 0, {0, 0}},      {Operations4ID, 4, 2, 3, {0, 0}},
-      {Operations5ID, 5, 2, 4, {0, 0}},      {Operations6ID, 6, 2, 5, {0, 0}},
+      {AddID, 1, 0, 0, {OpAdd, OpAdd}},
+      {SubID, 1, 0, 0, {OpSub, OpSub}},
+      {MulID, 1, 0, 0, {OpMul, OpMul}},
+      {DivID, 1, 0, 0, {OpDiv, OpDiv}},
+      {NotID, 1, 0, 0, {OpNot, OpNot}},
+      {AndID, 1, 0, 0, {OpAnd, OpAnd}},
+      {OrID, 1, 0, 0, {OpOr, OpOr}},
+      {Operations2NoSubDivID, 2, 0, 0, {OpAdd, OpMul}},
+      {Operations2SubDivID, 2, 0, 0, {OpSub, OpDiv}},
+      {Operations2ID, 2, 0, 0, {0, 0}},
+      {Operations3ID, 3, 0, 0, {0, 0}},
+      {Operations4ID, 4, 2, 3, {0, 0}},
+      {Operations5ID, 5, 2, 4, {0, 0}},
+      {Operations6ID, 6, 2, 5, {0, 0}},
   };
   for (const auto& k : kinds) {
     for (uint32_t seed = 1; seed <= 150; ++seed) {
@@ -71,7 +79,8 @@ TEST_F(AssignmentsArithm, GeneratorsOnlyAcceptSuitableExpressions) {
           default: return 1; // AND, OR: one node of their own
           }
         };
-        const int wanted = count(k.OnlyOps[0]) + (k.OnlyOps[1] != k.OnlyOps[0] ? count(k.OnlyOps[1]) : 0);
+        const int wanted =
+            count(k.OnlyOps[0]) + (k.OnlyOps[1] != k.OnlyOps[0] ? count(k.OnlyOps[1]) : 0);
         if (k.OnlyOps[0] != OpAnd && k.OnlyOps[0] != OpOr) {
           EXPECT_EQ(wanted, other) << where;
         } else {

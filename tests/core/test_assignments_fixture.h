@@ -53,7 +53,8 @@ protected:
     std::string out;
     for (int i = 0; i < 8; ++i) {
       const int address = (pixelY + i) * machine.MonitorWidthBytes + x;
-      const unsigned wide = static_cast<unsigned>(raster[static_cast<size_t>(i)]) << (8 - shiftRight);
+      const unsigned wide = static_cast<unsigned>(raster[static_cast<size_t>(i)])
+                            << (8 - shiftRight);
       out += "MOV [" + std::to_string(address) + "], " + std::to_string(wide >> 8) + "\n";
       if (shiftRight > 0)
         out += "MOV [" + std::to_string(address + 1) + "], " + std::to_string(wide & 255) + "\n";

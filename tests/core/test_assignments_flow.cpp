@@ -66,11 +66,11 @@ TEST_F(AssignmentsFlow, SpecsOfGeneratedTasksGiveTheSameTask) {
 }
 
 TEST_F(AssignmentsFlow, SpecsThatDoNotParse) {
-  const char* bad[] = {"letter:",          "letter:ЖЖ",        "letter:Q",     "letter-at:Ж,1",
-                       "letter-at:Ж,a,1",  "word:",            "word:ЁЖ",      "expr:12+7",
-                       "expr:12+->A",      "expr:(12+7->A",    "expr:300+1->A", "expr:0+1->A",
-                       "expr:12+7->",      "expr:12+7->A;n=2", "game2:",       "game3:Ж",
-                       "game3:Ж,Ж",        "effect:9",         "effect:x",     "tetris"};
+  const char* bad[] = {
+      "letter:",       "letter:ЖЖ",   "letter:Q",    "letter-at:Ж,1",    "letter-at:Ж,a,1",
+      "word:",         "word:ЁЖ",     "expr:12+7",   "expr:12+->A",      "expr:(12+7->A",
+      "expr:300+1->A", "expr:0+1->A", "expr:12+7->", "expr:12+7->A;n=2", "game2:",
+      "game3:Ж",       "game3:Ж,Ж",   "effect:9",    "effect:x",         "tetris"};
   for (const char* text : bad) {
     TTaskSpec spec;
     EXPECT_NE(ParseTaskSpec(text, spec), "Ok") << text;
@@ -131,10 +131,10 @@ TEST_F(AssignmentsFlow, GenerationIsLogged) {
   catalogue.Tasks[EffectID].Num = 1;
   for (int i = 0; i < 3; ++i) ASSERT_EQ(logged.NextTask(), "Ok");
   const std::string log = ReadFile(logger.LogFilePath);
-  for (const char* line :
-       {"Задание 1 сформировано", "Задание 2 сформировано", "Задание 3 сформировано",
-        "Задано выражение 152+30-(47+254) -> ",
-        "Задан эффект 7: 10000001 11000011 11100111 11111111 11111111 11111111 11111111 11111111 \r\n"})
+  for (const char* line : {"Задание 1 сформировано", "Задание 2 сформировано",
+                           "Задание 3 сформировано", "Задано выражение 152+30-(47+254) -> ",
+                           "Задан эффект 7: 10000001 11000011 11100111 11111111 11111111 11111111 "
+                           "11111111 11111111 \r\n"})
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   EXPECT_NE(log.find(" в координатах: x="), std::string::npos) << log;
 }

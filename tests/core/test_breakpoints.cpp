@@ -43,8 +43,8 @@ TEST_F(InterpreterTest, BreakpointPlacesAndChanges) {
   };
   const TCase cases[] = {
       {"mov a, 1\n\n; note\nlbl:\nmov b, 2", 1, rlBreakpoint, 4}, // empty: next executable line
-      {"mov a, 1\nnop\nmov b, 2", 1, rlBreakpoint, 1},           // NOP is executed: stops there
-      {"mov a, 1\n; the end\n", 1, rlEndOfText, -1},             // nothing executable after it
+      {"mov a, 1\nnop\nmov b, 2", 1, rlBreakpoint, 1},            // NOP is executed: stops there
+      {"mov a, 1\n; the end\n", 1, rlEndOfText, -1},              // nothing executable after it
       {"mov a, 1\nmov b, 2", 0, rlBreakpoint, 0},                 // the first line: no line runs
       {"mov a, 1\nmov b, 2", 7, rlEndOfText, -1},                 // beyond the text
   };

@@ -6,10 +6,10 @@ namespace {
 
 struct Case {
   const char* Program;
-  const char* Message;       // "Ok" or the failing line's message
+  const char* Message;                       // "Ok" or the failing line's message
   std::vector<std::pair<int, int64_t>> Regs; // register index -> expected value
-  int Z = -1, C = -1;        // -1: not checked
-  std::vector<std::pair<int, int>> Mem; // address -> expected byte
+  int Z = -1, C = -1;                        // -1: not checked
+  std::vector<std::pair<int, int>> Mem;      // address -> expected byte
 };
 
 constexpr int A = RegisterAIndex, B = RegisterBIndex, C_ = RegisterCIndex, D = RegisterDIndex;
@@ -54,9 +54,13 @@ const Case kCases[] = {
     {"MOV A, 12\nOR A, 3", "Ok", {{A, 15}}, 0},
     {"MOV A, 1\nOR A, 300", "Ok", {{A, 45}}, 0}, // cut to the register's width
     {"MOV [4], 0F0H\nOR [4], 10FH", "Ok", {}, 0, -1, {{4, 0xFF}}},
-    {"ADD 5, A", "Первым параметром команды ADD должно быть имя регистра или адрес ячейки памяти", {}},
+    {"ADD 5, A",
+     "Первым параметром команды ADD должно быть имя регистра или адрес ячейки памяти",
+     {}},
     {"ADD A", "У команды ADD должно быть 2 параметра", {}},
-    {"IN 5, 986", "Первым параметром команды IN должно быть имя регистра или адрес ячейки памяти", {}},
+    {"IN 5, 986",
+     "Первым параметром команды IN должно быть имя регистра или адрес ячейки памяти",
+     {}},
     {"IN A, 3DAH", "Ok", {{A, 0}}, 1},
     {"MOV A, [1000]", "Адрес 1000 находится за пределами памяти", {}},
     {"MOV A, 5 ;comment", "Неверный символ   в параметре 5 ;comment", {}},
@@ -78,7 +82,8 @@ TEST_F(InterpreterTest, DataInstructionTable) {
       if (c.C >= 0) {
         EXPECT_EQ(machine.Flags[FlagCIndex], c.C == 1);
       }
-      for (auto [addr, v] : c.Mem) EXPECT_EQ(machine.TheMemory[static_cast<size_t>(addr)], v) << "byte " << addr;
+      for (auto [addr, v] : c.Mem)
+        EXPECT_EQ(machine.TheMemory[static_cast<size_t>(addr)], v) << "byte " << addr;
     }
   }
 }

@@ -50,7 +50,8 @@ TEST_F(InterpreterTest, FlowInstructionTable) {
   for (bool decoding : {true, false}) {
     for (const auto& c : kCases) {
       interp.SetLineDecoding(decoding);
-      TRun r = Run(c.Program, [] {}, 1000);
+      TRun r = Run(
+          c.Program, [] {}, 1000);
       SCOPED_TRACE(std::string(c.Program) + (decoding ? " (decoded)" : " (text)"));
       EXPECT_EQ(r.Message, c.Message);
       EXPECT_EQ(r.Line, c.Line);
@@ -89,7 +90,9 @@ TEST_F(InterpreterTest, CallAndReturnMeasureTheSubroutine) {
   ASSERT_EQ(Run(program).Message, "Ok");
   EXPECT_EQ(Reg(B), 2);
   EXPECT_EQ(stats.PropertyValue(CatSubroutineCall, "SUB"), 1);
-  EXPECT_EQ(stats.Data()[static_cast<size_t>(stats.PropertyIndex(CatSubroutineCall, "SUB"))].Comments, "3");
+  EXPECT_EQ(
+      stats.Data()[static_cast<size_t>(stats.PropertyIndex(CatSubroutineCall, "SUB"))].Comments,
+      "3");
   EXPECT_EQ(stats.PropertyValue(CatLabel, "SUB"), 1);
   EXPECT_EQ(stats.MinSubroutineLength(), 3);
   EXPECT_TRUE(stats.Subroutines.empty());
@@ -111,7 +114,8 @@ TEST_F(InterpreterTest, ConditionalJumpsCountEvenWhenNotTaken) {
   ASSERT_EQ(Run("l: NOP\nMOV A, 1\nCMP A, 0\nJZ l\nJZ 1").Message, "Ok");
   EXPECT_EQ(stats.PropertyValue(CatCommand, "JZ"), 2);
   EXPECT_EQ(stats.PropertyValue(CatLabel, "L"), 1);
-  EXPECT_EQ(stats.PropertyValue(CatNumber, "1"), 1); // MOV's 1; the jump's line number is not counted
+  EXPECT_EQ(stats.PropertyValue(CatNumber, "1"),
+            1); // MOV's 1; the jump's line number is not counted
 }
 
 TEST_F(InterpreterTest, ScreenInterruptWritesGlyphsAndHistory) {
@@ -140,7 +144,8 @@ TEST_F(InterpreterTest, DelayAndKeyboard) {
 }
 
 TEST_F(InterpreterTest, MemoryWritesIntoVideoRecordHistoryWhenAsked) {
-  ASSERT_EQ(Run("MOV [719], 1\nMOV [720], 1", [&] { machine.SaveVideoHistory = true; }).Message, "Ok");
+  ASSERT_EQ(Run("MOV [719], 1\nMOV [720], 1", [&] { machine.SaveVideoHistory = true; }).Message,
+            "Ok");
   EXPECT_EQ(machine.VideoHistory.Count(), 1u);
   machine.SaveVideoHistory = false;
 }

@@ -21,15 +21,13 @@ protected:
 
   TGlyph Glyph(int code) const {
     TGlyph g{};
-    for (int r = 0; r < 8; ++r)
-      g[r] = bytes_[code * 8 + r];
+    for (int r = 0; r < 8; ++r) g[r] = bytes_[code * 8 + r];
     return g;
   }
 
   static bool Blank(const TGlyph& g) {
     for (uint8_t row : g)
-      if (row != 0)
-        return false;
+      if (row != 0) return false;
     return true;
   }
 
@@ -51,8 +49,7 @@ TEST_F(FontFile, CyrillicCapitalsAreDrawnAndDistinct) {
 
 TEST_F(FontFile, PrintableAsciiIsDrawnAndSpaceIsBlank) {
   ASSERT_EQ(bytes_.size(), 2048u);
-  for (int c = 0x21; c <= 0x7E; ++c)
-    EXPECT_FALSE(Blank(Glyph(c))) << "code " << std::hex << c;
+  for (int c = 0x21; c <= 0x7E; ++c) EXPECT_FALSE(Blank(Glyph(c))) << "code " << std::hex << c;
   EXPECT_TRUE(Blank(Glyph(0x20)));
 }
 

@@ -7,13 +7,15 @@
 namespace tarvel::testing {
 namespace {
 
-const char* const kWords[] = {"MOV", "ADD", "SUB", "CMP", "MUL", "DIV", "MOD", "NOT", "AND", "OR", "IN",
-                              "PUSH", "POP", "JP", "JZ", "JNZ", "JC", "JNC", "CALL", "RET", "LOOP", "INT",
-                              "HLT", "NOP", "mov", "xyz", ";", "l1:", "метка:"};
-const char* const kOperands[] = {"A", "B", "C", "D", "d", "SP", "0", "1", "255", "256", "0FFH", "17O",
-                                 "3DAH", "[5]", "[A]", "[D+3]", "[D-1]", "[D+A]", "[999]", "[1000]",
-                                 "l1", "метка", "1", "2", "16", "21", "22", "[", "]", "A+1", "",
-                                 "2147483648", "[D+[D+1]]", "65535", "10H", "B+", "[C-]", "d -"};
+const char* const kWords[] = {"MOV", "ADD", "SUB",  "CMP",  "MUL",   "DIV", "MOD", "NOT",
+                              "AND", "OR",  "IN",   "PUSH", "POP",   "JP",  "JZ",  "JNZ",
+                              "JC",  "JNC", "CALL", "RET",  "LOOP",  "INT", "HLT", "NOP",
+                              "mov", "xyz", ";",    "l1:",  "метка:"};
+const char* const kOperands[] = {
+    "A",    "B",          "C",         "D",     "d",   "SP",    "0",     "1",     "255",   "256",
+    "0FFH", "17O",        "3DAH",      "[5]",   "[A]", "[D+3]", "[D-1]", "[D+A]", "[999]", "[1000]",
+    "l1",   "метка",      "1",         "2",     "16",  "21",    "22",    "[",     "]",     "A+1",
+    "",     "2147483648", "[D+[D+1]]", "65535", "10H", "B+",    "[C-]",  "d -"};
 
 std::string RandomLine(std::mt19937& rng) {
   auto pick = [&](auto& arr) { return std::string(arr[rng() % std::size(arr)]); };

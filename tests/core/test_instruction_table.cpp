@@ -14,7 +14,7 @@ namespace tarvel::testing {
 namespace {
 
 struct TableCase {
-  const char* Word;    // the row the case stands for
+  const char* Word; // the row the case stands for
   const char* Program;
   const char* Counter; // the command counter; empty: the program counts no command
   int64_t Count;
@@ -33,16 +33,25 @@ const TableCase kTable[] = {
     {"AND", "AND A, 1", "AND", 1, {}},
     {"OR", "OR A, 1", "OR", 1, {}},
     {"PUSH", "PUSH A", "PUSH", 1, {"push A when Stack pointer=1000"}},
-    {"POP", "PUSH D\nPOP B", "POP", 1,
+    {"POP",
+     "PUSH D\nPOP B",
+     "POP",
+     1,
      {"push D when Stack pointer=1000", "pop B when StackPointer=998"}},
     {"JP", "JP 2\nNOP", "JP", 1, {"jp 2"}},
     {"JZ", "JZ 2\nCMP A, 0\nJZ 4\nNOP", "JZ", 2, {"jz 4"}}, // traced only when taken
     {"JNZ", "JNZ 2\nCMP A, 0\nJNZ 4\nNOP", "JNZ", 2, {"jnz 2"}},
     {"JC", "JC 2\nSUB A, 1\nJC 4\nNOP", "JC", 2, {"jc 4"}},
     {"JNC", "JNC l\nl: NOP", "JNC", 1, {"jnc l"}},
-    {"CALL", "CALL s\nHLT\ns: RET", "CALL", 1,
+    {"CALL",
+     "CALL s\nHLT\ns: RET",
+     "CALL",
+     1,
      {"call s when Stack pointer=1000", "ret  when Stack pointer=998"}},
-    {"RET", "CALL 3\nHLT\nRET", "RET", 1,
+    {"RET",
+     "CALL 3\nHLT\nRET",
+     "RET",
+     1,
      {"call 3 when Stack pointer=1000", "ret  when Stack pointer=998"}},
     {"LOOP", "MOV C, 3\nl: LOOP l", "LOOP", 3, {}},
     {"INT", "INT 22", "INT 22", 1, {"int 22"}},

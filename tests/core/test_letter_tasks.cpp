@@ -30,7 +30,8 @@ TEST_F(AssignmentsLetters, LettersNeverRepeatThePreviousTask) {
     const int32_t kind = seed % 2 ? LetterInAnyCoordsID : LetterAtSpecifiedCoordsID;
     ASSERT_EQ(Generate(kind, seed), "Ok");
     ASSERT_EQ(utf8::Length(tasks.TaskChars), 1u);
-    EXPECT_EQ(previous.find(tasks.TaskChars), std::string::npos) << previous << " " << tasks.TaskChars;
+    EXPECT_EQ(previous.find(tasks.TaskChars), std::string::npos)
+        << previous << " " << tasks.TaskChars;
     EXPECT_EQ(tasks.TaskCharRasters.size(), 1u);
     if (kind == LetterAtSpecifiedCoordsID) {
       EXPECT_TRUE(tasks.TaskX >= 2 && tasks.TaskX <= 6) << tasks.TaskX;
@@ -92,12 +93,12 @@ TEST_F(AssignmentsLetters, LetterJudgements) {
     bool Passes;
   };
   const Case cases[] = {
-      {"letter:Ж", 3, 3, 0, false, true},      // anywhere, any pixel row
-      {"letter:Ж", 3, 3, 4, false, false},     // not byte-aligned
-      {"letter:Ж", 3, 8, 0, true, false},      // the video interrupt was used
+      {"letter:Ж", 3, 3, 0, false, true},  // anywhere, any pixel row
+      {"letter:Ж", 3, 3, 4, false, false}, // not byte-aligned
+      {"letter:Ж", 3, 8, 0, true, false},  // the video interrupt was used
       {"letter-at:Ж,3,1", 3, 8, 0, false, true},
       {"letter-at:Ж,3,1", 3, 9, 0, false, false}, // one pixel row off
-      {"letter-at:Ж,3,1", 3, 3, 0, false, false},  // pixel row 3 is no character row
+      {"letter-at:Ж,3,1", 3, 3, 0, false, false}, // pixel row 3 is no character row
       {"letter-at:Ж,3,1", 4, 8, 0, false, false},
   };
   for (const auto& c : cases) {
@@ -121,7 +122,7 @@ TEST_F(AssignmentsLetters, WordJudgements) {
   const std::string word = Draw(r[0], 2, 8) + Draw(r[1], 3, 8) + Draw(r[2], 4, 8);
   EXPECT_TRUE(Passes(word));
   EXPECT_FALSE(Passes(Draw(r[0], 2, 8) + Draw(r[1], 3, 8) + Draw(r[2], 5, 8))); // a gap
-  EXPECT_FALSE(Passes(word + "MOV A, 0\nINT 16\n"));                           // screen cleared
+  EXPECT_FALSE(Passes(word + "MOV A, 0\nINT 16\n"));                            // screen cleared
   SetTask("word:КОТ");
   EXPECT_TRUE(Passes(Draw(r[0], 5, 20) + Draw(r[1], 6, 20) + Draw(r[2], 7, 20)));
   EXPECT_EQ(tasks.View().Width, 400 + 2 * 361);

@@ -117,8 +117,7 @@ TEST_F(LogFileTest, DefaultFileBesideTheExecutableWithHeader) {
   EXPECT_EQ(logger->MaxLogFiles, 15);
   const std::string& path = logger->LogFilePath;
   std::smatch m;
-  ASSERT_TRUE(std::regex_match(path, m, std::regex("(.*)/tarvel (\\d{8} \\d{6})\\.log")))
-      << path;
+  ASSERT_TRUE(std::regex_match(path, m, std::regex("(.*)/tarvel (\\d{8} \\d{6})\\.log"))) << path;
   EXPECT_EQ(m[1].str(), dir);
   EXPECT_GE(m[2].str(), LocalStamp(before));
   EXPECT_LE(m[2].str(), LocalStamp(after));
@@ -129,16 +128,16 @@ TEST_F(LogFileTest, DefaultFileBesideTheExecutableWithHeader) {
 TEST_F(LogFileTest, ExtensionOfTheExecutableIsNotPartOfTheName) {
   exe = dir + "/Tarvel.exe";
   ASSERT_EQ(Init(nullptr), "Ok");
-  EXPECT_TRUE(std::regex_match(logger->LogFilePath,
-                               std::regex(dir + "/Tarvel \\d{8} \\d{6}\\.log")))
+  EXPECT_TRUE(
+      std::regex_match(logger->LogFilePath, std::regex(dir + "/Tarvel \\d{8} \\d{6}\\.log")))
       << logger->LogFilePath;
 }
 
 TEST_F(LogFileTest, RelativePathWithBackslashesIsBesideTheExecutable) {
   fs::create_directory(dir + "/logs");
   ASSERT_EQ(Init("[System]\nLogFilePath=logs\\run.txt\n"), "Ok");
-  EXPECT_TRUE(std::regex_match(logger->LogFilePath,
-                               std::regex(dir + "/logs/run \\d{8} \\d{6}\\.log")))
+  EXPECT_TRUE(
+      std::regex_match(logger->LogFilePath, std::regex(dir + "/logs/run \\d{8} \\d{6}\\.log")))
       << logger->LogFilePath;
   EXPECT_EQ(FilesIn(dir + "/logs").size(), 1u);
   EXPECT_EQ(ReadFile(logger->LogFilePath), Header + "\r\n");
@@ -159,8 +158,8 @@ TEST_F(LogFileTest, AbsolutePathIsUsedAsIs) {
   std::string settings = "[System]\nLogFilePath=" + dir + "/abs/journal.log\nLogLevel=3\n";
   ASSERT_EQ(Init(settings.c_str()), "Ok");
   EXPECT_EQ(logger->LogLevel, 3);
-  EXPECT_TRUE(std::regex_match(logger->LogFilePath,
-                               std::regex(dir + "/abs/journal \\d{8} \\d{6}\\.log")))
+  EXPECT_TRUE(
+      std::regex_match(logger->LogFilePath, std::regex(dir + "/abs/journal \\d{8} \\d{6}\\.log")))
       << logger->LogFilePath;
 }
 
@@ -232,8 +231,8 @@ TEST_P(LogFilePrune, OldestAreDeleted) {
   }
   std::sort(earlier.begin(), earlier.end());
   // Unrelated files are never touched.
-  for (const char* other : {"notes.log", "tarvel.txt", "xtarvel 20000101 000000.log",
-                            "tarvel-run 20000101 000000.log"})
+  for (const char* other :
+       {"notes.log", "tarvel.txt", "xtarvel 20000101 000000.log", "tarvel-run 20000101 000000.log"})
     WriteFile(dir + "/" + other, "keep");
   fs::create_directory(dir + "/tarvel folder.log");
 
@@ -243,9 +242,8 @@ TEST_P(LogFilePrune, OldestAreDeleted) {
 
   std::vector<std::string> expected(earlier.end() - c.remaining, earlier.end());
   expected.push_back(fs::path(logger->LogFilePath).filename().string());
-  for (const char* other :
-       {"notes.log", "tarvel folder.log", "tarvel-run 20000101 000000.log", "tarvel.ini",
-        "tarvel.txt", "xtarvel 20000101 000000.log"})
+  for (const char* other : {"notes.log", "tarvel folder.log", "tarvel-run 20000101 000000.log",
+                            "tarvel.ini", "tarvel.txt", "xtarvel 20000101 000000.log"})
     expected.push_back(other);
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(FilesIn(dir), expected);
@@ -260,10 +258,14 @@ INSTANTIATE_TEST_SUITE_P(Table, LogFilePrune,
 // Only this program's own names count: another program's logs sharing the prefix and a
 // teacher's notes survive even MaxLogFiles=0.
 TEST_F(LogFileTest, OnlyNamesOfThisProgramsPatternAreDeleted) {
-  const std::vector<std::string> others = {
-      "tarvel-run 20200101 000000.log", "tarvel-notes.log", "tarvel A.log",
-      "tarvel 20200101 00000.log",      "tarvel 20200101 000000x.log", "tarvel 20200101 000000_.log",
-      "tarvel 20200101 000000_2.txt",   "TARVEL 20200101 000000.log"};
+  const std::vector<std::string> others = {"tarvel-run 20200101 000000.log",
+                                           "tarvel-notes.log",
+                                           "tarvel A.log",
+                                           "tarvel 20200101 00000.log",
+                                           "tarvel 20200101 000000x.log",
+                                           "tarvel 20200101 000000_.log",
+                                           "tarvel 20200101 000000_2.txt",
+                                           "TARVEL 20200101 000000.log"};
   for (const std::string& name : others) WriteFile(dir + "/" + name, "keep");
   for (const char* name : {"tarvel 20200101 000000.log", "tarvel 20200101 000000_2.log"})
     WriteFile(dir + "/" + name, "old");
@@ -310,8 +312,8 @@ TEST_F(LogFileTest, FileStopsGrowingAtTheLimitWithALastLine) {
   EXPECT_LE(text.size(), 4000u + 200u);
   const std::vector<std::string> lines = CrLfLines(text);
   ASSERT_GT(lines.size(), 10u);
-  EXPECT_TRUE(lines.back().ends_with(
-      "10: Log file size limit reached: the rest of this run is not logged"))
+  EXPECT_TRUE(
+      lines.back().ends_with("10: Log file size limit reached: the rest of this run is not logged"))
       << lines.back();
   EXPECT_NE(lines[lines.size() - 2].find("trace line"), std::string::npos);
 }
@@ -343,9 +345,9 @@ TEST_F(LogFileTest, LineFormat) {
   const std::string tid = std::to_string(CurrentThreadId());
   EXPECT_TRUE(std::regex_match(lines[1], std::regex(date + tid + ": 01: Application Started")))
       << lines[1];
-  EXPECT_TRUE(std::regex_match(lines[2], std::regex(date + "4812: 01: Другой поток")))
-      << lines[2];
-  EXPECT_TRUE(std::regex_match(lines[3], std::regex(date + tid + ": 00: DoPush: Error!!! Stack overflow")))
+  EXPECT_TRUE(std::regex_match(lines[2], std::regex(date + "4812: 01: Другой поток"))) << lines[2];
+  EXPECT_TRUE(
+      std::regex_match(lines[3], std::regex(date + tid + ": 00: DoPush: Error!!! Stack overflow")))
       << lines[3];
   // Today's date, day first.
   std::time_t now = std::time(nullptr);
@@ -435,8 +437,10 @@ TEST_F(LogFileTest, NestedCallsAreIndented) {
   EXPECT_EQ(msgs[0], "01: Outer p=1 starting");
   EXPECT_EQ(msgs[1], "01:   Inner  starting"); // empty parameters: two blanks
   EXPECT_EQ(msgs[2], "01:     between");
-  EXPECT_TRUE(std::regex_match(msgs[3], std::regex("01:   Inner finished in " + TimeRe))) << msgs[3];
-  EXPECT_TRUE(std::regex_match(msgs[4], std::regex("01: Outer done finished in " + TimeRe))) << msgs[4];
+  EXPECT_TRUE(std::regex_match(msgs[3], std::regex("01:   Inner finished in " + TimeRe)))
+      << msgs[3];
+  EXPECT_TRUE(std::regex_match(msgs[4], std::regex("01: Outer done finished in " + TimeRe)))
+      << msgs[4];
   EXPECT_EQ(msgs[5], "01: after");
   int32_t t = logger->ThreadNum(CurrentThreadId());
   EXPECT_EQ(logger->Threads[t].Spaces, 0);
@@ -488,8 +492,7 @@ struct RunningCase {
 };
 void PrintTo(const RunningCase& c, std::ostream* os) { *os << c.shiftDays << " days"; }
 
-class LogFileRunningTime : public LogFileTest,
-                           public ::testing::WithParamInterface<RunningCase> {};
+class LogFileRunningTime : public LogFileTest, public ::testing::WithParamInterface<RunningCase> {};
 
 TEST_P(LogFileRunningTime, Format) {
   ASSERT_EQ(Init(nullptr), "Ok");
@@ -499,8 +502,8 @@ TEST_P(LogFileRunningTime, Format) {
   EXPECT_EQ(logger->WriteFunctionEndToLog(1, "Long", ""), "Ok");
   std::vector<std::string> msgs = Messages();
   ASSERT_EQ(msgs.size(), 2u);
-  EXPECT_TRUE(std::regex_match(msgs[1], std::regex(std::string("01: Long finished in ") +
-                                                   GetParam().pattern)))
+  EXPECT_TRUE(std::regex_match(
+      msgs[1], std::regex(std::string("01: Long finished in ") + GetParam().pattern)))
       << msgs[1];
 }
 

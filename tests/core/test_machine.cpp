@@ -126,7 +126,8 @@ TEST(Machine, PutCharPlacesGlyphRows) {
     int changed = 0;
     for (size_t a = 0; a < m.TheMemory.size(); ++a) changed += m.TheMemory[a] != 0;
     EXPECT_EQ(changed, 8) << c.X << "," << c.Y;
-    for (int r = 0; r < 8; ++r) EXPECT_EQ(m.TheMemory[static_cast<size_t>(c.First + 10 * r)], 0x11 * (r + 1));
+    for (int r = 0; r < 8; ++r)
+      EXPECT_EQ(m.TheMemory[static_cast<size_t>(c.First + 10 * r)], 0x11 * (r + 1));
   }
   // Outside memory and outside the font: nothing breaks, nothing outside memory is touched.
   m.DoSetCursor(0, 100000);

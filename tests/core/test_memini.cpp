@@ -97,9 +97,7 @@ struct BoolCase {
   bool def;
   bool expected;
 };
-void PrintTo(const BoolCase& c, std::ostream* os) {
-  *os << "[" << c.line << "] default " << c.def;
-}
+void PrintTo(const BoolCase& c, std::ostream* os) { *os << "[" << c.line << "] default " << c.def; }
 
 class MemIniReadBool : public MemIniTest, public ::testing::WithParamInterface<BoolCase> {};
 
@@ -113,8 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, MemIniReadBool,
     ::testing::Values(BoolCase{"TestMode=1", false, true}, BoolCase{"TestMode=10", false, true},
                       BoolCase{"TestMode= 1 ", false, true}, BoolCase{"TestMode=0", true, false},
-                      BoolCase{"TestMode=true", true, false},
-                      BoolCase{"TestMode=yes", true, false},
+                      BoolCase{"TestMode=true", true, false}, BoolCase{"TestMode=yes", true, false},
                       BoolCase{"TestMode=-1", true, false}, BoolCase{"TestMode=", true, true},
                       BoolCase{"TestMode=", false, false}, BoolCase{"", true, true},
                       BoolCase{"", false, false}));
@@ -395,7 +392,8 @@ TEST_F(IniFilesTest, OperationsAreLoggedAtLevelsFourAndFive) {
   ASSERT_EQ(msgs.size(), expectedPrefixes.size()) << ReadFile(logger.LogFilePath);
   for (size_t i = 0; i < msgs.size(); ++i)
     EXPECT_EQ(msgs[i].rfind(expectedPrefixes[i], 0), 0u) << i << ": " << msgs[i];
-  EXPECT_TRUE(std::regex_match(msgs[1], std::regex(R"(05: TMemIni.ReadString finished in \d\d:\d\d:\d\d\.\d{3})")))
+  EXPECT_TRUE(std::regex_match(
+      msgs[1], std::regex(R"(05: TMemIni.ReadString finished in \d\d:\d\d:\d\d\.\d{3})")))
       << msgs[1];
   EXPECT_EQ(ReadFile(logger.LogFilePath).find("value-not-logged"), std::string::npos);
   EXPECT_TRUE(logger.Threads.at(0).FunctionCallingStack.empty());

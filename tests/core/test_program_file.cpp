@@ -64,8 +64,9 @@ TEST(ProgramFile, ReadsFilesAndNamesTheProblem) {
             "Не удается прочитать файл " + dir + "/none.asm: файл не найден");
   EXPECT_EQ(ReadProgramFile(dir, text), "Не удается прочитать файл " + dir + ": это папка");
   // A device without end is cut off after the limit, not read whole.
-  EXPECT_EQ(ReadProgramFile("/dev/zero", text),
-            "Файл /dev/zero слишком большой: программа может занимать не больше 16 МБ и 1000000 строк");
+  EXPECT_EQ(
+      ReadProgramFile("/dev/zero", text),
+      "Файл /dev/zero слишком большой: программа может занимать не больше 16 МБ и 1000000 строк");
   EXPECT_EQ(text, "MOV A, 2\nHLT");
 }
 

@@ -5,15 +5,16 @@ namespace tarvel::testing {
 namespace {
 
 TEST_F(InterpreterTest, LabelsAndProgramLines) {
-  ASSERT_EQ(interp.InitProgram(Lines("loop1:\n  start : NOP\nмой_цикл2: MOV A, 1\nabc\n5x: NOP\nmov:")),
-            "Ok");
+  ASSERT_EQ(
+      interp.InitProgram(Lines("loop1:\n  start : NOP\nмой_цикл2: MOV A, 1\nabc\n5x: NOP\nmov:")),
+      "Ok");
   ASSERT_EQ(interp.ProgLabels.size(), 3u);
   EXPECT_EQ(interp.ProgLabels[0].Name, "loop1");
   EXPECT_EQ(interp.ProgLabels[0].LineNum, 1);
   EXPECT_EQ(interp.ProgLabels[1].Name, "мой_цикл2");
   EXPECT_EQ(interp.ProgLabels[2].Name, "mov");
-  EXPECT_EQ(interp.TheProgram.Lines(), (std::vector<std::string>{"", "start : NOP", " MOV A, 1", "abc",
-                                                         "5x: NOP", ""}));
+  EXPECT_EQ(interp.TheProgram.Lines(),
+            (std::vector<std::string>{"", "start : NOP", " MOV A, 1", "abc", "5x: NOP", ""}));
   EXPECT_EQ(interp.LabelLineNum("МОЙ_ЦИКЛ2"), 3);
   EXPECT_EQ(interp.LabelLineNum(" loop1"), -1);
 }

@@ -194,7 +194,7 @@ TEST_F(RunControlTest, StartDuringAFastRunRestartsFromTheTopLevel) {
   EXPECT_EQ(maxDepth, 1);
   EXPECT_EQ(control.ProgramState, psFinished);
   EXPECT_EQ(machine.Registers[RegisterCIndex], 8); // the last run went round to the end
-  EXPECT_EQ(view.Checks, 1); // abandoned runs are not judged
+  EXPECT_EQ(view.Checks, 1);                       // abandoned runs are not judged
   EXPECT_FALSE(view.Locked);
 }
 

@@ -6,7 +6,8 @@ namespace tarvel::testing {
 namespace {
 
 TEST_F(InterpreterTest, RunsWithoutAHost) {
-  ASSERT_EQ(interp.InitProgram(Lines("MOV A, 86H\nMOV C, 100\nINT 21\nMOV B, 1\nHLT\nMOV B, 2")), "Ok");
+  ASSERT_EQ(interp.InitProgram(Lines("MOV A, 86H\nMOV C, 100\nINT 21\nMOV B, 1\nHLT\nMOV B, 2")),
+            "Ok");
   TRunResult r = interp.RunLines(1000);
   EXPECT_EQ(r.End, rlHalt);
   EXPECT_EQ(r.Executed, 5u);

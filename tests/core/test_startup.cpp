@@ -28,7 +28,8 @@ namespace {
 // working folder "work"; the font and the dictionary lie beside the executable.
 class StartupTest : public ::testing::Test {
 protected:
-  StartupTest() : dir(FreshTestDir()), exe(dir + "/app/tarvel"), logger(exe, lock), ini(exe, lock, &logger) {}
+  StartupTest()
+      : dir(FreshTestDir()), exe(dir + "/app/tarvel"), logger(exe, lock), ini(exe, lock, &logger) {}
 
   void SetUp() override {
     fs::create_directories(dir + "/app");
@@ -76,9 +77,13 @@ TEST(DataFiles, WorkingFolderFirstThenBesideTheExecutable) {
 
 TEST(FileErrors, CommonCausesInRussian) {
   const std::vector<std::pair<int, std::string>> table = {
-      {EACCES, "нет доступа"},       {EPERM, "нет доступа"},
-      {ENOENT, "файл не найден"},    {EISDIR, "это папка"}, {ENOTDIR, "папка не найдена"},
-      {ENOSPC, "нет места на диске"}, {EIO, "ошибка ввода-вывода (код " + std::to_string(EIO) + ")"},
+      {EACCES, "нет доступа"},
+      {EPERM, "нет доступа"},
+      {ENOENT, "файл не найден"},
+      {EISDIR, "это папка"},
+      {ENOTDIR, "папка не найдена"},
+      {ENOSPC, "нет места на диске"},
+      {EIO, "ошибка ввода-вывода (код " + std::to_string(EIO) + ")"},
   };
   for (const auto& [err, reason] : table) EXPECT_EQ(FileErrorReason(err), reason) << err;
   EXPECT_EQ(FileErrorText("Не удается прочитать файл", "a.txt", ENOENT),
@@ -177,7 +182,8 @@ TEST_F(StartupTest, AddressLookupFailureIsShownOnlyWhenSomethingIsBoundToAnAddre
     WriteFile(dir + "/app/words.dat", c.words);
     const TStartupResult r =
         Run(std::string("[Network]\nInternetPageAddress=http://school.example/\n"
-                        "MentorixServerAddress=10.1.1.1\n[Tasks]\n") + c.tasks);
+                        "MentorixServerAddress=10.1.1.1\n[Tasks]\n") +
+            c.tasks);
     EXPECT_TRUE(r.Ok()) << r.Fatal;
     EXPECT_EQ(r.ClientAddress, "нет связи");
     EXPECT_EQ(r.ShowClientAddressError, c.shown);
@@ -193,7 +199,8 @@ TEST(RegisterSettings, ManyKeysAreReadInOrderWithTheFirstOfDuplicates) {
   const std::string dir = FreshTestDir();
   std::string text = "[Registers]\nA=16\n";
   constexpr int kCount = 50000;
-  for (int i = 0; i < kCount; ++i) text += "R" + std::to_string(i) + "=" + std::to_string(i % 32 + 1) + "\n";
+  for (int i = 0; i < kCount; ++i)
+    text += "R" + std::to_string(i) + "=" + std::to_string(i % 32 + 1) + "\n";
   text += "r7=3\nSP=20\n";
   WriteFile(dir + "/t.ini", text);
   TFileLock lock;

@@ -29,9 +29,17 @@ struct TSnapshot {
 class StepBackTest : public InterpreterTest {
 protected:
   TSnapshot Snap() const {
-    TSnapshot s{machine.Registers, machine.Flags, machine.TheMemory, machine.VideoWriters,
-                machine.CursorX,   machine.CursorY, machine.Port03DA, interp.LNum,
-                interp.NextLNum,   {},              {}};
+    TSnapshot s{machine.Registers,
+                machine.Flags,
+                machine.TheMemory,
+                machine.VideoWriters,
+                machine.CursorX,
+                machine.CursorY,
+                machine.Port03DA,
+                interp.LNum,
+                interp.NextLNum,
+                {},
+                {}};
     for (const TProperty& p : stats.Data())
       s.Statistics.emplace_back(p.Category, p.Name, p.Value, p.Comments);
     for (const TSubroutine& r : stats.Subroutines)
@@ -79,8 +87,7 @@ TEST_F(StepBackTest, UndoingEachLineRestoresTheMachineBeforeIt) {
       EXPECT_FALSE(record.Undo(interp)); // past the first line: nothing changes
       EXPECT_EQ(record.Bytes(), 0u);
       // Running again from the restored start ends exactly as the first time did.
-      while (StepRecorded(record)) {
-      }
+      while (StepRecorded(record)) {}
       EXPECT_EQ(Snap(), end);
     }
   }
@@ -88,10 +95,10 @@ TEST_F(StepBackTest, UndoingEachLineRestoresTheMachineBeforeIt) {
 
 TEST_F(StepBackTest, TheRecordDropsItsOldestLinesAtTheBounds) {
   // By lines: three of six kept.
-  ASSERT_TRUE(IsOk(interp.InitProgram(Lines("mov a, 1\nmov a, 2\nmov a, 3\nmov a, 4\nmov a, 5\nhlt"))));
+  ASSERT_TRUE(
+      IsOk(interp.InitProgram(Lines("mov a, 1\nmov a, 2\nmov a, 3\nmov a, 4\nmov a, 5\nhlt"))));
   TStepRecord byLines(3, StepBackMaxBytes);
-  while (StepRecorded(byLines)) {
-  }
+  while (StepRecorded(byLines)) {}
   EXPECT_EQ(byLines.Lines(), 3u);
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(byLines.Undo(interp));
   EXPECT_FALSE(byLines.Undo(interp));
@@ -102,8 +109,7 @@ TEST_F(StepBackTest, TheRecordDropsItsOldestLinesAtTheBounds) {
   ASSERT_TRUE(IsOk(interp.InitProgram(Lines("int 16\nint 16\nint 16"))));
   const size_t oneClear = machine.VisibleVideoBytes() * sizeof(TByteChange);
   TStepRecord byBytes(StepBackMaxLines, oneClear * 3 / 2);
-  while (StepRecorded(byBytes)) {
-  }
+  while (StepRecorded(byBytes)) {}
   EXPECT_EQ(byBytes.Lines(), 1u);
   EXPECT_LE(byBytes.Bytes(), oneClear * 3 / 2);
   EXPECT_TRUE(byBytes.Undo(interp));
@@ -132,7 +138,7 @@ TEST_F(StepBackTest, EachVideoByteKnowsTheLineThatLastWroteIt) {
     interp.SetLineDecoding(decoding);
     ASSERT_TRUE(IsOk(Run(program).Message));
     const std::pair<size_t, int32_t> cases[] = {
-        {0, 1},   {1, 12},       {10, 4},        {11, 4},        {82, 9},        {92, 10},
+        {0, 1},   {1, 12},       {10, 4},         {11, 4},         {82, 9},         {92, 10},
         {152, 9}, {2, NoWriter}, {162, NoWriter}, {719, NoWriter}, {720, NoWriter},
     };
     for (auto [address, line] : cases)

@@ -16,9 +16,7 @@ using namespace tarvel;
 using namespace tarvel::testing;
 namespace fs = std::filesystem;
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // The initial table
@@ -114,10 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{LetterInAnyCoordsID, "", "Ошибка в ini-файле - неверное число ", 1, ""},
         ParseCase{AddID, "3x", "Ошибка в ini-файле - неверное число 3x", 0, ""},
         ParseCase{AddID, "10.0.0.6", "Ошибка в ini-файле - неверное число 10.0.0.6", 0, ""},
-        ParseCase{AddID, "10.0.0.6;А", "Ошибка в ini-файле - неверное число 10.0.0.6;А", 0,
-                  ""},
-        ParseCase{AddID, "99999999999", "Ошибка в ini-файле - неверное число 99999999999", 0,
-                  ""}));
+        ParseCase{AddID, "10.0.0.6;А", "Ошибка в ini-файле - неверное число 10.0.0.6;А", 0, ""},
+        ParseCase{AddID, "99999999999", "Ошибка в ini-файле - неверное число 99999999999", 0, ""}));
 
 INSTANTIATE_TEST_SUITE_P(
     Bindings, TaskParse,
@@ -136,8 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "Не найдена привязка задания 3 - WordsInAnyCoords", 0, ""},
         ParseCase{WordAtSpecifiedCoordsID, "10.0.0.5:А;",
                   "Не найдена привязка задания 4 - WordAtSpecifiedCoordsCoords", 0, ""},
-        ParseCase{EffectID, "10.0.0.60:1;10.0.0.5:2", "Не найдена привязка задания 22 - Effects",
-                  0, ""},
+        ParseCase{EffectID, "10.0.0.60:1;10.0.0.5:2", "Не найдена привязка задания 22 - Effects", 0,
+                  ""},
         ParseCase{AddID, "10.0.0.5:А;10.0.0.7", "Не найдена привязка задания 5 - Add", 0, ""},
         ParseCase{AddID, ":А", "Не найдена привязка задания 5 - Add", 0, ""}));
 
@@ -301,8 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SequenceCase{{{EffectID, 1}}, {22}},
                       SequenceCase{{{LetterInAnyCoordsID, 1}, {EffectID, 2}}, {1, 22, 22}},
                       SequenceCase{{{SubID, 1}, {AddID, 1}, {OrID, 3}}, {5, 6, 21, 21, 21}},
-                      SequenceCase{{{LetterInAnyCoordsID, 0}, {Game1ID, 1}, {NotID, -1}},
-                                   {16}}));
+                      SequenceCase{{{LetterInAnyCoordsID, 0}, {Game1ID, 1}, {NotID, -1}}, {16}}));
 
 TEST(TaskSelection, DefaultTableGivesOneLetterTask) {
   TTaskCatalogue c;
@@ -315,8 +310,8 @@ TEST(TaskSelection, DefaultTableGivesOneLetterTask) {
 TEST(TaskCatalogue, DeriveFromMonitorWidth) {
   struct {
     int32_t width, letterXMax, wordXMax;
-  } cases[] = {{80, 9, 7}, {81, 10, 8}, {88, 10, 8}, {89, 11, 9}, {8, 0, -2}, {1, 0, -2},
-               {0, 0, -2}, {320, 39, 37}};
+  } cases[] = {{80, 9, 7}, {81, 10, 8}, {88, 10, 8}, {89, 11, 9},
+               {8, 0, -2}, {1, 0, -2},  {0, 0, -2},  {320, 39, 37}};
   for (const auto& w : cases) {
     TTaskCatalogue c;
     c.DeriveFromMonitorWidth(w.width);

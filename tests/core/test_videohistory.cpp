@@ -21,23 +21,17 @@ using TFrame = std::vector<uint8_t>;
 // scattered bytes, the whole screen, a cleared screen, or nothing at all.
 void Mutate(TFrame& frame, std::mt19937& rng) {
   const size_t size = frame.size();
-  if (size == 0)
-    return;
+  if (size == 0) return;
   auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
   switch (pick(10)) {
-  case 0:
-    break;
+  case 0: break;
   case 1:
-    for (auto& b : frame)
-      b = static_cast<uint8_t>(rng());
+    for (auto& b : frame) b = static_cast<uint8_t>(rng());
     break;
-  case 2:
-    std::fill(frame.begin(), frame.end(), 0);
-    break;
+  case 2: std::fill(frame.begin(), frame.end(), 0); break;
   case 3:
   case 4:
-    for (size_t n = 1 + pick(5); n > 0; --n)
-      frame[pick(size)] = static_cast<uint8_t>(rng());
+    for (size_t n = 1 + pick(5); n > 0; --n) frame[pick(size)] = static_cast<uint8_t>(rng());
     break;
   default:
     for (size_t at = pick(size), row = 0; row < 8 && at < size; ++row, at += 10)
@@ -47,7 +41,8 @@ void Mutate(TFrame& frame, std::mt19937& rng) {
 
 // Adds Count frames to the history and returns them, reading random frames of this batch back
 // between the additions so that the read cache meets a growing history.
-std::vector<TFrame> Record(TVideoHistory& history, size_t frameSize, size_t count, std::mt19937& rng) {
+std::vector<TFrame> Record(TVideoHistory& history, size_t frameSize, size_t count,
+                           std::mt19937& rng) {
   const size_t base = history.Count();
   std::vector<TFrame> reference;
   TFrame frame(frameSize, 0);
@@ -63,7 +58,8 @@ std::vector<TFrame> Record(TVideoHistory& history, size_t frameSize, size_t coun
   return reference;
 }
 
-void ExpectSame(const TVideoHistory& history, const std::vector<TFrame>& reference, std::mt19937& rng) {
+void ExpectSame(const TVideoHistory& history, const std::vector<TFrame>& reference,
+                std::mt19937& rng) {
   ASSERT_EQ(history.Count(), reference.size());
   TFrame out;
   for (size_t i = 0; i < reference.size(); ++i) {
@@ -143,11 +139,9 @@ TEST(VideoHistory, RefusesPastTheCapAndKeepsWhatItHas) {
   TFrame frame(720);
   Status status = kOk;
   while (IsOk(status)) {
-    for (auto& b : frame)
-      b = static_cast<uint8_t>(rng());
+    for (auto& b : frame) b = static_cast<uint8_t>(rng());
     status = history.Add(frame.data(), frame.size());
-    if (IsOk(status))
-      reference.push_back(frame);
+    if (IsOk(status)) reference.push_back(frame);
     ASSERT_LT(reference.size(), 10000u) << "the cap never applied";
   }
   EXPECT_EQ(status, TVideoHistory::kFullMessage);
@@ -179,8 +173,7 @@ TEST(VideoHistory, CharacterOutputTakesFewBytesPerFrame) {
   for (size_t i = 0; i < kFrames; ++i) {
     const size_t cell = i % 90;
     const size_t top = cell / 10 * 80 + cell % 10;
-    for (size_t row = 0; row < 7; ++row)
-      frame[top + row * 10] = static_cast<uint8_t>(rng() | 1);
+    for (size_t row = 0; row < 7; ++row) frame[top + row * 10] = static_cast<uint8_t>(rng() | 1);
     ASSERT_EQ(history.Add(frame.data(), frame.size()), kOk);
   }
   EXPECT_LE(history.BytesUsed() / kFrames, 32u);
@@ -201,8 +194,7 @@ TEST(VideoHistory, MachineStopsRecordingAtTheCapAndGoesOn) {
   std::mt19937 rng(3);
   size_t recorded = 0;
   for (int i = 0; i < 2000; ++i) {
-    for (size_t a = 0; a < m.VisibleVideoBytes(); ++a)
-      m.TheMemory[a] = static_cast<uint8_t>(rng());
+    for (size_t a = 0; a < m.VisibleVideoBytes(); ++a) m.TheMemory[a] = static_cast<uint8_t>(rng());
     ASSERT_EQ(m.AddVideoHistory(), kOk) << i;
     if (!m.VideoHistoryCut) recorded = m.VideoHistory.Count();
   }

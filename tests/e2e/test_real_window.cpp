@@ -57,7 +57,7 @@ const QRgb MonitorBackground = qRgb(192, 192, 255);
 const QRgb LitPixel = qRgb(0, 128, 0);
 
 const QRgb MessageGreen = qRgb(0, 128, 0); // the message box's colour for good news
-constexpr int MessagePixels = 18;         // bold
+constexpr int MessagePixels = 18;          // bold
 constexpr int MonitorWidthBytes = MonitorPixelsX / 8;
 
 // The application's own settings: the address page served by this test, events in the log, and
@@ -92,12 +92,10 @@ public:
   TXvfb& operator=(const TXvfb&) = delete;
 
   ~TXvfb() {
-    if (pid_ <= 0)
-      return;
+    if (pid_ <= 0) return;
     ::kill(pid_, SIGTERM);
     for (int i = 0; i < 60; ++i) {
-      if (::waitpid(pid_, nullptr, WNOHANG) == pid_)
-        return;
+      if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ::kill(pid_, SIGKILL);
@@ -115,8 +113,8 @@ public:
     const std::string exe = executable.toStdString();
     const std::string log = logPath.toStdString();
     const std::string fd = std::to_string(fds[1]);
-    const char* const argv[] = {"Xvfb",   "-displayfd", fd.c_str(), "-screen", "0",
-                                "1280x1024x24", "-nolisten", "tcp", nullptr};
+    const char* const argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen", "0",
+                                "1280x1024x24", "-nolisten",  "tcp",      nullptr};
     pid_ = ::fork();
     if (pid_ < 0) {
       Error = QStringLiteral("fork failed");
@@ -149,13 +147,11 @@ public:
         Error = QStringLiteral("Xvfb ended before it was ready; see ") + logPath;
         break;
       }
-      if (c == '\n')
-        break;
+      if (c == '\n') break;
       number += c;
     }
     ::close(fds[0]);
-    if (!Error.isEmpty())
-      return false;
+    if (!Error.isEmpty()) return false;
     Display = QStringLiteral(":") + QString::fromStdString(number);
     return true;
   }
@@ -178,24 +174,20 @@ public:
 
   ~TPageServer() {
     stop_ = true;
-    if (thread_.joinable())
-      thread_.join();
-    if (fd_ >= 0)
-      ::close(fd_);
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) ::close(fd_);
   }
 
   bool Start() {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd_ < 0)
-      return false;
+    if (fd_ < 0) return false;
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = 0;
     socklen_t len = sizeof addr;
     if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::listen(fd_, 8) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+        ::listen(fd_, 8) != 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
       return false;
     Port = ntohs(addr.sin_port);
     thread_ = std::thread([this] { Serve(); });
@@ -207,26 +199,21 @@ public:
 
 private:
   void Serve() {
-    static const char reply[] =
-        "HTTP/1.0 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    static const char reply[] = "HTTP/1.0 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
     while (!stop_) {
       pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 100) <= 0)
-        continue;
+      if (::poll(&p, 1, 100) <= 0) continue;
       const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (c < 0)
-        continue;
+      if (c < 0) continue;
       // The request head, read with a bound; its content does not matter.
       std::string head;
       QDeadlineTimer deadline(2000);
       while (!stop_ && head.find("\r\n\r\n") == std::string::npos && !deadline.hasExpired()) {
         pollfd q{c, POLLIN, 0};
-        if (::poll(&q, 1, 100) <= 0)
-          continue;
+        if (::poll(&q, 1, 100) <= 0) continue;
         char buf[1024];
         const ssize_t n = ::recv(c, buf, sizeof buf, 0);
-        if (n <= 0)
-          break;
+        if (n <= 0) break;
         head.append(buf, size_t(n));
       }
       ::send(c, reply, sizeof reply - 1, MSG_NOSIGNAL);
@@ -313,16 +300,14 @@ TMonitorCheck CheckMonitor(const QImage& shot, const TPixels& expectedLit = {}) 
   for (int y = 0; y < img.height(); ++y) {
     const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
     for (int x = 0; x < img.width(); ++x) {
-      if ((row[x] & 0xFFFFFF) != (MonitorBackground & 0xFFFFFF))
-        continue;
+      if ((row[x] & 0xFFFFFF) != (MonitorBackground & 0xFFFFFF)) continue;
       left = std::min(left, x);
       right = std::max(right, x);
       top = std::min(top, y);
       bottom = std::max(bottom, y);
     }
   }
-  if (right < 0)
-    return r;
+  if (right < 0) return r;
   r.Found = true;
   r.Area = QRect(QPoint(left, top), QPoint(right, bottom));
   // Inside its outline the monitor is exactly the pixel grid.
@@ -340,7 +325,8 @@ TMonitorCheck CheckMonitor(const QImage& shot, const TPixels& expectedLit = {}) 
       int lit = 0, background = 0;
       for (int dy = 0; dy < PixelSize; ++dy) {
         for (int dx = 0; dx < PixelSize; ++dx) {
-          const QRgb c = img.pixel(left + px * PixelSize + dx, top + py * PixelSize + dy) & 0xFFFFFF;
+          const QRgb c =
+              img.pixel(left + px * PixelSize + dx, top + py * PixelSize + dy) & 0xFFFFFF;
           lit += c == (LitPixel & 0xFFFFFF);
           background += c == (MonitorBackground & 0xFFFFFF);
         }
@@ -369,29 +355,23 @@ QImage GrabScreen() {
 
 // Everything this run of the application has logged so far.
 QString ReadLog(const QString& folder) {
-  const QStringList logs = QDir(folder).entryList({QStringLiteral("tarvel *.log")}, QDir::Files,
-                                                 QDir::Name);
-  if (logs.isEmpty())
-    return {};
+  const QStringList logs =
+      QDir(folder).entryList({QStringLiteral("tarvel *.log")}, QDir::Files, QDir::Name);
+  if (logs.isEmpty()) return {};
   QFile file(QDir(folder).filePath(logs.last()));
-  if (!file.open(QIODevice::ReadOnly))
-    return {};
+  if (!file.open(QIODevice::ReadOnly)) return {};
   return QString::fromUtf8(file.readAll());
 }
 
 // The 8 rows of a capital letter's glyph in the application's font (code page 1251: А is 192).
 bool LetterGlyph(const QString& fontFile, QChar letter, std::array<uint8_t, 8>& rows) {
-  if (letter < QChar(0x0410) || letter > QChar(0x042F))
-    return false;
+  if (letter < QChar(0x0410) || letter > QChar(0x042F)) return false;
   QFile file(fontFile);
-  if (!file.open(QIODevice::ReadOnly))
-    return false;
+  if (!file.open(QIODevice::ReadOnly)) return false;
   const QByteArray font = file.readAll();
   const int glyph = 192 + (letter.unicode() - 0x0410);
-  if (font.size() < (glyph + 1) * 8)
-    return false;
-  for (int row = 0; row < 8; ++row)
-    rows[size_t(row)] = uint8_t(font[glyph * 8 + row]);
+  if (font.size() < (glyph + 1) * 8) return false;
+  for (int row = 0; row < 8; ++row) rows[size_t(row)] = uint8_t(font[glyph * 8 + row]);
   return true;
 }
 
@@ -402,8 +382,7 @@ std::pair<int, int> GreenTextSpan(const QImage& shot, int belowY) {
   for (int y = std::max(0, belowY); y < img.height(); ++y) {
     const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
     for (int x = 0; x < img.width(); ++x) {
-      if ((row[x] & 0xFFFFFF) != (MessageGreen & 0xFFFFFF))
-        continue;
+      if ((row[x] & 0xFFFFFF) != (MessageGreen & 0xFFFFFF)) continue;
       left = std::min(left, x);
       right = std::max(right, x);
     }
@@ -418,8 +397,7 @@ QRect ColourSpan(const QImage& shot, QRgb colour, int right) {
   for (int y = 0; y < img.height(); ++y) {
     const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
     for (int x = 0; x < std::min(right, img.width()); ++x)
-      if ((row[x] & 0xFFFFFF) == (colour & 0xFFFFFF))
-        span |= QRect(x, y, 1, 1);
+      if ((row[x] & 0xFFFFFF) == (colour & 0xFFFFFF)) span |= QRect(x, y, 1, 1);
   }
   return span;
 }
@@ -439,8 +417,7 @@ int Fail(const QString& why, QTemporaryDir& dir, TChild* app) {
   Note(QStringLiteral("application folder kept: ") + dir.path());
   if (app) {
     const QByteArray out = app->Process.readAllStandardError();
-    if (!out.isEmpty())
-      Note(QStringLiteral("application stderr:\n") + QString::fromLocal8Bit(out));
+    if (!out.isEmpty()) Note(QStringLiteral("application stderr:\n") + QString::fromLocal8Bit(out));
   }
   return 1;
 }
@@ -482,8 +459,7 @@ int Run(int argc, char** argv) {
   Note(QStringLiteral("Xvfb on ") + server.Display);
 
   TPageServer page;
-  if (!page.Start())
-    return Fail(QStringLiteral("cannot listen on 127.0.0.1"), dir, nullptr);
+  if (!page.Start()) return Fail(QStringLiteral("cannot listen on 127.0.0.1"), dir, nullptr);
   {
     QFile ini(dir.filePath(QStringLiteral("tarvel.ini")));
     if (!ini.open(QIODevice::WriteOnly | QIODevice::Text))
@@ -518,23 +494,21 @@ int Run(int argc, char** argv) {
   QDeadlineTimer ready(15000);
   TMonitorCheck check;
   while (!ready.hasExpired()) {
-    if (page.Requests > 0 && (check = CheckMonitor(GrabScreen())).Found)
-      break;
+    if (page.Requests > 0 && (check = CheckMonitor(GrabScreen())).Found) break;
     Pause(100);
   }
   if (page.Requests == 0)
     return Fail(QStringLiteral("the application never fetched its address page"), dir, &app);
-  if (!check.Found)
-    return Fail(QStringLiteral("the monitor never appeared on screen"), dir, &app);
+  if (!check.Found) return Fail(QStringLiteral("the monitor never appeared on screen"), dir, &app);
   Note(QStringLiteral("monitor at (%1,%2)").arg(check.Area.x()).arg(check.Area.y()));
 
   // About a second after start-up the first assignment opens by itself.
   const int step = 5000;
-  const TToolResult first = RunTool(
-      xdotool, server.Display,
-      {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-       QStringLiteral("--name"), QStringLiteral("^Задание 1$")},
-      20000);
+  const TToolResult first =
+      RunTool(xdotool, server.Display,
+              {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+               QStringLiteral("--name"), QStringLiteral("^Задание 1$")},
+              20000);
   if (!first.Ok)
     return Fail(QStringLiteral("the first assignment's window did not appear: ") + first.Problem,
                 dir, &app);
@@ -545,8 +519,7 @@ int Run(int argc, char** argv) {
   const QRegularExpression asked(QStringLiteral("Задана буква (\\S)"));
   for (QDeadlineTimer logged(5000); letter.isEmpty() && !logged.hasExpired(); Pause(100)) {
     const QRegularExpressionMatch m = asked.match(ReadLog(dir.path()));
-    if (m.hasMatch())
-      letter = m.captured(1);
+    if (m.hasMatch()) letter = m.captured(1);
   }
   std::array<uint8_t, 8> glyph{};
   if (letter.isEmpty() ||
@@ -560,43 +533,38 @@ int Run(int argc, char** argv) {
   for (int row = 0; row < 8; ++row) {
     program << QStringLiteral("MOV [%1], %2").arg(row * MonitorWidthBytes).arg(glyph[size_t(row)]);
     for (int bit = 0; bit < 8; ++bit)
-      if (glyph[size_t(row)] & (0x80 >> bit))
-        expectedLit.insert({bit, row});
+      if (glyph[size_t(row)] & (0x80 >> bit)) expectedLit.insert({bit, row});
   }
   program << QStringLiteral("MOV [%1], 1").arg(MonitorWidthBytes * MonitorPixelsY - 1);
 
   // Escape hides an assignment's window (it would cover part of the monitor).
   auto hideTaskWindow = [&](const QString& title) -> QString {
-    const TToolResult found = RunTool(
-        xdotool, server.Display,
-        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-         QStringLiteral("^") + title + QStringLiteral("$")},
-        step);
-    if (!found.Ok)
-      return found.Problem;
+    const TToolResult found =
+        RunTool(xdotool, server.Display,
+                {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                 QStringLiteral("--name"), QStringLiteral("^") + title + QStringLiteral("$")},
+                step);
+    if (!found.Ok) return found.Problem;
     const QString id = found.Out.section(QLatin1Char('\n'), 0, 0).trimmed();
-    for (const QStringList& args : QList<QStringList>{
-             {QStringLiteral("windowfocus"), QStringLiteral("--sync"), id},
-             {QStringLiteral("key"), QStringLiteral("Escape")}}) {
+    for (const QStringList& args :
+         QList<QStringList>{{QStringLiteral("windowfocus"), QStringLiteral("--sync"), id},
+                            {QStringLiteral("key"), QStringLiteral("Escape")}}) {
       const TToolResult r = RunTool(xdotool, server.Display, args, step);
-      if (!r.Ok)
-        return r.Problem;
+      if (!r.Ok) return r.Problem;
       Pause(100);
     }
     for (QDeadlineTimer hidden(5000); !hidden.hasExpired(); Pause(100)) {
-      const TToolResult still = RunTool(
-          xdotool, server.Display,
-          {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-           QStringLiteral("^") + title + QStringLiteral("$")},
-          step);
-      if (!still.Ok && still.Out.isEmpty())
-        return {};
+      const TToolResult still =
+          RunTool(xdotool, server.Display,
+                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                   QStringLiteral("--name"), QStringLiteral("^") + title + QStringLiteral("$")},
+                  step);
+      if (!still.Ok && still.Out.isEmpty()) return {};
     }
     return title + QStringLiteral(" is still on screen after Escape");
   };
   QString problem = hideTaskWindow(QStringLiteral("Задание 1"));
-  if (!problem.isEmpty())
-    return Fail(problem, dir, &app);
+  if (!problem.isEmpty()) return Fail(problem, dir, &app);
   Note(QStringLiteral("Escape hid it"));
 
   // No window manager: focus the window directly, then click into the editor so the keys go
@@ -615,21 +583,19 @@ int Run(int argc, char** argv) {
   input << QStringList{QStringLiteral("key"), QStringLiteral("F5")};
   for (const QStringList& args : input) {
     const TToolResult r = RunTool(xdotool, server.Display, args, step);
-    if (!r.Ok)
-      return Fail(r.Problem, dir, &app);
+    if (!r.Ok) return Fail(r.Problem, dir, &app);
     Pause(100);
   }
   Note(QStringLiteral("program typed, F5 pressed"));
 
   // A line per program-timer tick, then the judgement, the pause and the next assignment.
-  const TToolResult second = RunTool(
-      xdotool, server.Display,
-      {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-       QStringLiteral("--name"), QStringLiteral("^Задание 2$")},
-      30000);
+  const TToolResult second =
+      RunTool(xdotool, server.Display,
+              {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+               QStringLiteral("--name"), QStringLiteral("^Задание 2$")},
+              30000);
   if (!second.Ok)
-    return Fail(QStringLiteral("the second assignment's window did not appear: ") +
-                    second.Problem,
+    return Fail(QStringLiteral("the second assignment's window did not appear: ") + second.Problem,
                 dir, &app);
   Note(QStringLiteral("window \"Задание 2\" is on screen"));
   // Logged once its window has finished opening.
@@ -639,8 +605,7 @@ int Run(int argc, char** argv) {
   if (!logged)
     return Fail(QStringLiteral("the log does not record the second assignment"), dir, &app);
   problem = hideTaskWindow(QStringLiteral("Задание 2"));
-  if (!problem.isEmpty())
-    return Fail(problem, dir, &app);
+  if (!problem.isEmpty()) return Fail(problem, dir, &app);
 
   // Wait, bounded, for the picture to settle on the expected one.
   QImage shot;
@@ -656,8 +621,7 @@ int Run(int argc, char** argv) {
     shot = GrabScreen();
     check = CheckMonitor(shot, expectedLit);
   }
-  if (shot.save(shotPath))
-    Note(QStringLiteral("screen saved to ") + shotPath);
+  if (shot.save(shotPath)) Note(QStringLiteral("screen saved to ") + shotPath);
 
   if (app.Process.state() != QProcess::Running)
     return Fail(QStringLiteral("the application ended during the test"), dir, &app);
@@ -695,40 +659,38 @@ int Run(int argc, char** argv) {
 
   // A breakpoint set by a click in the gutter: F7 once marks line 2, which gives the rows; the
   // click puts a breakpoint on line BreakLine, and F5 runs the program anew up to it.
-  const TToolResult geometry = RunTool(
-      xdotool, server.Display, {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window},
-      step);
+  const TToolResult geometry =
+      RunTool(xdotool, server.Display,
+              {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}, step);
   const QRegularExpression position(QStringLiteral("X=(\\d+)\\s+Y=(\\d+)"));
   const QRegularExpressionMatch at = position.match(geometry.Out);
   if (!geometry.Ok || !at.hasMatch())
-    return Fail(QStringLiteral("no window position: ") + geometry.Problem + geometry.Out, dir, &app);
+    return Fail(QStringLiteral("no window position: ") + geometry.Problem + geometry.Out, dir,
+                &app);
   const int windowX = at.captured(1).toInt(), windowY = at.captured(2).toInt();
-  for (const QStringList& args : QList<QStringList>{
-           {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window},
-           {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
-            QString::number(EditorClickX), QString::number(EditorClickY), QStringLiteral("click"),
-            QStringLiteral("1")},
-           {QStringLiteral("key"), QStringLiteral("F7")}}) {
+  for (const QStringList& args :
+       QList<QStringList>{{QStringLiteral("windowfocus"), QStringLiteral("--sync"), window},
+                          {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+                           QString::number(EditorClickX), QString::number(EditorClickY),
+                           QStringLiteral("click"), QStringLiteral("1")},
+                          {QStringLiteral("key"), QStringLiteral("F7")}}) {
     const TToolResult r = RunTool(xdotool, server.Display, args, step);
-    if (!r.Ok)
-      return Fail(r.Problem, dir, &app);
+    if (!r.Ok) return Fail(r.Problem, dir, &app);
     Pause(100);
   }
   QRect band;
   for (QDeadlineTimer marked(5000); band.isEmpty() && !marked.hasExpired(); Pause(100))
     band = ColourSpan(GrabScreen(), CurrentLine, check.Area.left());
-  if (band.isEmpty())
-    return Fail(QStringLiteral("F7 highlights no line"), dir, &app);
+  if (band.isEmpty()) return Fail(QStringLiteral("F7 highlights no line"), dir, &app);
   const int rowHeight = band.height();
   constexpr int BreakLine = 5;
   const int clickY = band.top() + (BreakLine - 2) * rowHeight + rowHeight / 2;
-  for (const QStringList& args : QList<QStringList>{
-           {QStringLiteral("mousemove"), QString::number(windowX + GutterClickX),
-            QString::number(clickY), QStringLiteral("click"), QStringLiteral("1")},
-           {QStringLiteral("key"), QStringLiteral("F5")}}) {
+  for (const QStringList& args :
+       QList<QStringList>{{QStringLiteral("mousemove"), QString::number(windowX + GutterClickX),
+                           QString::number(clickY), QStringLiteral("click"), QStringLiteral("1")},
+                          {QStringLiteral("key"), QStringLiteral("F5")}}) {
     const TToolResult r = RunTool(xdotool, server.Display, args, step);
-    if (!r.Ok)
-      return Fail(r.Problem, dir, &app);
+    if (!r.Ok) return Fail(r.Problem, dir, &app);
     Pause(100);
   }
   Note(QStringLiteral("gutter clicked at line %1 (window at %2,%3), F5 pressed")
@@ -739,8 +701,7 @@ int Run(int argc, char** argv) {
   TPixels drawn;
   for (int row = 0; row < BreakLine - 1; ++row)
     for (int bit = 0; bit < 8; ++bit)
-      if (glyph[size_t(row)] & (0x80 >> bit))
-        drawn.insert({bit, row});
+      if (glyph[size_t(row)] & (0x80 >> bit)) drawn.insert({bit, row});
   const int monitorLeft = check.Area.left();
   auto onBreakLine = [&] {
     return !band.isEmpty() && std::abs(band.center().y() - clickY) <= rowHeight / 2;
@@ -774,7 +735,8 @@ int Run(int argc, char** argv) {
   const auto [stopLeft, stopRight] = GreenTextSpan(shot, check.Area.bottom() + 4);
   if (stopRight < 0 || std::abs(stopRight - stopLeft + 1 - stopWidth) > stopWidth / 8)
     return Fail(QStringLiteral("the message box shows no \"%1\"").arg(stopText), dir, &app);
-  Note(QStringLiteral("PASS: the run stopped before line %1 with its line highlighted").arg(BreakLine));
+  Note(QStringLiteral("PASS: the run stopped before line %1 with its line highlighted")
+           .arg(BreakLine));
   return 0;
 }
 

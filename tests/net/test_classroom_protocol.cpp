@@ -8,8 +8,7 @@ namespace {
 TEST(ClassroomProtocol, FirstPngCommandBlockBytes) {
   const std::string block =
       EncodeCommandBlock(SendFileCommandText("Для печати\\Файлы\\Printing1.png", 12345));
-  const std::string payload =
-      "1.0;\\;Sending File \"Для печати\\Файлы\\Printing1.png\"12345";
+  const std::string payload = "1.0;\\;Sending File \"Для печати\\Файлы\\Printing1.png\"12345";
   ASSERT_EQ(block.size(), 4 + payload.size());
   const uint32_t n = static_cast<uint32_t>(payload.size());
   EXPECT_EQ(static_cast<uint8_t>(block[0]), n & 0xFF);
@@ -67,8 +66,7 @@ TEST(ClassroomProtocol, BlockReaderJoinsPiecesAndRefusesHugeLengths) {
   std::vector<std::string> got;
   for (char c : stream) { // one byte at a time
     reader.Feed(&c, 1);
-    while (reader.Next(payload) == TBlockReader::bsBlock)
-      got.push_back(payload);
+    while (reader.Next(payload) == TBlockReader::bsBlock) got.push_back(payload);
   }
   EXPECT_EQ(got, (std::vector<std::string>{"Ok", "", "2480;3508"}));
   reader.Feed(EncodeLength(17).data(), 4);

@@ -37,14 +37,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-
 std::string FindProgram(const std::string& name) {
   const char* path = std::getenv("PATH");
   std::stringstream dirs(path ? path : "");
   for (std::string dir; std::getline(dirs, dir, ':');) {
     const fs::path candidate = fs::path(dir.empty() ? "." : dir) / name;
-    if (access(candidate.c_str(), X_OK) == 0)
-      return candidate.string();
+    if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
   }
   return {};
 }
@@ -86,20 +84,16 @@ public:
                                      0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     std::vector<char*> args;
-    for (auto& a : argv)
-      args.push_back(a.data());
+    for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
-    if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0)
-      pid_ = -1;
+    if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
   }
   ~TServer() {
-    if (pid_ <= 0)
-      return;
+    if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
     for (int i = 0; i < 50; ++i) {
-      if (waitpid(pid_, nullptr, WNOHANG) == pid_)
-        return;
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
       std::this_thread::sleep_for(20ms);
     }
     kill(pid_, SIGKILL);
@@ -111,8 +105,7 @@ public:
   // Waits (at most about ten seconds) until the port accepts connections.
   bool WaitReady(const char* host, int port) {
     for (int i = 0; i < 200 && pid_ > 0; ++i) {
-      if (Accepts(host, port))
-        return true;
+      if (Accepts(host, port)) return true;
       if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
         pid_ = -1; // exited early: the port was taken or the program refused to start
         return false;
@@ -140,24 +133,21 @@ protected:
           std::vector<std::string>{python, "-m", "http.server", std::to_string(webPort_), "--bind",
                                    "127.0.0.1", "--directory", dir_.string()},
           dir_ / "web.out");
-      if (!web_->WaitReady("127.0.0.1", webPort_))
-        web_.reset();
+      if (!web_->WaitReady("127.0.0.1", webPort_)) web_.reset();
     }
     if (const std::string tinyproxy = FindProgram("tinyproxy"); !tinyproxy.empty()) {
       // A second loopback address, where the system has one, tells the proxy's address apart
       // from the web server's in the result.
       proxyPort_ = FreePort("127.0.0.2");
       proxyHost_ = proxyPort_ != 0 ? "127.0.0.2" : "127.0.0.1";
-      if (proxyPort_ == 0)
-        proxyPort_ = FreePort(proxyHost_);
+      if (proxyPort_ == 0) proxyPort_ = FreePort(proxyHost_);
       std::ofstream(dir_ / "tinyproxy.conf")
           << "Port " << proxyPort_ << "\nListen " << proxyHost_
           << "\nAllow 127.0.0.1\nTimeout 5\nMaxClients 4\nLogLevel Warning\n";
       proxy_ = std::make_unique<TServer>(
           std::vector<std::string>{tinyproxy, "-d", "-c", (dir_ / "tinyproxy.conf").string()},
           dir_ / "tinyproxy.out");
-      if (!proxy_->WaitReady(proxyHost_, proxyPort_))
-        proxy_.reset();
+      if (!proxy_->WaitReady(proxyHost_, proxyPort_)) proxy_.reset();
     }
   }
 
@@ -246,8 +236,7 @@ TEST_F(ClientAddressTest, FailedExchangeKeepsLoopbackAndNamesThePage) {
       // Not a web page: must not pass for a lookup that never touched the network.
       {"file address", "file://" + (dir_ / "page.txt").string(), "", "3128"},
       {"proxy port not a number", Page("/page.txt"), proxyHost_, "31x28"},
-      {"proxy refuses", Page("/page.txt"), "127.0.0.1",
-       std::to_string(FreePort("127.0.0.1"))},
+      {"proxy refuses", Page("/page.txt"), "127.0.0.1", std::to_string(FreePort("127.0.0.1"))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -278,8 +267,7 @@ TEST_F(ClientAddressTest, EmptyAddressLeavesTwoBlanksInTheMessage) {
 }
 
 TEST_F(ClientAddressTest, ThroughTheProxyTheServerIsTheProxy) {
-  if (!proxy_)
-    GTEST_SKIP() << "tinyproxy is not installed or did not start on " << proxyHost_;
+  if (!proxy_) GTEST_SKIP() << "tinyproxy is not installed or did not start on " << proxyHost_;
   for (const std::string path : {"/page.txt", "/missing.txt"}) {
     SCOPED_TRACE(path);
     TClientAddress lookup;
@@ -311,9 +299,11 @@ TEST_F(ClientAddressTest, StartupShowsAnOfflineFailureOnlyWhenSomethingIsBound) 
     SCOPED_TRACE(c.name);
     const fs::path run = dir_ / ("startup_" + std::to_string(&c - cases.data()));
     fs::create_directories(run);
-    std::ofstream(run / "tarvel.ini") << "[System]\nLogLevel=2\n[Network]\nInternetPageAddress="
-                                      << c.page << "\n[Tasks]\nWordInAnyCoordsFile=\n"
-                                      << "WordAtSpecifiedCoordsFile=\n" << c.tasks;
+    std::ofstream(run / "tarvel.ini")
+        << "[System]\nLogLevel=2\n[Network]\nInternetPageAddress=" << c.page
+        << "\n[Tasks]\nWordInAnyCoordsFile=\n"
+        << "WordAtSpecifiedCoordsFile=\n"
+        << c.tasks;
     fs::copy_file(fs::path(TARVEL_SOURCE_DIR) / "data" / "8X8WIN1251.FNT", run / "8X8WIN1251.FNT",
                   fs::copy_options::overwrite_existing);
     TFileLock lock;
@@ -338,8 +328,9 @@ TEST_F(ClientAddressTest, StartupShowsAnOfflineFailureOnlyWhenSomethingIsBound) 
     std::ifstream in(logger.LogFilePath, std::ios::binary);
     std::stringstream log;
     log << in.rdbuf();
-    EXPECT_NE(log.str().find(c.failed ? ": 01: " + FailureText(c.page) : ": 01: ClientIP: 127.0.0.1"),
-              std::string::npos)
+    EXPECT_NE(
+        log.str().find(c.failed ? ": 01: " + FailureText(c.page) : ": 01: ClientIP: 127.0.0.1"),
+        std::string::npos)
         << log.str();
   }
 }

@@ -17,8 +17,8 @@ public:
   TCupsPdfPrinter() {
     for (const char* tool : {"cupsd", "lpadmin", "lpstat", "pdftoppm"})
       if (QStandardPaths::findExecutable(tool, {"/usr/sbin", "/usr/bin", "/sbin"}).isEmpty()) {
-        SkipReason = QStringLiteral("CUPS is not installed (%1 missing): no real printer test")
-                         .arg(tool);
+        SkipReason =
+            QStringLiteral("CUPS is not installed (%1 missing): no real printer test").arg(tool);
         return;
       }
     if (!QFileInfo::exists("/usr/lib/cups/backend/cups-pdf")) {
@@ -31,8 +31,7 @@ public:
       daemon_.start(QStandardPaths::findExecutable("cupsd", {"/usr/sbin", "/sbin"}), {"-f"});
       QElapsedTimer t;
       t.start();
-      while (!SchedulerRunning() && t.elapsed() < 15000)
-        QTest::qWait(200);
+      while (!SchedulerRunning() && t.elapsed() < 15000) QTest::qWait(200);
       if (!SchedulerRunning()) {
         SkipReason = QStringLiteral("the CUPS daemon cannot start here: %1")
                          .arg(QString::fromUtf8(daemon_.readAll()).trimmed());
@@ -40,9 +39,10 @@ public:
       }
     }
     int code = 0;
-    const QString out = Run("lpadmin", {"-p", Name, "-E", "-v", "cups-pdf:/", "-P",
-                                        "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd"},
-                            &code);
+    const QString out = Run(
+        "lpadmin",
+        {"-p", Name, "-E", "-v", "cups-pdf:/", "-P", "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd"},
+        &code);
     if (code != 0)
       SkipReason = QStringLiteral("cannot add the PDF printer: %1").arg(out);
     else
@@ -50,8 +50,7 @@ public:
   }
 
   ~TCupsPdfPrinter() {
-    if (added_)
-      Run("lpadmin", {"-x", Name});
+    if (added_) Run("lpadmin", {"-x", Name});
     if (daemon_.state() != QProcess::NotRunning) {
       daemon_.terminate();
       daemon_.waitForFinished(10000);
@@ -63,8 +62,7 @@ public:
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, args);
     p.waitForFinished(30000);
-    if (code)
-      *code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    if (code) *code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return QString::fromUtf8(p.readAll()).trimmed();
   }
 
@@ -78,8 +76,7 @@ public:
     QFile conf("/etc/cups/cups-pdf.conf");
     if (conf.open(QIODevice::ReadOnly))
       for (const QByteArray& line : conf.readAll().split('\n'))
-        if (line.startsWith("Out "))
-          out = QString::fromUtf8(line.mid(4)).trimmed();
+        if (line.startsWith("Out ")) out = QString::fromUtf8(line.mid(4)).trimmed();
     return out.replace(QStringLiteral("${HOME}"), QDir::homePath());
   }
 
@@ -88,14 +85,14 @@ public:
   // The first PDF not in Before, once written; empty after the time limit.
   static QString WaitForNewPdf(const QStringList& before, int ms = 60000) {
     QString pdf;
-    const bool found = QTest::qWaitFor([&] {
-      for (const QString& f : Pdfs())
-        if (!before.contains(f))
-          pdf = QDir(PdfFolder()).filePath(f);
-      return !pdf.isEmpty() && QFileInfo(pdf).size() > 0;
-    }, ms);
-    if (found)
-      QTest::qWait(500); // let the printer close the file
+    const bool found = QTest::qWaitFor(
+        [&] {
+          for (const QString& f : Pdfs())
+            if (!before.contains(f)) pdf = QDir(PdfFolder()).filePath(f);
+          return !pdf.isEmpty() && QFileInfo(pdf).size() > 0;
+        },
+        ms);
+    if (found) QTest::qWait(500); // let the printer close the file
     return found ? pdf : QString();
   }
 

@@ -1,6 +1,6 @@
 #pragma once
-// A classroom server (the test server or tarvel-class) as a child process on 127.0.0.1 and a free port, its folder a fresh
-// temporary one; its report lines are collected as they come.
+// A classroom server (the test server or tarvel-class) as a child process on 127.0.0.1 and a free
+// port, its folder a fresh temporary one; its report lines are collected as they come.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -34,10 +34,8 @@ public:
     t.start();
     for (;;) {
       for (qsizetype i = 0; i < lines.size(); ++i)
-        if (lines[i].startsWith(prefix))
-          return lines.takeAt(i);
-      if (t.elapsed() > ms)
-        return {};
+        if (lines[i].startsWith(prefix)) return lines.takeAt(i);
+      if (t.elapsed() > ms) return {};
       process.waitForReadyRead(50);
       pending += process.readAllStandardOutput();
       while (pending.contains('\n')) {

@@ -28,8 +28,7 @@ private slots:
   void cleanupTestCase() { cups_.reset(); }
 
   void printsThePictureThroughThePdfPrinter() {
-    if (!cups_->SkipReason.isEmpty())
-      QSKIP(qPrintable(cups_->SkipReason));
+    if (!cups_->SkipReason.isEmpty()) QSKIP(qPrintable(cups_->SkipReason));
     TNetworkSettings settings; // no classroom server
     TFileLock lock;
     TMentorixClient client(settings, lock, nullptr);
@@ -41,23 +40,20 @@ private slots:
     QImage bitmap(320, 288, QImage::Format_RGB32);
     bitmap.fill(ColorFromBgr(ScreenColor));
     for (int y = 0; y < 80; ++y)
-      for (int x = 0; x < 80; ++x)
-        bitmap.setPixel(x, y, qRgb(0, 128, 0));
+      for (int x = 0; x < 80; ++x) bitmap.setPixel(x, y, qRgb(0, 128, 0));
 
     const QStringList before = TCupsPdfPrinter::Pdfs();
     QStringList listed;
     QTimer::singleShot(0, &form, [&] {
       (void)QTest::qWaitFor([&] { return form.isVisible(); }, 3000);
-      for (int i = 0; i < form.PrintersBox.count(); ++i)
-        listed << form.PrintersBox.itemText(i);
+      for (int i = 0; i < form.PrintersBox.count(); ++i) listed << form.PrintersBox.itemText(i);
       const int index = form.PrintersBox.findText(TCupsPdfPrinter::Name);
       form.PrintersBox.setCurrentIndex(index);
       emit form.PrintersBox.activated(index);
       form.RegionWhole.click();
       form.AuthorsEdit.setText(QStringLiteral("Иванов"));
       QTest::mouseClick(&form.PrintBtn, Qt::LeftButton);
-      if (form.isVisible())
-        form.reject();
+      if (form.isVisible()) form.reject();
     });
     const QString status = QString::fromStdString(form.Execute(&bitmap));
     QVERIFY2(listed.contains(TCupsPdfPrinter::Name), qPrintable(listed.join(", ")));
@@ -75,8 +71,7 @@ private slots:
     for (int y = 0; y < page.height(); ++y)
       for (int x = 0; x < page.width(); ++x) {
         const QColor c = page.pixelColor(x, y);
-        if (c.green() > c.red() + 60 && c.green() > c.blue() + 60)
-          green |= QRect(x, y, 1, 1);
+        if (c.green() > c.red() + 60 && c.green() > c.blue() + 60) green |= QRect(x, y, 1, 1);
       }
     QVERIFY2(!green.isEmpty(), "no lit pixels on the printed page");
     QVERIFY(green.left() < page.width() / 8 && green.top() < page.height() / 8);

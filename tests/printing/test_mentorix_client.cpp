@@ -50,14 +50,17 @@ private slots:
     QTest::addColumn<QString>("status");
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
-    QTest::newRow("A4") << "2480;3508" << "Ok" << 2480 << 3508;
-    QTest::newRow("zero") << "0;0" << "Ok" << 0 << 0;
+    QTest::newRow("A4") << "2480;3508"
+                        << "Ok" << 2480 << 3508;
+    QTest::newRow("zero") << "0;0"
+                          << "Ok" << 0 << 0;
     QTest::newRow("comma") << "2480,3508"
                            << "Ошибка в размерах бумаги принтера - не найдена \";\": 2480,3508"
                            << -7 << -7;
-    QTest::newRow("letters") << "A4;3508" << "Ошибка в ширине бумаги принетра: A4" << -7 << -7;
-    QTest::newRow("negative") << "-1;5" << "Неверный размер бумаги принтера на сервере Mentorix"
-                              << -1 << 5;
+    QTest::newRow("letters") << "A4;3508"
+                             << "Ошибка в ширине бумаги принетра: A4" << -7 << -7;
+    QTest::newRow("negative") << "-1;5"
+                              << "Неверный размер бумаги принтера на сервере Mentorix" << -1 << 5;
   }
   void paperSize() {
     QFETCH(QString, reply);
@@ -84,8 +87,8 @@ private slots:
     const QByteArray png = file.readAll();
     QCOMPARE(QImage::fromData(png, "PNG"), Page());
     // The command of the first print file, byte for byte.
-    const std::string payload = "1.0;\\;Sending File \"Для печати\\Файлы\\Printing1.png\"" +
-                                std::to_string(png.size());
+    const std::string payload =
+        "1.0;\\;Sending File \"Для печати\\Файлы\\Printing1.png\"" + std::to_string(png.size());
     const QByteArray expected =
         QByteArray::fromStdString(EncodeLength(uint32_t(payload.size())) + payload);
     QCOMPARE(QByteArray::fromHex(server.WaitFor("BLOCK ").mid(6).toLatin1()), expected);
@@ -165,9 +168,9 @@ private slots:
     QFile empty(pupil.PrintDir() + "/empty.png");
     QVERIFY(empty.open(QIODevice::WriteOnly));
     empty.close();
-    QCOMPARE(QString::fromStdString(
-                 pupil.client._SendFileToMentorix("Для печати\\Файлы\\empty.png")),
-             QStringLiteral("Ok"));
+    QCOMPARE(
+        QString::fromStdString(pupil.client._SendFileToMentorix("Для печати\\Файлы\\empty.png")),
+        QStringLiteral("Ok"));
     QCOMPARE(server.WaitFor("COMMAND "),
              QStringLiteral("COMMAND Sending File \"Для печати\\Файлы\\empty.png\"0"));
     QCOMPARE(QFileInfo(server.WaitFor("STORED ").mid(7)).size(), 0);
@@ -191,8 +194,8 @@ private slots:
     QCOMPARE(QString::fromStdString(DefaultPupilsDir()), QStringLiteral("D:\\Ученик\\"));
 #else
     QCOMPARE(QString::fromStdString(DefaultPupilsDir()), QDir::homePath() + "/Ученик/");
-    QCOMPARE(QString::fromStdString(LocalPathInPupilsDir("/home/p/Ученик/",
-                                                         "Для печати\\Файлы\\Printing1.png")),
+    QCOMPARE(QString::fromStdString(
+                 LocalPathInPupilsDir("/home/p/Ученик/", "Для печати\\Файлы\\Printing1.png")),
              QStringLiteral("/home/p/Ученик/Для печати/Файлы/Printing1.png"));
 #endif
   }

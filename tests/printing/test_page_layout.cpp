@@ -42,16 +42,14 @@ bool IsLit(const QImage& page, int x, int y) { return page.pixel(x, y) == Lit; }
 bool HasText(const QImage& page, int top, int bottom, int left = 0) {
   for (int y = top; y < bottom; ++y)
     for (int x = left; x < std::min(page.width(), 600); ++x)
-      if (qGray(page.pixel(x, y)) < 100)
-        return true;
+      if (qGray(page.pixel(x, y)) < 100) return true;
   return false;
 }
 
 // Width of the lit run on row Y starting at column 0.
 int LitRun(const QImage& page, int y) {
   int x = 0;
-  while (x < page.width() && IsLit(page, x, y))
-    ++x;
+  while (x < page.width() && IsLit(page, x, y)) ++x;
   return x;
 }
 
@@ -88,14 +86,14 @@ private slots:
     s.PageHeight = 6800;
     // The picture is placed without regard to the page height: draw on a taller image.
     const QImage page = Draw(Monitor({{0, 0}, {79, 71}}), s, 8800);
-    QCOMPARE(LitRun(page, 0), 60);                // monitor pixel (0,0) at 15 x 4
-    QVERIFY(IsLit(page, 4799, 4319));             // monitor pixel (79,71): copy is 4800 x 4320
+    QCOMPARE(LitRun(page, 0), 60);    // monitor pixel (0,0) at 15 x 4
+    QVERIFY(IsLit(page, 4799, 4319)); // monitor pixel (79,71): copy is 4800 x 4320
     QVERIFY(!IsLit(page, 4799, 4320));
-    QVERIFY(!IsLit(page, 0, 4339));               // the gap of 20
-    QVERIFY(IsLit(page, 0, 4340));                // second copy
+    QVERIFY(!IsLit(page, 0, 4339)); // the gap of 20
+    QVERIFY(IsLit(page, 0, 4340));  // second copy
     QVERIFY(IsLit(page, 4799, 4340 + 4319));
     QVERIFY(!HasText(page, 8660, 8680));
-    QVERIFY(HasText(page, 8680, 8720, 10));       // signature below the page height
+    QVERIFY(HasText(page, 8680, 8720, 10)); // signature below the page height
   }
 
   void noCopiesOnlySignatureAtTop() {

@@ -21,30 +21,26 @@ namespace {
 QImage Monitor(bool withPixel) {
   QImage m(320, 288, QImage::Format_RGB32);
   m.fill(ColorFromBgr(ScreenColor));
-  if (withPixel)
-    m.fill(QColor(0, 128, 0)), m.setPixel(0, 0, ColorFromBgr(ScreenColor).rgb());
+  if (withPixel) m.fill(QColor(0, 128, 0)), m.setPixel(0, 0, ColorFromBgr(ScreenColor).rgb());
   return m;
 }
 
 // Runs Execute while Body acts on the open window; Body must close it.
-QString ExecuteWith(TPrintSettingsForm& form, const QImage& bitmap,
-                    std::function<void()> body) {
+QString ExecuteWith(TPrintSettingsForm& form, const QImage& bitmap, std::function<void()> body) {
   QTimer::singleShot(0, &form, [&form, body] {
     if (!QTest::qWaitFor([&] { return form.isVisible(); }, 3000)) {
       form.reject();
       return;
     }
     body();
-    if (form.isVisible())
-      form.reject();
+    if (form.isVisible()) form.reject();
   });
   return QString::fromStdString(form.Execute(&bitmap));
 }
 
 QStringList Items(const QComboBox& box) {
   QStringList items;
-  for (int i = 0; i < box.count(); ++i)
-    items << box.itemText(i);
+  for (int i = 0; i < box.count(); ++i) items << box.itemText(i);
   return items;
 }
 
@@ -112,7 +108,8 @@ private slots:
                                    "системе"});
     QVERIFY(!w.form.PrintBtn.isEnabled());
     w.form.InstalledPrinters = [] { return TInstalledPrinters{}; };
-    QCOMPARE(QString::fromStdString(w.form.Execute(&bitmap)), QStringLiteral("Принтеры не найдены"));
+    QCOMPARE(QString::fromStdString(w.form.Execute(&bitmap)),
+             QStringLiteral("Принтеры не найдены"));
   }
 
   void signatureRequiredThenPrintedToServer() {
@@ -127,7 +124,8 @@ private slots:
       QTest::mouseClick(&w.form.PrintBtn, Qt::LeftButton);
     });
     QVERIFY(stayedOpen);
-    QCOMPARE(w.errors.value(0), QStringLiteral("Необходимо заполнить информацию об авторах работы!"));
+    QCOMPARE(w.errors.value(0),
+             QStringLiteral("Необходимо заполнить информацию об авторах работы!"));
     QCOMPARE(status, QStringLiteral("Ok"));
     const QImage received(server.WaitFor("STORED ").mid(7));
     QCOMPARE(received.size(), QSize(600, 800));
@@ -186,8 +184,7 @@ private slots:
     TWindow w(server.Port());
     QImage bitmap = Monitor(false);
     for (int y = 100; y < 108; ++y) // the drawn image: two monitor pixels square
-      for (int x = 200; x < 208; ++x)
-        bitmap.setPixel(x, y, qRgb(0, 128, 0));
+      for (int x = 200; x < 208; ++x) bitmap.setPixel(x, y, qRgb(0, 128, 0));
     QRgb whole = 0, image = 0;
     bool stayedOpen = false, timerRedraw = false, closedByEsc = false;
     const QString status = ExecuteWith(w.form, bitmap, [&] {
@@ -206,10 +203,10 @@ private slots:
       w.form.UpdatePreview();
       w.form.CopyesEdit.setValue(0);
       const bool deferred = w.form.PreviewPage.pixel(1, 1) != qRgb(255, 255, 255);
-      timerRedraw = blank && deferred &&
-                    QTest::qWaitFor([&] {
-                      return w.form.PreviewPage.pixel(1, 1) == qRgb(255, 255, 255);
-                    }, 3000);
+      timerRedraw =
+          blank && deferred &&
+          QTest::qWaitFor([&] { return w.form.PreviewPage.pixel(1, 1) == qRgb(255, 255, 255); },
+                          3000);
       QTest::keyClick(&w.form.AuthorsEdit, Qt::Key_Escape);
       closedByEsc = !w.form.isVisible();
     });

@@ -37,8 +37,7 @@ private slots:
       form.ScaleWholeItem.click();
       form.AuthorsEdit.setText(QStringLiteral("Иванов Петя, 5 «Б»"));
       QTest::mouseClick(&form.PrintBtn, Qt::LeftButton);
-      if (form.isVisible())
-        form.reject();
+      if (form.isVisible()) form.reject();
     });
     QVERIFY(wb.form->PrintScreenAction->isEnabled());
     wb.form->PrintScreenAction->trigger();
@@ -54,8 +53,7 @@ private slots:
     QCOMPARE(page.pixelColor(0, 600), QColor(Qt::white));
     int dark = 0;
     for (int y = 620; y < 660; ++y)
-      for (int x = 10; x < 600; ++x)
-        dark += qGray(page.pixel(x, y)) < 100;
+      for (int x = 10; x < 600; ++x) dark += qGray(page.pixel(x, y)) < 100;
     QVERIFY(dark > 50); // the signature
     QVERIFY(QDir(pupil.filePath("Для печати/Файлы")).entryList(QDir::Files).isEmpty());
   }

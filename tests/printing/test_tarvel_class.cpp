@@ -38,8 +38,7 @@ QString StoredPath(const QString& line) {
 QStringList Talk(quint16 port, const QByteArray& bytes, int replies, bool closeAfterSend = false) {
   QTcpSocket s;
   s.connectToHost(QHostAddress::LocalHost, port);
-  if (!s.waitForConnected(3000))
-    return {"no connection"};
+  if (!s.waitForConnected(3000)) return {"no connection"};
   s.write(bytes);
   s.waitForBytesWritten(3000);
   QStringList got;
@@ -52,8 +51,7 @@ QStringList Talk(quint16 port, const QByteArray& bytes, int replies, bool closeA
     const QByteArray part = s.readAll();
     reader.Feed(part.constData(), size_t(part.size()));
     std::string payload;
-    while (reader.Next(payload) == TBlockReader::bsBlock)
-      got << QString::fromStdString(payload);
+    while (reader.Next(payload) == TBlockReader::bsBlock) got << QString::fromStdString(payload);
   }
   return got;
 }
@@ -107,8 +105,7 @@ private slots:
       (void)QTest::qWaitFor([&] { return form.isVisible(); }, 3000);
       form.AuthorsEdit.setText(QStringLiteral("Иванов"));
       QTest::mouseClick(&form.PrintBtn, Qt::LeftButton);
-      if (form.isVisible())
-        form.reject();
+      if (form.isVisible()) form.reject();
     });
     QCOMPARE(QString::fromStdString(form.Execute(&monitor)), QStringLiteral("Ok"));
     QCOMPARE(errors, QStringList());
@@ -141,28 +138,24 @@ private slots:
         TFileLock lock; // each pupil its own computer
         TMentorixClient client(settings, lock, nullptr);
         client.PupilsDir = (pupilDir.path() + "/" + QString::number(i) + "/").toStdString();
-        if (IsOk(client.SendPNGToMentorixPrinter(Page(1240, 1754, i))))
-          ++ok;
+        if (IsOk(client.SendPNGToMentorixPrinter(Page(1240, 1754, i)))) ++ok;
       });
     std::atomic<int> dropped{0};
     auto silentAfter = [&](const QByteArray& bytes) { // the server must hang up on it
       QTcpSocket s;
       s.connectToHost(QHostAddress::LocalHost, port);
-      if (!s.waitForConnected(3000))
-        return;
+      if (!s.waitForConnected(3000)) return;
       s.write(bytes);
       s.waitForBytesWritten(3000);
-      if (s.waitForDisconnected(10000))
-        ++dropped;
+      if (s.waitForDisconnected(10000)) ++dropped;
     };
     threads.emplace_back([&] { // stops mid-file and falls silent
       const QByteArray data(100000, 'x');
       silentAfter(Command(SendFileCommandText("Для печати\\Файлы\\half.png", data.size())) +
-                  QByteArray::fromStdString(EncodeLength(uint32_t(data.size()))) +
-                  data.left(5000));
+                  QByteArray::fromStdString(EncodeLength(uint32_t(data.size()))) + data.left(5000));
     });
     threads.emplace_back([&] { silentAfter(QByteArray()); }); // connects and says nothing
-    threads.emplace_back([&] { // goes away in the middle of a file
+    threads.emplace_back([&] {                                // goes away in the middle of a file
       const QByteArray data(100000, 'x');
       Talk(port,
            Command(SendFileCommandText("Для печати\\Файлы\\gone.png", data.size())) +
@@ -179,11 +172,9 @@ private slots:
       std::lock_guard<std::mutex> g(m);
       hugeReplies = r;
     });
-    for (int i = 0; i < Pupils; ++i)
-      threads[i].join();
+    for (int i = 0; i < Pupils; ++i) threads[i].join();
     const qint64 elapsed = t.elapsed();
-    for (size_t i = Pupils; i < threads.size(); ++i)
-      threads[i].join();
+    for (size_t i = Pupils; i < threads.size(); ++i) threads[i].join();
     qInfo("%d prints from %d concurrent pupils (and 5 broken clients) in %lld ms", ok.load(),
           Pupils, elapsed);
 
@@ -273,8 +264,7 @@ private slots:
 
   void printsOnTheCupsPdfPrinter() {
     TCupsPdfPrinter cups;
-    if (!cups.SkipReason.isEmpty())
-      QSKIP(qPrintable(cups.SkipReason));
+    if (!cups.SkipReason.isEmpty()) QSKIP(qPrintable(cups.SkipReason));
     {
       // A printer that is not there: pages are refused, nothing is stored.
       std::unique_ptr<TTestServer> server(StartClass({"--printer", "NoSuchPrinter"}));

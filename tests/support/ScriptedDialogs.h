@@ -12,8 +12,8 @@ namespace tarvel {
 class TScriptedDialogs : public IDialogs {
 public:
   void ShowMessage(const QString& text) override { Messages << text; }
-  TModalResult AskYesNoCancel(const QString& caption, const QString& message,
-                              TMsgDlgType msgType, TDefaultButton defaultButton) override;
+  TModalResult AskYesNoCancel(const QString& caption, const QString& message, TMsgDlgType msgType,
+                              TDefaultButton defaultButton) override;
   void ShowErrorDialog(const QString& text) override { Errors << text; }
   QString OpenFileName(QWidget*) override { return Next(OpenNames); }
   QString SaveFileName(QWidget*) override { return Next(SaveNames); }

@@ -27,8 +27,7 @@ struct TWorkbenchFolder {
     }
     const QString data = QStringLiteral(TARVEL_SOURCE_DIR "/data/");
     QFile::copy(data + "words.dat", dir->filePath("words.dat"));
-    if (withFont)
-      QFile::copy(data + "8X8WIN1251.FNT", dir->filePath("8X8WIN1251.FNT"));
+    if (withFont) QFile::copy(data + "8X8WIN1251.FNT", dir->filePath("8X8WIN1251.FNT"));
     auto scripted = std::make_unique<TScriptedDialogs>();
     dialogs = scripted.get();
     ctx = std::make_unique<TAppContext>(TAppPaths{dir->filePath("tarvel"), dir->path()},

@@ -31,8 +31,7 @@ private:
 int TestAboutForm::Shown(TAboutForm& form) {
   const QString text = form.Memo1().toPlainText();
   for (int i = 0; i < WordsCount; ++i)
-    if (Word(i) == text)
-      return i;
+    if (Word(i) == text) return i;
   return -1;
 }
 
@@ -75,8 +74,7 @@ void TestAboutForm::everyTextOnceBeforeAnyRepeats() {
   form.NextBtn().click();
   QVERIFY(seen.contains(Shown(form)));
   int total = 0;
-  for (int32_t count : form.ShowCounters())
-    total += count;
+  for (int32_t count : form.ShowCounters()) total += count;
   QCOMPARE(total, WordsCount + 1);
 }
 

@@ -78,8 +78,7 @@ void TestErrorMessage::initTestCase() {
 // What was logged since the previous call.
 QString TestErrorMessage::NewLogText() {
   QFile log(QString::fromStdString(logger_->LogFilePath));
-  if (!log.open(QIODevice::ReadOnly))
-    return {};
+  if (!log.open(QIODevice::ReadOnly)) return {};
   log.seek(logRead_);
   const QByteArray text = log.readAll();
   logRead_ += text.size();

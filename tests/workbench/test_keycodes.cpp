@@ -77,8 +77,7 @@ private slots:
         {"unknown", Qt::Key_VolumeUp, 0},
         {"no key", 0, 0},
     };
-    for (const TCase& c : cases)
-      QTest::newRow(c.name) << c.key << 0u << c.code;
+    for (const TCase& c : cases) QTest::newRow(c.name) << c.key << 0u << c.code;
 #ifndef Q_OS_WIN
     // With NumLock on, a keypad digit arrives as the plain digit; its keysym tells it apart.
     QTest::newRow("keypad 0") << int(Qt::Key_0) << 0xFFB0u << 96;

@@ -56,7 +56,8 @@ private slots:
     QCOMPARE(e.BreakpointLines(), TLines{1});
     // A click in the bookmark column on line 4.
     const int y = int(e.SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0,
-                                      e.positionFromLineIndex(3, 0))) + 2;
+                                      e.positionFromLineIndex(3, 0))) +
+                  2;
     QTest::mouseClick(e.viewport(), Qt::LeftButton, {}, QPoint(4, y));
     QCOMPARE(e.BreakpointLines(), (TLines{1, 3}));
     e.insertAt(QStringLiteral("nop\nnop\n"), 0, 0);

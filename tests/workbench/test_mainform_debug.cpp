@@ -45,8 +45,7 @@ private slots:
     bench.SetProgram(QStringLiteral("mov a, 5\nmov [0], a\nmov a, 10\nint 16\nnop"), 4);
     TMainForm& form = *bench.form;
     QVERIFY(form.Menu(QStringLiteral("Запуск"))->actions().contains(form.StepBackAction));
-    for (int i = 0; i < 4; ++i)
-      form.StepActionExecute();
+    for (int i = 0; i < 4; ++i) form.StepActionExecute();
     QCOMPARE(form.ProgramState, psStep); // the glyph is written, the run not yet over
     QCOMPARE(bench.Machine().TheMemory[0], uint8_t(0)); // the glyph of code 0 is blank
 
@@ -78,12 +77,13 @@ private slots:
     TScreenBox& screen = form.ScreenBox();
     form.StartActionExecute();
     QCOMPARE(form.ProgramState, psFinished);
-    QCOMPARE(screen.TipAt(PixelPoint(8, 1)), QStringLiteral("Адрес 11, бит 7: строка 2: mov [11], a"));
+    QCOMPARE(screen.TipAt(PixelPoint(8, 1)),
+             QStringLiteral("Адрес 11, бит 7: строка 2: mov [11], a"));
     QCOMPARE(screen.TipAt(PixelPoint(3, 2)), QStringLiteral("Адрес 20, бит 4: строка 6: int 16"));
     QCOMPARE(screen.TipAt(PixelPoint(7, 20)), QStringLiteral("Адрес 200, бит 0: не изменялся"));
     QCOMPARE(screen.TipAt(QPoint(2, 2)), QString()); // the frame, not the monitor
-    QCOMPARE(screen.TipAt(PixelPoint(16, 1)),
-             QStringLiteral("Адрес 12, бит 7: строка 7: ") + longLine.left(100) + QStringLiteral("…"));
+    QCOMPARE(screen.TipAt(PixelPoint(16, 1)), QStringLiteral("Адрес 12, бит 7: строка 7: ") +
+                                                  longLine.left(100) + QStringLiteral("…"));
 
     // Hovering shows the tip.
     const QPoint at = PixelPoint(8, 1);

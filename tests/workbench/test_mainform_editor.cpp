@@ -47,15 +47,13 @@ struct TWorkbench : TWorkbenchFolder {
     file.open(QIODevice::WriteOnly);
     file.write(bytes);
   }
-
 };
 
 // Counts the paint events a widget receives.
 struct TPaintCounter : QObject {
   int Paints = 0;
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint)
-      ++Paints;
+    if (event->type() == QEvent::Paint) ++Paints;
     return false;
   }
 };
@@ -190,8 +188,7 @@ private slots:
     bench.Editor().setText(QStringLiteral("mov a, 1\n; Привет\n\nhlt"));
     bench.dialogs->SaveNames = {path};
     bench.form->SaveProgramActionExecute();
-    QCOMPARE(TWorkbench::Read(path),
-             QByteArray("mov a, 1\r\n; Привет\r\n\r\nhlt\r\n"));
+    QCOMPARE(TWorkbench::Read(path), QByteArray("mov a, 1\r\n; Привет\r\n\r\nhlt\r\n"));
     QVERIFY(!bench.form->ProgramChanged);
 
     bench.Editor().setText(QStringLiteral("other"));
@@ -248,7 +245,8 @@ private slots:
   void unreadableFileKeepsTheEditorText_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("missing file") << QStringLiteral("missing.asm") << QStringLiteral("файл не найден");
+    QTest::newRow("missing file") << QStringLiteral("missing.asm")
+                                  << QStringLiteral("файл не найден");
     QTest::newRow("a folder") << QStringLiteral("sub") << QStringLiteral("это папка");
   }
 
@@ -316,7 +314,8 @@ private slots:
     QPlainTextEdit& memo = bench.form->MsgMemo();
     const int height = memo.height();
     const QString operand = QStringLiteral("[[[[A+B+C+D]]]]").repeated(12);
-    bench.form->ShowError(QStringLiteral("Неверный операнд ") + operand + QStringLiteral(" в строке 1"));
+    bench.form->ShowError(QStringLiteral("Неверный операнд ") + operand +
+                          QStringLiteral(" в строке 1"));
     QApplication::processEvents();
     QCOMPARE(memo.verticalScrollBar()->maximum(), 0);
     QTextCursor end(memo.document());

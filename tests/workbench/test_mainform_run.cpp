@@ -108,15 +108,14 @@ private slots:
     const QString error = QStringLiteral("Неизвестная команда foo в строке 2");
     for (int speed : {8, 9}) {
       const QByteArray mode = speed == 9 ? "fast " : "timed ";
-      QTest::newRow(mode + "to the end")
-          << QStringLiteral("mov a, 5\n; note\n\nadd a, 2") << speed << psFinished
-          << CheckedText << 1 << 7;
+      QTest::newRow(mode + "to the end") << QStringLiteral("mov a, 5\n; note\n\nadd a, 2") << speed
+                                         << psFinished << CheckedText << 1 << 7;
       QTest::newRow(mode + "HLT") << QStringLiteral("mov a, 1\nhlt\nmov a, 2") << speed
                                   << psFinished << CheckedText << 1 << 1;
-      QTest::newRow(mode + "error keeps its line") << QStringLiteral("mov a, 3\nfoo b\nmov a, 4")
-                                                  << speed << psError << error << 0 << 3;
-      QTest::newRow(mode + "empty editor") << QString() << speed << psFinished
-                                           << QStringLiteral("Ok") << 0 << -1;
+      QTest::newRow(mode + "error keeps its line")
+          << QStringLiteral("mov a, 3\nfoo b\nmov a, 4") << speed << psError << error << 0 << 3;
+      QTest::newRow(mode + "empty editor")
+          << QString() << speed << psFinished << QStringLiteral("Ok") << 0 << -1;
       QTest::newRow(mode + "duplicate label")
           << QStringLiteral("x: nop\nX: nop") << speed << psNone
           << QStringLiteral("Повторное объявление метки X в строке 2") << 0 << -1;
@@ -137,8 +136,7 @@ private slots:
     QCOMPARE(bench.form->MsgText(), message);
     QCOMPARE(bench.form->ErrorInMsg, state == psError || state == psNone);
     QCOMPARE(bench.flow->Checks, checks);
-    if (registerA >= 0)
-      QCOMPARE(bench.Reg(RegisterAIndex), int64_t(registerA));
+    if (registerA >= 0) QCOMPARE(bench.Reg(RegisterAIndex), int64_t(registerA));
     QVERIFY(bench.Unlocked());
     QCOMPARE(bench.form->ProgramEditor().HighlightedLine(), -1);
     QTest::qWait(20); // nothing more happens afterwards
@@ -220,8 +218,7 @@ private slots:
       const auto here = reinterpret_cast<uintptr_t>(&marker);
       lowest = std::min(lowest, here);
       highest = std::max(highest, here);
-      if (++presses >= 3000)
-        repeat.stop();
+      if (++presses >= 3000) repeat.stop();
       QTest::keyClick(bench.form, Qt::Key_F5);
     });
     int starts = 0;
@@ -376,8 +373,7 @@ private slots:
   void steppingKeepsTheNextLineInView() {
     TWorkbench bench;
     QStringList lines;
-    for (int i = 0; i < 60; ++i)
-      lines << QStringLiteral("nop");
+    for (int i = 0; i < 60; ++i) lines << QStringLiteral("nop");
     lines << QStringLiteral("jp 1");
     bench.SetProgram(lines.join('\n'), 4);
     TProgramEditor& editor = bench.form->ProgramEditor();
@@ -386,8 +382,9 @@ private slots:
     for (int step = 0; step < 61; ++step) {
       bench.form->StepActionExecute();
       const int top = editor.firstVisibleLine();
-      QVERIFY2(bench.LNum() >= top && bench.LNum() < top + rows,
-               qPrintable(QString("step %1: line %2, top %3").arg(step).arg(bench.LNum()).arg(top)));
+      QVERIFY2(
+          bench.LNum() >= top && bench.LNum() < top + rows,
+          qPrintable(QString("step %1: line %2, top %3").arg(step).arg(bench.LNum()).arg(top)));
     }
     QCOMPARE(bench.LNum(), 0); // the jump went back to the first line
     QCOMPARE(editor.firstVisibleLine(), 0);

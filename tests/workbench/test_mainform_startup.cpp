@@ -44,8 +44,7 @@ struct TWorkbench : TWorkbenchFolder {
 
   QString Log() const {
     QStringList logs = QDir(dir->path()).entryList({"tarvel *.log"});
-    if (logs.isEmpty())
-      return {};
+    if (logs.isEmpty()) return {};
     QFile file(dir->filePath(logs.last()));
     file.open(QIODevice::ReadOnly);
     return QString::fromUtf8(file.readAll());
@@ -53,8 +52,7 @@ struct TWorkbench : TWorkbenchFolder {
 
   bool AnyActionEnabled() const {
     for (QAction* action : form->Actions)
-      if (action->isEnabled())
-        return true;
+      if (action->isEnabled()) return true;
     return false;
   }
 
@@ -136,13 +134,12 @@ private slots:
     QTest::newRow("register width not a number")
         << QByteArray("[Registers]\nE=x8\n")
         << QString::fromStdString(machine.AddRegisterFromString("E", "x8"));
-    QTest::newRow("stack pointer missing")
-        << QByteArray("[RegistersRoles]\nStackPointer=X\n") << QStringLiteral("StackPointer X не найден");
+    QTest::newRow("stack pointer missing") << QByteArray("[RegistersRoles]\nStackPointer=X\n")
+                                           << QStringLiteral("StackPointer X не найден");
     QTest::newRow("counter missing")
         << QByteArray("[RegistersRoles]\nCounter=Q\n") << QStringLiteral("Counter Q не найден");
-    QTest::newRow("bad task count")
-        << QByteArray("[Tasks]\nAdd=abc\n")
-        << QStringLiteral("Ошибка в ini-файле - неверное число abc");
+    QTest::newRow("bad task count") << QByteArray("[Tasks]\nAdd=abc\n")
+                                    << QStringLiteral("Ошибка в ini-файле - неверное число abc");
     QTest::newRow("task bound to other computers")
         << QByteArray("[Tasks]\nLetterInAnyCoords=10.0.0.5:А\n")
         << QStringLiteral("Не найдена привязка задания 1 - LetterInAnyCoords");
@@ -164,8 +161,7 @@ private slots:
     TWorkbench bench(ini);
     bench.Start();
     QCOMPARE(bench.dialogs->Messages.size(), 1);
-    if (!message.isEmpty())
-      QCOMPARE(bench.dialogs->Messages.first(), message);
+    if (!message.isEmpty()) QCOMPARE(bench.dialogs->Messages.first(), message);
     QVERIFY(!bench.dialogs->Messages.first().isEmpty());
     QVERIFY(!bench.form->isVisible());
     QVERIFY(!bench.AnyActionEnabled());
@@ -196,8 +192,8 @@ private slots:
     QTest::newRow("nothing bound") << QByteArray() << QByteArray("КОТ\n") << false;
     QTest::newRow("task value") << QByteArray("[Tasks]\nAdd=127.0.0.1:2;10.0.0.5:1\n")
                                 << QByteArray("КОТ\n") << true;
-    QTest::newRow("dictionary line") << QByteArray("[Tasks]\nWordInAnyCoords=1\n")
-                                     << QByteArray("10.0.0.5:КИТ\nКОТ\n") << true;
+    QTest::newRow("dictionary line")
+        << QByteArray("[Tasks]\nWordInAnyCoords=1\n") << QByteArray("10.0.0.5:КИТ\nКОТ\n") << true;
   }
 
   void failedAddressLookupIsShownOnlyWhenSomethingIsBound() {
@@ -285,10 +281,10 @@ private slots:
     TMainForm& f = *bench.form;
     const std::vector<QAction*> order = {
         f.NewProgramAction, f.LoadProgramAction, f.SaveProgramAction, f.StartAction,
-        f.StopAction, f.StepAction, f.ShowTaskAction, f.AboutAction, f.ExitAction,
-        f.ShowProgramAction, f.UndoAction, f.StatisticsAction, f.CopyAction, f.PasteAction,
-        f.NextTaskAction, f.PrintScreenAction, f.ExportFontAction, f.VewMemoryAction,
-        f.HelpAction};
+        f.StopAction,       f.StepAction,        f.ShowTaskAction,    f.AboutAction,
+        f.ExitAction,       f.ShowProgramAction, f.UndoAction,        f.StatisticsAction,
+        f.CopyAction,       f.PasteAction,       f.NextTaskAction,    f.PrintScreenAction,
+        f.ExportFontAction, f.VewMemoryAction,   f.HelpAction};
     // The design's commands first, in its order; the commands added to it follow.
     QVERIFY(f.Actions.size() >= order.size());
     QVERIFY(std::equal(order.begin(), order.end(), f.Actions.begin()));

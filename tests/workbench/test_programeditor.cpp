@@ -85,8 +85,7 @@ private slots:
     QRect changed;
     for (int y = 0; y < after.height(); ++y)
       for (int x = 0; x < TProgramEditor::BookmarkMarginWidth; ++x)
-        if (after.pixel(x, y) != before.pixel(x, y))
-          changed |= QRect(x, y, 1, 1);
+        if (after.pixel(x, y) != before.pixel(x, y)) changed |= QRect(x, y, 1, 1);
     QVERIFY2(changed.width() >= 12 && changed.height() >= 12,
              qPrintable(QStringLiteral("%1x%2").arg(changed.width()).arg(changed.height())));
   }

@@ -40,16 +40,14 @@ QRect ChangedArea(const QImage& image, const QImage& reference) {
   QRect area;
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x)
-      if (image.pixel(x, y) != reference.pixel(x, y))
-        area |= QRect(x, y, 1, 1);
+      if (image.pixel(x, y) != reference.pixel(x, y)) area |= QRect(x, y, 1, 1);
   return area;
 }
 
 bool HasInk(const QImage& image, const QRect& area) {
   for (int y = area.top(); y <= area.bottom(); ++y)
     for (int x = area.left(); x <= area.right(); ++x)
-      if (image.pixel(x, y) != Paper)
-        return true;
+      if (image.pixel(x, y) != Paper) return true;
   return false;
 }
 
@@ -76,7 +74,7 @@ private slots:
     for (int y = monitor.top(); y <= monitor.bottom(); ++y)
       for (int x = monitor.left(); x <= monitor.right(); ++x)
         QCOMPARE(image.pixel(x, y), Background);
-    QCOMPARE(image.pixel(10, 10), Frame);   // between the outer outline and the monitor
+    QCOMPARE(image.pixel(10, 10), Frame); // between the outer outline and the monitor
     QCOMPARE(image.pixel(350, 320), Frame);
     QCOMPARE(image.pixel(2, 2), Paper);     // the corner is rounded off
     QCOMPARE(image.pixel(365, 200), Paper); // right of the frame
@@ -103,8 +101,7 @@ private slots:
     const QImage image = Render(*machine_);
 
     QRegion lit;
-    for (auto [x, y] : pixels)
-      lit += Square(x, y);
+    for (auto [x, y] : pixels) lit += Square(x, y);
     for (int y = 0; y < image.height(); ++y)
       for (int x = 0; x < image.width(); ++x) {
         if (lit.contains(QPoint(x, y)))

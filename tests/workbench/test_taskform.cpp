@@ -131,8 +131,7 @@ private slots:
     TTaskBench bench("[Tasks]\nLetterInAnyCoords=1\n");
     bench.StartWithFirstTask();
     bench.Run(bench.LetterProgram());
-    QCOMPARE(bench.dialogs->Messages,
-             QStringList{QString::fromStdString(AllTasksCompleteMessage)});
+    QCOMPARE(bench.dialogs->Messages, QStringList{QString::fromStdString(AllTasksCompleteMessage)});
     QCOMPARE(bench.ctx->TaskCatalogue.CurrentTaskType, LastTaskID + 1);
     QVERIFY(bench.form->ShowTaskAction->isEnabled());
 
@@ -169,8 +168,7 @@ private slots:
     QCOMPARE(bench.ctx->TaskCatalogue.TaskNumber, 2);
     QCOMPARE(bench.task->windowTitle(), QStringLiteral("Задание 2"));
     bench.form->NextTaskActionExecute();
-    QCOMPARE(bench.dialogs->Messages,
-             QStringList{QString::fromStdString(AllTasksCompleteMessage)});
+    QCOMPARE(bench.dialogs->Messages, QStringList{QString::fromStdString(AllTasksCompleteMessage)});
   }
 
   void escapeHidesAndShowTaskReopensWithoutAnimation() {
@@ -301,8 +299,7 @@ private slots:
     QVERIFY(!bench.task->LetterBox().isVisible());
     memo.selectAll();
     bench.task->CopyAction->trigger();
-    QCOMPARE(QGuiApplication::clipboard()->text(),
-             QStringLiteral("; поймай бабочку\nMOV A, 1"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("; поймай бабочку\nMOV A, 1"));
     QCOMPARE(bench.task->CopyAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+C")));
 
     bench.Present(Game2ID, "Ж"); // the changed game is drawn, not copied

@@ -29,23 +29,21 @@ void TClassPrinter::SetPrinter(const QString& name) {
   printerName_ = name;
   printerPaper_ = QSize();
   const QPrinterInfo info = QPrinterInfo::printerInfo(name);
-  if (name.isEmpty() || info.isNull())
-    return;
+  if (name.isEmpty() || info.isNull()) return;
   QPrinter printer(info, QPrinter::HighResolution);
   LimitResolution(printer);
   printerPaper_ = printer.pageLayout().paintRectPixels(printer.resolution()).size();
 }
 
 QByteArray TClassPrinter::PaperSizeReply() const {
-  const QSize size = FixedPaper.isValid() ? FixedPaper
+  const QSize size = FixedPaper.isValid()      ? FixedPaper
                      : printerPaper_.isValid() ? printerPaper_
                                                : QSize(2480, 3508);
   return QByteArray::number(size.width()) + ';' + QByteArray::number(size.height());
 }
 
 QString TClassPrinter::CannotPrint() const {
-  if (!PrintAtOnce)
-    return {};
+  if (!PrintAtOnce) return {};
   if (printerName_.isEmpty())
     return QStringLiteral("На сервере не выбран принтер, страница не принята");
   if (QPrinterInfo::printerInfo(printerName_).isNull())
@@ -62,11 +60,9 @@ QString TClassPrinter::PrintImage(const QString& printerName, const QString& fil
   QImageReader reader(file);
   reader.setAllocationLimit(DecodeLimitMB);
   const QImage image = reader.read();
-  if (image.isNull())
-    return QStringLiteral("Файл %1 не является изображением").arg(file);
+  if (image.isNull()) return QStringLiteral("Файл %1 не является изображением").arg(file);
   const QPrinterInfo info = QPrinterInfo::printerInfo(printerName);
-  if (info.isNull())
-    return QStringLiteral("Принтер %1 недоступен").arg(printerName);
+  if (info.isNull()) return QStringLiteral("Принтер %1 недоступен").arg(printerName);
   QPrinter printer(info, QPrinter::HighResolution);
   LimitResolution(printer);
   printer.setDocName(QStringLiteral("Тарвел - страница ученика"));

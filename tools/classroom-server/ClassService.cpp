@@ -18,8 +18,8 @@ QHostAddress Plain(const QHostAddress& a) {
 
 bool ParseAllowList(const QString& text, QList<TSubnet>& subnets, QString& error) {
   subnets.clear();
-  for (QString item : text.split(QRegularExpression(QStringLiteral("[,;\\s]+")),
-                                 Qt::SkipEmptyParts)) {
+  for (QString item :
+       text.split(QRegularExpression(QStringLiteral("[,;\\s]+")), Qt::SkipEmptyParts)) {
     if (!item.contains(QLatin1Char('/')))
       item += QHostAddress(item).protocol() == QAbstractSocket::IPv6Protocol ? "/128" : "/32";
     const TSubnet subnet = QHostAddress::parseSubnet(item);
@@ -33,12 +33,10 @@ bool ParseAllowList(const QString& text, QList<TSubnet>& subnets, QString& error
 }
 
 bool AddressAllowed(const QList<TSubnet>& subnets, const QHostAddress& address) {
-  if (subnets.isEmpty())
-    return true;
+  if (subnets.isEmpty()) return true;
   const QHostAddress plain = Plain(address);
   for (const TSubnet& s : subnets)
-    if (plain.isInSubnet(s))
-      return true;
+    if (plain.isInSubnet(s)) return true;
   return false;
 }
 
@@ -56,8 +54,7 @@ TClassService::TClassService(const TClassroomServerOptions& options, QList<TSubn
   };
   Server.OnStored = [this](const QString& path, const QHostAddress& from) {
     emit PageStored(path, Plain(from), QDateTime::currentDateTime());
-    if (Printer.PrintAtOnce)
-      Reprint(path);
+    if (Printer.PrintAtOnce) Reprint(path);
   };
 }
 

@@ -21,8 +21,7 @@ constexpr int ThumbSize = 96;
 QIcon Thumbnail(const QString& path) {
   QImageReader reader(path);
   const QSize size = reader.size().scaled(ThumbSize, ThumbSize, Qt::KeepAspectRatio);
-  if (size.isValid())
-    reader.setScaledSize(size);
+  if (size.isValid()) reader.setScaledSize(size);
   QImage thumb = reader.read().convertToFormat(QImage::Format_RGB32);
   if (!thumb.isNull()) { // a white page on a white list needs its edge
     QPainter p(&thumb);
@@ -45,8 +44,7 @@ TClassWindow::TClassWindow(TClassService& service, QWidget* parent)
   auto* printerRow = new QHBoxLayout;
   printerRow->addWidget(new QLabel(QStringLiteral("Принтер:"), this));
   PrinterBox.addItem(QStringLiteral("(не печатать)"), QString());
-  for (const QString& name : QPrinterInfo::availablePrinterNames())
-    PrinterBox.addItem(name, name);
+  for (const QString& name : QPrinterInfo::availablePrinterNames()) PrinterBox.addItem(name, name);
   const int current = PrinterBox.findData(service.Printer.PrinterName());
   PrinterBox.setCurrentIndex(current < 0 ? 0 : current);
   printerRow->addWidget(&PrinterBox, 1);
@@ -57,7 +55,8 @@ TClassWindow::TClassWindow(TClassService& service, QWidget* parent)
   PrintAtOnceBox.setChecked(service.Printer.PrintAtOnce);
   layout->addWidget(&PrintAtOnceBox);
 
-  layout->addWidget(new QLabel(QStringLiteral("Принятые страницы (двойной щелчок открывает):"), this));
+  layout->addWidget(
+      new QLabel(QStringLiteral("Принятые страницы (двойной щелчок открывает):"), this));
   Pages.setIconSize(QSize(ThumbSize, ThumbSize));
   layout->addWidget(&Pages, 1);
 
@@ -98,9 +97,9 @@ TClassWindow::TClassWindow(TClassService& service, QWidget* parent)
           });
   connect(&service, &TClassService::PagePrinted, this,
           [this](const QString& path, const QString& error) {
-            StatusLabel.setText(error.isEmpty() ? QStringLiteral("Напечатано: %1")
-                                                      .arg(QFileInfo(path).fileName())
-                                                : error);
+            StatusLabel.setText(
+                error.isEmpty() ? QStringLiteral("Напечатано: %1").arg(QFileInfo(path).fileName())
+                                : error);
           });
   PaperLabel.setText(QString::fromUtf8(service.Printer.PaperSizeReply()).replace(';', "×"));
 }
@@ -113,8 +112,7 @@ void TClassWindow::ChoosePrinter() {
 void TClassWindow::ShowAddress(quint16 port) {
   QStringList addresses;
   for (const QHostAddress& a : QNetworkInterface::allAddresses())
-    if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
-      addresses << a.toString();
+    if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) addresses << a.toString();
   const QString first = addresses.value(0, QStringLiteral("адрес этого компьютера"));
   AddressLabel.setText(
       QStringLiteral("Сервер ждёт страницы на %1, порт %2.\nВ tarvel.ini учеников, раздел "

@@ -49,8 +49,7 @@ private:
   void OnRead() {
     idle_.start();
     const QByteArray bytes = socket_->readAll();
-    if (state_ == sDone)
-      return;
+    if (state_ == sDone) return;
     reader_.Feed(bytes.constData(), size_t(bytes.size()));
     Process();
   }
@@ -60,33 +59,27 @@ private:
       if (state_ == sCommand) {
         std::string payload;
         const TBlockReader::TState st = reader_.Next(payload);
-        if (st == TBlockReader::bsNeedMore)
-          return;
-        if (st == TBlockReader::bsTooLong)
-          return Refuse("Слишком длинная команда");
+        if (st == TBlockReader::bsNeedMore) return;
+        if (st == TBlockReader::bsTooLong) return Refuse("Слишком длинная команда");
         if (server_.OnCommandBlock)
           server_.OnCommandBlock(QByteArray::fromStdString(EncodeBlock(payload)));
         HandleCommand(QString::fromStdString(payload));
         continue;
       }
       if (state_ == sDataSize) {
-        if (reader_.Buffered() < BlockHeaderSize)
-          return;
+        if (reader_.Buffered() < BlockHeaderSize) return;
         const std::string head = reader_.TakeRest();
         const uint32_t size = DecodeLength(head.data());
         if (size != expected_)
           return Refuse("Размер данных не совпадает с объявленным размером файла");
         state_ = sData;
-        if (!Write(head.data() + BlockHeaderSize, head.size() - BlockHeaderSize))
-          return;
+        if (!Write(head.data() + BlockHeaderSize, head.size() - BlockHeaderSize)) return;
         continue;
       }
       if (state_ == sData) {
         const std::string rest = reader_.TakeRest();
-        if (!rest.empty() && !Write(rest.data(), rest.size()))
-          return;
-        if (received_ >= expected_)
-          Finish();
+        if (!rest.empty() && !Write(rest.data(), rest.size())) return;
+        if (received_ >= expected_) Finish();
         return;
       }
     }
@@ -96,8 +89,7 @@ private:
     std::string command;
     if (!SplitCommandPayload(payload.toStdString(), command))
       return Refuse("Неизвестная версия протокола или команда");
-    if (server_.OnCommand)
-      server_.OnCommand(QString::fromStdString(command), from_);
+    if (server_.OnCommand) server_.OnCommand(QString::fromStdString(command), from_);
     const TClassroomServerOptions& o = server_.options_;
     if (o.CloseEarly) {
       state_ = sDone;
@@ -110,17 +102,14 @@ private:
     }
     std::string path;
     uint64_t size = 0;
-    if (!ParseSendFileCommand(command, path, size))
-      return Refuse("Неизвестная команда");
-    if (!o.RefuseText.isEmpty())
-      return Refuse(o.RefuseText.toStdString());
+    if (!ParseSendFileCommand(command, path, size)) return Refuse("Неизвестная команда");
+    if (!o.RefuseText.isEmpty()) return Refuse(o.RefuseText.toStdString());
     if (size > uint64_t(o.MaxFileSize))
       return Refuse("Файл слишком велик: " + std::to_string(size) + " байт, допускается не более " +
                     std::to_string(o.MaxFileSize));
     if (server_.AcceptFile) {
       const QString refusal = server_.AcceptFile(size);
-      if (!refusal.isEmpty())
-        return Refuse(refusal.toStdString());
+      if (!refusal.isEmpty()) return Refuse(refusal.toStdString());
     }
     finalPath_ = server_.StoredName(QString::fromStdString(path), from_);
     file_ = std::make_unique<QFile>(finalPath_ + QStringLiteral(".part"));
@@ -131,8 +120,7 @@ private:
     expected_ = size;
     state_ = size > 0 ? sDataSize : sData;
     Reply(QByteArray::fromStdString(MentorixReplyOk));
-    if (size == 0)
-      Finish();
+    if (size == 0) Finish();
   }
 
   bool Write(const char* data, size_t size) {
@@ -152,11 +140,9 @@ private:
     const bool renamed = QFile::rename(file_->fileName(), finalPath_);
     file_.reset();
     state_ = sDone;
-    if (!renamed)
-      return Refuse("Сервер не может сохранить файл: " + finalPath_.toStdString());
+    if (!renamed) return Refuse("Сервер не может сохранить файл: " + finalPath_.toStdString());
     ++server_.stored_;
-    if (server_.OnStored)
-      server_.OnStored(finalPath_, from_);
+    if (server_.OnStored) server_.OnStored(finalPath_, from_);
     const QString second = server_.options_.SecondReply;
     Reply(second.isEmpty() ? QByteArray::fromStdString(MentorixReplyOk) : second.toUtf8());
   }
@@ -179,8 +165,7 @@ private:
     if (o.TrickleMs > 0) {
       for (qsizetype i = 0; i < block.size(); ++i)
         QTimer::singleShot(o.ReplyDelayMs + o.TrickleMs * int(i), this, [socket, block, i] {
-          if (socket)
-            socket->write(block.mid(i, 1));
+          if (socket) socket->write(block.mid(i, 1));
         });
       return;
     }
@@ -189,8 +174,7 @@ private:
       return;
     }
     QTimer::singleShot(o.ReplyDelayMs, this, [socket, block] {
-      if (socket)
-        socket->write(block);
+      if (socket) socket->write(block);
     });
   }
 
@@ -207,8 +191,7 @@ private:
     idle_.stop();
     RemovePart();
     state_ = sDone;
-    if (socket_->state() != QAbstractSocket::UnconnectedState)
-      socket_->abort();
+    if (socket_->state() != QAbstractSocket::UnconnectedState) socket_->abort();
     socket_->deleteLater();
   }
 
@@ -233,14 +216,13 @@ TClassroomServer::TClassroomServer(TClassroomServerOptions options, QObject* par
 QString TClassroomServer::StoredName(const QString& clientPath, const QHostAddress& from) const {
   QString base = clientPath.section(QRegularExpression(QStringLiteral("[\\\\/]")), -1);
   base.replace(QRegularExpression(QStringLiteral("[^\\w.-]")), QStringLiteral("_"));
-  while (base.startsWith(QLatin1Char('.')))
-    base.remove(0, 1);
-  if (base.isEmpty())
-    base = QStringLiteral("page");
+  while (base.startsWith(QLatin1Char('.'))) base.remove(0, 1);
+  if (base.isEmpty()) base = QStringLiteral("page");
   QString address = from.toString();
   address.replace(QRegularExpression(QStringLiteral("[^0-9A-Za-z.]")), QStringLiteral("_"));
-  const QString stem = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz")) +
-                       QLatin1Char('-') + address + QLatin1Char('-');
+  const QString stem =
+      QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz")) +
+      QLatin1Char('-') + address + QLatin1Char('-');
   const QDir dir(options_.Folder);
   QString name = stem + base;
   for (int n = 2; QFileInfo::exists(dir.filePath(name)) ||

@@ -14,17 +14,17 @@
 namespace tarvel {
 
 struct TClassroomServerOptions {
-  QString Folder;                    // where received files are stored
+  QString Folder;                     // where received files are stored
   QByteArray PaperSize = "2480;3508"; // the paper-size reply, sent as given
   qint64 MaxFileSize = 20 * 1024 * 1024;
-  int TimeoutMs = 10000;              // a client silent this long is dropped
+  int TimeoutMs = 10000; // a client silent this long is dropped
   // Test switches.
-  QString RefuseText;       // non-empty: refuse every file with this reply
-  QString SecondReply;      // non-empty: the reply after the data instead of "Ok"
-  int ReplyDelayMs = 0;     // wait before every reply
-  bool CloseEarly = false;  // close right after a command, without a reply
-  bool Malformed = false;   // reply with a length far beyond any sane reply
-  int TrickleMs = 0;        // send replies one byte per this many milliseconds
+  QString RefuseText;      // non-empty: refuse every file with this reply
+  QString SecondReply;     // non-empty: the reply after the data instead of "Ok"
+  int ReplyDelayMs = 0;    // wait before every reply
+  bool CloseEarly = false; // close right after a command, without a reply
+  bool Malformed = false;  // reply with a length far beyond any sane reply
+  int TrickleMs = 0;       // send replies one byte per this many milliseconds
 };
 
 class TClassroomServer : public QTcpServer {

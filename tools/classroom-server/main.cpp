@@ -22,23 +22,30 @@ int main(int argc, char* argv[]) {
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Тестовый сервер печати класса"));
   parser.addHelpOption();
-  const QCommandLineOption host(QStringLiteral("host"), "Адрес для приёма соединений.", "address", "127.0.0.1");
-  const QCommandLineOption port(QStringLiteral("port"), "Порт (0: любой свободный).", "port", "32010");
-  const QCommandLineOption folder(QStringLiteral("folder"), "Папка для принятых файлов.", "dir", "received");
-  const QCommandLineOption paper(QStringLiteral("paper"), "Ответ о размере бумаги, например 2480;3508.",
-                                 "W;H", "2480;3508");
-  const QCommandLineOption refuse(QStringLiteral("refuse"), "Отказывать в приёме файла с этим текстом.", "text");
-  const QCommandLineOption second(QStringLiteral("second-reply"), "Второй ответ после данных вместо Ok.",
-                                  "text");
-  const QCommandLineOption delay(QStringLiteral("delay"), "Задержка перед каждым ответом, мс.", "ms", "0");
-  const QCommandLineOption timeout(QStringLiteral("timeout"), "Отключать молчащего клиента через, мс.", "ms",
-                                   "10000");
-  const QCommandLineOption trickle(QStringLiteral("trickle"), "Отправлять ответ по байту раз в, мс.",
-                                   "ms", "0");
-  const QCommandLineOption closeEarly(QStringLiteral("close-early"), "Закрывать соединение сразу после команды.");
-  const QCommandLineOption malformed(QStringLiteral("malformed"), "Отвечать блоком с неверной длиной.");
-  parser.addOptions({host, port, folder, paper, refuse, second, delay, timeout, trickle, closeEarly,
-                     malformed});
+  const QCommandLineOption host(QStringLiteral("host"), "Адрес для приёма соединений.", "address",
+                                "127.0.0.1");
+  const QCommandLineOption port(QStringLiteral("port"), "Порт (0: любой свободный).", "port",
+                                "32010");
+  const QCommandLineOption folder(QStringLiteral("folder"), "Папка для принятых файлов.", "dir",
+                                  "received");
+  const QCommandLineOption paper(QStringLiteral("paper"),
+                                 "Ответ о размере бумаги, например 2480;3508.", "W;H", "2480;3508");
+  const QCommandLineOption refuse(QStringLiteral("refuse"),
+                                  "Отказывать в приёме файла с этим текстом.", "text");
+  const QCommandLineOption second(QStringLiteral("second-reply"),
+                                  "Второй ответ после данных вместо Ok.", "text");
+  const QCommandLineOption delay(QStringLiteral("delay"), "Задержка перед каждым ответом, мс.",
+                                 "ms", "0");
+  const QCommandLineOption timeout(QStringLiteral("timeout"),
+                                   "Отключать молчащего клиента через, мс.", "ms", "10000");
+  const QCommandLineOption trickle(QStringLiteral("trickle"),
+                                   "Отправлять ответ по байту раз в, мс.", "ms", "0");
+  const QCommandLineOption closeEarly(QStringLiteral("close-early"),
+                                      "Закрывать соединение сразу после команды.");
+  const QCommandLineOption malformed(QStringLiteral("malformed"),
+                                     "Отвечать блоком с неверной длиной.");
+  parser.addOptions(
+      {host, port, folder, paper, refuse, second, delay, timeout, trickle, closeEarly, malformed});
   parser.process(app);
 
   TClassroomServerOptions o;
@@ -54,7 +61,9 @@ int main(int argc, char* argv[]) {
 
   TClassroomServer server(o);
   server.OnCommand = [](const QString& c, const QHostAddress&) { Say("COMMAND " + c); };
-  server.OnCommandBlock = [](const QByteArray& b) { Say("BLOCK " + QString::fromLatin1(b.toHex())); };
+  server.OnCommandBlock = [](const QByteArray& b) {
+    Say("BLOCK " + QString::fromLatin1(b.toHex()));
+  };
   server.OnStored = [](const QString& p, const QHostAddress&) { Say("STORED " + p); };
   if (!server.listen(QHostAddress(parser.value(host)), quint16(parser.value(port).toUInt()))) {
     std::fprintf(stderr, "%s\n", server.errorString().toUtf8().constData());

@@ -27,8 +27,7 @@ int Fail(const QString& text) {
 bool ParsePaper(const QString& text, QSize& size) {
   const QStringList parts = text.split(QLatin1Char(';'));
   bool okW = false, okH = false;
-  if (parts.size() == 2)
-    size = QSize(parts[0].toInt(&okW), parts[1].toInt(&okH));
+  if (parts.size() == 2) size = QSize(parts[0].toInt(&okW), parts[1].toInt(&okH));
   return okW && okH && size.width() > 0 && size.height() > 0;
 }
 
@@ -36,8 +35,7 @@ bool ParsePaper(const QString& text, QSize& size) {
 
 int main(int argc, char* argv[]) {
   bool headless = false;
-  for (int i = 1; i < argc; ++i)
-    headless = headless || QByteArray(argv[i]) == "--headless";
+  for (int i = 1; i < argc; ++i) headless = headless || QByteArray(argv[i]) == "--headless";
   // A background service has no display.
   if (headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -60,14 +58,13 @@ int main(int argc, char* argv[]) {
   const QCommandLineOption printer(QStringLiteral("printer"), "Принтер (по умолчанию системный).",
                                    "name");
   const QCommandLineOption allow(QStringLiteral("allow"),
-                                 "Разрешённые адреса или диапазоны, например 10.0.0.0/24.",
-                                 "list");
-  const QCommandLineOption timeout(QStringLiteral("timeout"), "Отключать молчащего ученика через, мс.",
-                                   "ms", "10000");
+                                 "Разрешённые адреса или диапазоны, например 10.0.0.0/24.", "list");
+  const QCommandLineOption timeout(QStringLiteral("timeout"),
+                                   "Отключать молчащего ученика через, мс.", "ms", "10000");
   const QCommandLineOption maxFile(QStringLiteral("max-file"), "Наибольший размер страницы, байт.",
                                    "bytes", QString::number(20 * 1024 * 1024));
-  parser.addOptions({headlessOpt, host, port, folder, paper, noPrint, printer, allow, timeout,
-                     maxFile});
+  parser.addOptions(
+      {headlessOpt, host, port, folder, paper, noPrint, printer, allow, timeout, maxFile});
   parser.process(app);
 
   TClassroomServerOptions options;
@@ -82,8 +79,7 @@ int main(int argc, char* argv[]) {
     return Fail(QStringLiteral("Не удается создать папку %1").arg(options.Folder));
   QList<TSubnet> subnets;
   QString error;
-  if (!ParseAllowList(parser.value(allow), subnets, error))
-    return Fail(error);
+  if (!ParseAllowList(parser.value(allow), subnets, error)) return Fail(error);
 
   TClassService service(options, subnets);
   if (parser.isSet(paper) && !ParsePaper(parser.value(paper), service.Printer.FixedPaper))
@@ -94,8 +90,7 @@ int main(int argc, char* argv[]) {
                                                    : QPrinterInfo::defaultPrinterName());
 
   const QHostAddress address(parser.value(host));
-  if (address.isNull())
-    return Fail(QStringLiteral("Неверный адрес: %1").arg(parser.value(host)));
+  if (address.isNull()) return Fail(QStringLiteral("Неверный адрес: %1").arg(parser.value(host)));
   if (!service.Server.listen(address, quint16(parser.value(port).toUInt())))
     return Fail(QStringLiteral("Не удается принимать соединения на %1:%2 - %3")
                     .arg(parser.value(host), parser.value(port), service.Server.errorString()));

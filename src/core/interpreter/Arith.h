@@ -58,9 +58,7 @@ inline TArithResult Arith(TOpCode op, int64_t d, int64_t s, int64_t maxPlus1) {
   case TOpCode::Loop:
   case TOpCode::Int:
   case TOpCode::Hlt:
-  case TOpCode::Nop:
-    r.Store = false;
-    break;
+  case TOpCode::Nop: r.Store = false; break;
   }
   r.Z = v == 0;
   r.Stored = static_cast<int64_t>(v);

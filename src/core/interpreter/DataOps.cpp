@@ -50,7 +50,8 @@ bool TInterpreter::ExecMov(TParamType dt, int64_t dv, TParamType st, int64_t sv)
       SetRegister(r, m.Registers[static_cast<size_t>(sv)]);
     } else if (dv == RegisterDIndex) { // a load takes a word into D, a byte elsewhere
       if (sv + 1 >= static_cast<int64_t>(m.MemorySize)) return Fail("Выход за пределы памяти");
-      SetRegister(r, m.TheMemory[static_cast<size_t>(sv)] + 256 * m.TheMemory[static_cast<size_t>(sv + 1)]);
+      SetRegister(r, m.TheMemory[static_cast<size_t>(sv)] +
+                         256 * m.TheMemory[static_cast<size_t>(sv + 1)]);
     } else {
       SetRegister(r, m.TheMemory[static_cast<size_t>(sv)]);
     }
@@ -78,13 +79,13 @@ bool TInterpreter::ExecTwoOp(TOpCode op, TParamType dt, int64_t dv, TParamType s
   TMachine& m = machine_;
   int64_t s = 0;
   SourceValue(st, sv, s);
-  if ((op == TOpCode::Div || op == TOpCode::Mod) && s == 0)
-    return Fail("На ноль делить нельзя");
+  if ((op == TOpCode::Div || op == TOpCode::Mod) && s == 0) return Fail("На ноль делить нельзя");
   if (op == TOpCode::In) s = m.GetFromPort(s);
   const bool toRegister = dt == ptRegister;
   int64_t* reg = toRegister ? &m.Registers[static_cast<size_t>(dv)] : nullptr;
   const int64_t d = reg ? *reg : m.TheMemory[static_cast<size_t>(dv)];
-  const int64_t maxPlus1 = toRegister ? m.RegisterDescriptions[static_cast<size_t>(dv)].MaxPlus1 : 256;
+  const int64_t maxPlus1 =
+      toRegister ? m.RegisterDescriptions[static_cast<size_t>(dv)].MaxPlus1 : 256;
   TArithResult a = Arith(op, d, s, maxPlus1);
   m.Flags[FlagZIndex] = a.Z;
   if (a.SetsC) m.Flags[FlagCIndex] = a.C;

@@ -19,11 +19,18 @@ enum class TOperandForm : uint8_t {
 
 // How the run loop executes a line: the common forms inline, the rest through ExecuteDecoded.
 enum class TLineCode : uint8_t {
-  Empty,                  // empty, comment or NOP
-  Text,                   // interpreted from its text
-  Decoded,                // decoded, executed by ExecuteDecoded
-  MovRN, AddRN, SubRN, CmpRN, // register destination, number source
-  Jp, Jz, Jnz, Jc, Jnc    // a decoded target
+  Empty,   // empty, comment or NOP
+  Text,    // interpreted from its text
+  Decoded, // decoded, executed by ExecuteDecoded
+  MovRN,
+  AddRN,
+  SubRN,
+  CmpRN, // register destination, number source
+  Jp,
+  Jz,
+  Jnz,
+  Jc,
+  Jnc // a decoded target
 };
 
 struct TDecodedLine {

@@ -208,8 +208,7 @@ void TInterpreter::Decode(std::string_view text, TDecodedLine& line) {
       case TOpCode::Int:
       case TOpCode::Hlt:
       case TOpCode::In:
-      case TOpCode::Nop:
-        break;
+      case TOpCode::Nop: break;
       }
     }
     return;
@@ -258,8 +257,7 @@ void TInterpreter::Decode(std::string_view text, TDecodedLine& line) {
     case TOpCode::Int:
     case TOpCode::Hlt:
     case TOpCode::In:
-    case TOpCode::Nop:
-      break;
+    case TOpCode::Nop: break;
     }
     return;
   }
@@ -271,9 +269,7 @@ void TInterpreter::Decode(std::string_view text, TDecodedLine& line) {
     line.Code = TLineCode::Decoded;
     return;
   }
-  case TOperandKind::None:
-    line.Code = TLineCode::Decoded;
-    return;
+  case TOperandKind::None: line.Code = TLineCode::Decoded; return;
   case TOperandKind::Ignored:
     line.Code = in->Operation == TOpCode::Nop ? TLineCode::Empty : TLineCode::Decoded;
     return;
@@ -295,8 +291,7 @@ TLineEnd TInterpreter::ExecuteText(std::string_view line, Status& error) {
   const std::string params(paramsView);
   Status s = in->Handler ? (this->*in->Handler)(params) : kOk;
   switch (in->Operation) {
-  case TOpCode::Hlt:
-    return TLineEnd::Halt;
+  case TOpCode::Hlt: return TLineEnd::Halt;
   case TOpCode::Jp:
   case TOpCode::Jz:
   case TOpCode::Jnz:
@@ -304,8 +299,7 @@ TLineEnd TInterpreter::ExecuteText(std::string_view line, Status& error) {
   case TOpCode::Jnc:
   case TOpCode::Call:
   case TOpCode::Ret:
-  case TOpCode::Loop:
-    break; // the handler set the next line
+  case TOpCode::Loop: break; // the handler set the next line
   case TOpCode::Mov:
   case TOpCode::Add:
   case TOpCode::Sub:
@@ -320,9 +314,7 @@ TLineEnd TInterpreter::ExecuteText(std::string_view line, Status& error) {
   case TOpCode::Pop:
   case TOpCode::Int:
   case TOpCode::In:
-  case TOpCode::Nop:
-    NextLNum = LNum + 1;
-    break;
+  case TOpCode::Nop: NextLNum = LNum + 1; break;
   }
   if (IsOk(s)) return TLineEnd::Next;
   error = std::move(s);
@@ -349,7 +341,10 @@ TLineEnd TInterpreter::ExecuteDecoded(const TDecodedLine& c, Status& error) {
     switch (form) {
     case TOperandForm::Register: out = reg; return true;
     case TOperandForm::Number:
-    case TOperandForm::MemNumber: Count(slot); out = value; return true;
+    case TOperandForm::MemNumber:
+      Count(slot);
+      out = value;
+      return true;
     case TOperandForm::MemRegister: out = regs[static_cast<size_t>(reg)]; break;
     case TOperandForm::MemDOffset:
       Count(slot);
@@ -385,7 +380,8 @@ TLineEnd TInterpreter::ExecuteDecoded(const TDecodedLine& c, Status& error) {
       return TLineEnd::Error;
     }
     NextLNum = LNum + 1;
-    return ExecTwoOp(c.Op, TypeOf(c.DstForm), dv, TypeOf(c.SrcForm), sv) ? TLineEnd::Next : failed();
+    return ExecTwoOp(c.Op, TypeOf(c.DstForm), dv, TypeOf(c.SrcForm), sv) ? TLineEnd::Next
+                                                                         : failed();
   case TOpCode::Not:
   case TOpCode::Push:
   case TOpCode::Pop: {
@@ -393,7 +389,9 @@ TLineEnd TInterpreter::ExecuteDecoded(const TDecodedLine& c, Status& error) {
     NextLNum = LNum + 1;
     if (!resolve(c.DstForm, c.DstReg, c.DstValue, c.DstSlot, dv)) return TLineEnd::Error;
     const TParamType t = TypeOf(c.DstForm);
-    const bool ok = c.Op == TOpCode::Not ? ExecNot(t, dv) : c.Op == TOpCode::Push ? ExecPush(t, dv) : ExecPop(t, dv);
+    const bool ok = c.Op == TOpCode::Not    ? ExecNot(t, dv)
+                    : c.Op == TOpCode::Push ? ExecPush(t, dv)
+                                            : ExecPop(t, dv);
     return ok ? TLineEnd::Next : failed();
   }
   case TOpCode::Jp:
@@ -403,7 +401,8 @@ TLineEnd TInterpreter::ExecuteDecoded(const TDecodedLine& c, Status& error) {
   case TOpCode::Jnc:
     if (c.Op == TOpCode::Jp) Trace(c.Op, ParamsOf(LNum));
     if (c.DstSlot >= 0) Count(c.DstSlot);
-    return ExecJump(c.Op, traceOn_ ? ParamsOf(LNum) : std::string_view(), target) ? TLineEnd::Next : failed();
+    return ExecJump(c.Op, traceOn_ ? ParamsOf(LNum) : std::string_view(), target) ? TLineEnd::Next
+                                                                                  : failed();
   case TOpCode::Call:
     Trace(c.Op, ParamsOf(LNum));
     if (c.DstSlot >= 0) Count(c.DstSlot);
@@ -411,18 +410,14 @@ TLineEnd TInterpreter::ExecuteDecoded(const TDecodedLine& c, Status& error) {
   case TOpCode::Loop:
     if (c.DstSlot >= 0) Count(c.DstSlot);
     return ExecLoop(target) ? TLineEnd::Next : failed();
-  case TOpCode::Ret:
-    return ExecRet(ParamsOf(LNum)) ? TLineEnd::Next : failed();
+  case TOpCode::Ret: return ExecRet(ParamsOf(LNum)) ? TLineEnd::Next : failed();
   case TOpCode::Int:
     Trace(c.Op, ParamsOf(LNum));
     Count(c.SrcSlot);
     NextLNum = LNum + 1;
     return ExecInt(c.SrcValue) ? TLineEnd::Next : failed();
-  case TOpCode::Hlt:
-    return TLineEnd::Halt;
-  case TOpCode::Nop:
-    NextLNum = LNum + 1;
-    return TLineEnd::Next;
+  case TOpCode::Hlt: return TLineEnd::Halt;
+  case TOpCode::Nop: NextLNum = LNum + 1; return TLineEnd::Next;
   }
   return TLineEnd::Next;
 }
@@ -455,11 +450,8 @@ TLineEnd TInterpreter::ExecuteAt(int32_t cmdNum, Status& error) {
   machine_.WritingLine = cmdNum; // the writer of the video bytes this line writes
   const TDecodedLine& c = decoded_[static_cast<size_t>(cmdNum)];
   switch (c.Code) {
-  case TLineCode::Empty:
-    NextLNum = LNum + 1;
-    return TLineEnd::Next;
-  case TLineCode::Text:
-    return ExecuteText(TheProgram[static_cast<size_t>(cmdNum)], error);
+  case TLineCode::Empty: NextLNum = LNum + 1; return TLineEnd::Next;
+  case TLineCode::Text: return ExecuteText(TheProgram[static_cast<size_t>(cmdNum)], error);
   case TLineCode::Decoded:
   case TLineCode::MovRN:
   case TLineCode::AddRN:
@@ -469,8 +461,7 @@ TLineEnd TInterpreter::ExecuteAt(int32_t cmdNum, Status& error) {
   case TLineCode::Jz:
   case TLineCode::Jnz:
   case TLineCode::Jc:
-  case TLineCode::Jnc:
-    return ExecuteDecoded(c, error);
+  case TLineCode::Jnc: return ExecuteDecoded(c, error);
   }
   return TLineEnd::Next;
 }

@@ -17,7 +17,9 @@ Status TInterpreter::OneOp(TOpCode op, const std::string& params) {
   int64_t v = 0;
   Status s = ParseParamAt(numbers::TrimView(params), t, v, 0);
   if (!IsOk(s)) return s;
-  bool ok = op == TOpCode::Not ? ExecNot(t, v) : op == TOpCode::Push ? ExecPush(t, v) : ExecPop(t, v);
+  bool ok = op == TOpCode::Not    ? ExecNot(t, v)
+            : op == TOpCode::Push ? ExecPush(t, v)
+                                  : ExecPop(t, v);
   return ok ? kOk : err_;
 }
 
@@ -83,8 +85,7 @@ bool TInterpreter::ExecJump(TOpCode op, std::string_view params, int64_t target)
   case TOpCode::Int:
   case TOpCode::Hlt:
   case TOpCode::In:
-  case TOpCode::Nop:
-    return Fail("Неизвестная команда " + std::string(InstructionOf(op).Word));
+  case TOpCode::Nop: return Fail("Неизвестная команда " + std::string(InstructionOf(op).Word));
   }
   if (taken) {
     if (op != TOpCode::Jp) Trace(op, params);
@@ -104,7 +105,7 @@ Status TInterpreter::Jump(TOpCode op, const std::string& params) {
   if (!IsOk(s)) return s;
   bool ok = op == TOpCode::Call   ? ExecCall(v, params, -1)
             : op == TOpCode::Loop ? ExecLoop(v)
-                                     : ExecJump(op, params, v);
+                                  : ExecJump(op, params, v);
   return ok ? kOk : err_;
 }
 
@@ -139,7 +140,8 @@ bool TInterpreter::ExecRet(std::string_view params) {
   Trace(TOpCode::Ret, params);
   if (!params.empty()) return Fail("У команды ret не должно быть параметров");
   const int64_t sp = Sp();
-  if (sp < 0 || sp + 1 >= static_cast<int64_t>(machine_.MemorySize)) return Fail("Выход за пределы памяти");
+  if (sp < 0 || sp + 1 >= static_cast<int64_t>(machine_.MemorySize))
+    return Fail("Выход за пределы памяти");
   const auto& mem = machine_.TheMemory;
   int32_t v = mem[static_cast<size_t>(sp)] + 256 * mem[static_cast<size_t>(sp + 1)];
   Sp() = sp + 2;
@@ -182,8 +184,7 @@ Status TInterpreter::DoInt(const std::string& params) {
   Trace(TOpCode::Int, params);
   int64_t v = 0;
   Status s = ParseNumber(params, v, true);
-  return !IsOk(s)      ? s
-         : ExecInt(v) ? kOk : err_;
+  return !IsOk(s) ? s : ExecInt(v) ? kOk : err_;
 }
 
 Status TInterpreter::DoInt16() {

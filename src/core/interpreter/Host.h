@@ -31,9 +31,9 @@ constexpr int32_t kDelaySliceMs = 50;
 
 // How executing one line ended.
 enum class TLineEnd : uint8_t {
-  Next,  // NextLNum holds the line to execute next
-  Halt,  // HLT: the run is finished, NextLNum unchanged
-  Error  // the line failed; LNum stays on it
+  Next, // NextLNum holds the line to execute next
+  Halt, // HLT: the run is finished, NextLNum unchanged
+  Error // the line failed; LNum stays on it
 };
 
 // How running lines ended.

@@ -12,13 +12,13 @@ namespace tarvel {
 using THandler = Status (TInterpreter::*)(const std::string& params);
 
 struct TInstruction {
-  std::string_view Word;     // as matched, upper case
+  std::string_view Word; // as matched, upper case
   TOperandKind Operands;
   TOpCode Operation;
-  std::string_view Counter;  // statistics counter (category "команда"); empty: not counted here
-  std::string_view Trace;    // first word of the level-10 trace line; empty: no trace
-  std::string_view TraceSp;  // text before the stack pointer's value in the trace line
-  THandler Handler;          // null: nothing to do (HLT, NOP)
+  std::string_view Counter; // statistics counter (category "команда"); empty: not counted here
+  std::string_view Trace;   // first word of the level-10 trace line; empty: no trace
+  std::string_view TraceSp; // text before the stack pointer's value in the trace line
+  THandler Handler;         // null: nothing to do (HLT, NOP)
 };
 
 inline constexpr std::string_view kSpTrace = " when Stack pointer=";
@@ -36,7 +36,8 @@ inline constexpr std::array<TInstruction, kOperationCount> kInstructions = {{
     {"AND", TOperandKind::Two, TOpCode::And, "AND", "", "", &TInterpreter::DoAnd},
     {"OR", TOperandKind::Two, TOpCode::Or, "OR", "", "", &TInterpreter::DoOr},
     {"PUSH", TOperandKind::One, TOpCode::Push, "PUSH", "push", kSpTrace, &TInterpreter::DoPush},
-    {"POP", TOperandKind::One, TOpCode::Pop, "POP", "pop", " when StackPointer=", &TInterpreter::DoPop},
+    {"POP", TOperandKind::One, TOpCode::Pop, "POP", "pop",
+     " when StackPointer=", &TInterpreter::DoPop},
     {"JP", TOperandKind::Target, TOpCode::Jp, "JP", "jp", "", &TInterpreter::DoJp},
     {"JZ", TOperandKind::Target, TOpCode::Jz, "JZ", "jz", "", &TInterpreter::DoJz},
     {"JNZ", TOperandKind::Target, TOpCode::Jnz, "JNZ", "jnz", "", &TInterpreter::DoJnz},

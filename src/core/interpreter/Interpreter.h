@@ -174,8 +174,10 @@ private:
   int32_t Slot(int32_t category, const std::string& name);
   void Count(int32_t slot) {
     const int32_t i = slotIndex_[static_cast<size_t>(slot)];
-    if (i >= 0) stats_.IncAt(i);
-    else CountSlow(slot);
+    if (i >= 0)
+      stats_.IncAt(i);
+    else
+      CountSlow(slot);
   }
   int32_t CountSlow(int32_t slot);
   void ResyncSlots();

@@ -28,9 +28,12 @@ std::string ParseBase(std::string_view param, int base, int64_t& value) {
     char32_t cp;
     int n = utf8::DecodeAt(param, i, cp);
     int d = -1;
-    if (cp >= '0' && cp <= '9') d = static_cast<int>(cp - '0');
-    else if (base == 16 && cp >= 'A' && cp <= 'F') d = static_cast<int>(cp - 'A' + 10);
-    else if (base == 16 && cp >= 'a' && cp <= 'f') d = static_cast<int>(cp - 'a' + 10);
+    if (cp >= '0' && cp <= '9')
+      d = static_cast<int>(cp - '0');
+    else if (base == 16 && cp >= 'A' && cp <= 'F')
+      d = static_cast<int>(cp - 'A' + 10);
+    else if (base == 16 && cp >= 'a' && cp <= 'f')
+      d = static_cast<int>(cp - 'a' + 10);
     if (d < 0 || d >= base) {
       // The offending character as written for decimal numbers, upper-cased otherwise.
       std::string c = base == 10 ? std::string(param.substr(i, static_cast<size_t>(n)))

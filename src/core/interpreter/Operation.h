@@ -6,18 +6,40 @@
 namespace tarvel {
 
 enum class TOpCode : uint8_t {
-  Mov, Add, Sub, Cmp, Mul, Div, Mod, Not, And, Or, Push, Pop,
-  Jp, Jz, Jnz, Jc, Jnc, Call, Ret, Loop, Int, Hlt, In, Nop
+  Mov,
+  Add,
+  Sub,
+  Cmp,
+  Mul,
+  Div,
+  Mod,
+  Not,
+  And,
+  Or,
+  Push,
+  Pop,
+  Jp,
+  Jz,
+  Jnz,
+  Jc,
+  Jnc,
+  Call,
+  Ret,
+  Loop,
+  Int,
+  Hlt,
+  In,
+  Nop
 };
 constexpr int kOperationCount = static_cast<int>(TOpCode::Nop) + 1;
 
 enum class TOperandKind : uint8_t {
-  Two,     // destination, source
-  One,     // one operand
-  Target,  // a label or a line number
-  None,    // no parameters allowed
-  Number,  // an interrupt number
-  Ignored  // parameters are ignored
+  Two,    // destination, source
+  One,    // one operand
+  Target, // a label or a line number
+  None,   // no parameters allowed
+  Number, // an interrupt number
+  Ignored // parameters are ignored
 };
 
 } // namespace tarvel

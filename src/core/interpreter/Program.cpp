@@ -48,8 +48,10 @@ void TInterpreter::ClearProgram() {
   decoded_.clear();
   decoded_.shrink_to_fit();
   slots_.clear();
-  for (const TInstruction& in : kInstructions) slots_.push_back({CatCommand, std::string(in.Counter)});
-  for (const TInterruptService& s : kInterrupts) slots_.push_back({CatCommand, std::string(s.Counter)});
+  for (const TInstruction& in : kInstructions)
+    slots_.push_back({CatCommand, std::string(in.Counter)});
+  for (const TInterruptService& s : kInterrupts)
+    slots_.push_back({CatCommand, std::string(s.Counter)});
   slotIndex_.assign(slots_.size(), -1);
   slotsGeneration_ = stats_.Generation();
   pendingDelayMs_ = 0;
@@ -110,7 +112,8 @@ Status TInterpreter::GetProgLabels(const std::vector<std::string>& editorLines) 
 
 Status TInterpreter::GetProgLabels(std::string_view text) {
   ClearProgram();
-  TheProgram.Reserve(text.size(), static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  TheProgram.Reserve(text.size(),
+                     static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   size_t l = 0;
   for (size_t start = 0; !text.empty() && start <= text.size(); ++l) {
     size_t nl = text.find('\n', start);
@@ -139,7 +142,8 @@ Status TInterpreter::GetProgLabels(std::string_view text) {
     }
     std::string name(s.substr(0, i));
     if (LabelLineNum(name) >= 0)
-      return "Повторное объявление метки " + numbers::Quoted(name) + " в строке " + std::to_string(l + 1);
+      return "Повторное объявление метки " + numbers::Quoted(name) + " в строке " +
+             std::to_string(l + 1);
     ProgLabels.push_back({name, static_cast<int32_t>(l + 1)});
     labelLines_.emplace(utf8::Upper(name), static_cast<int32_t>(l + 1));
     TheProgram.Append(s.substr(i + 1));

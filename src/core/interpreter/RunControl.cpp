@@ -3,7 +3,6 @@
 #include <cmath>
 #include <limits>
 
-
 namespace tarvel {
 
 int ProgramTimerInterval(int position, int maximum) {
@@ -45,15 +44,13 @@ TRunResult TRunControl::RunLines(uint64_t maxLines) {
   ++linesDepth_;
   TRunResult r = interp_.RunLines(maxLines, &host);
   --linesDepth_;
-  if (record)
-    record_.End(interp_, r.Executed > 0);
+  if (record) record_.End(interp_, r.Executed > 0);
   return r;
 }
 
 bool TRunControl::Recording() const {
   switch (ProgramState) {
-  case psStep:
-    return true;
+  case psStep: return true;
   case psRunning:
     return view_.SpeedPosition() < view_.SpeedMaximum() &&
            ProgramTimerInterval(view_.SpeedPosition(), view_.SpeedMaximum()) >=
@@ -62,8 +59,7 @@ bool TRunControl::Recording() const {
   case psRunningFast:
   case psError:
   case psStopped:
-  case psFinished:
-    break;
+  case psFinished: break;
   }
   return false;
 }
@@ -72,8 +68,7 @@ bool TRunControl::Recording() const {
 // or during a delay) are carried out once those lines have returned, so a run never starts
 // inside another one however often the command comes.
 bool TRunControl::Deferred(TPending action) {
-  if (linesDepth_ == 0)
-    return false;
+  if (linesDepth_ == 0) return false;
   pending_ = action;
   return true;
 }
@@ -85,37 +80,27 @@ void TRunControl::Settle() {
       const TPending action = pending_;
       pending_ = pendNone;
       switch (action) {
-      case pendStart:
-        DoStart();
-        break;
-      case pendStep:
-        DoStep();
-        break;
-      case pendRunTo:
-        DoRunTo();
-        break;
-      case pendNone:
-        break;
+      case pendStart: DoStart(); break;
+      case pendStep: DoStep(); break;
+      case pendRunTo: DoRunTo(); break;
+      case pendNone: break;
       }
       continue;
     }
-    if (ProgramState != psRunningFast)
-      return;
+    if (ProgramState != psRunningFast) return;
     RunFastLoop();
   }
 }
 
 void TRunControl::Start() {
-  if (Deferred(pendStart))
-    return;
+  if (Deferred(pendStart)) return;
   DoStart();
   Settle();
 }
 
 void TRunControl::SyncBreakpoints() {
   std::vector<int32_t> lines = view_.Breakpoints();
-  if (runTo_ >= 0)
-    lines.push_back(runTo_);
+  if (runTo_ >= 0) lines.push_back(runTo_);
   interp_.SetBreakpoints(std::move(lines));
 }
 
@@ -123,8 +108,7 @@ bool TRunControl::PrepareProgram() {
   SyncBreakpoints();
   record_.Clear();
   Status result = interp_.InitProgram(view_.EditorText());
-  if (IsOk(result))
-    return true;
+  if (IsOk(result)) return true;
   view_.ShowError(result);
   return false;
 }
@@ -137,8 +121,7 @@ void TRunControl::DoStart() {
   runTo_ = -1;
   resumable_ = false;
   const bool continuousRun = ProgramState == psRunning || ProgramState == psRunningFast;
-  if (!PrepareProgram())
-    return;
+  if (!PrepareProgram()) return;
   BeginContinuousRun(continuousRun);
 }
 
@@ -152,8 +135,7 @@ void TRunControl::Resume() {
 
 void TRunControl::BeginContinuousRun(bool continuousRun) {
   // A restart during a continuous run must not save the locked states over the real ones.
-  if (!continuousRun)
-    view_.LockForContinuousRun();
+  if (!continuousRun) view_.LockForContinuousRun();
   StopPressed = false;
   view_.ShowMsg("Выполнение...");
   view_.RepaintAll();
@@ -216,44 +198,33 @@ void TRunControl::ExecuteTimedLine() {
   const int32_t executed = interp_.LNum;
   TRunResult r = RunLines(1);
   switch (r.End) {
-  case rlError:
-    Fail(r.Message);
-    return;
+  case rlError: Fail(r.Message); return;
   case rlHalt:
-  case rlEndOfText:
-    Finish();
-    return;
+  case rlEndOfText: Finish(); return;
   case rlStopRequested: // a command given during a delay changed the run
     return;
-  case rlBreakpoint:
-    EnterBreak();
-    return;
-  case rlBudget:
-    break;
+  case rlBreakpoint: EnterBreak(); return;
+  case rlBudget: break;
   }
   highlight_ = executed; // the line just executed
   view_.RepaintEditor();
 }
 
 void TRunControl::TimerTick() {
-  if (linesDepth_ > 0)
-    return; // a tick during a delay: the line in progress comes first
+  if (linesDepth_ > 0) return; // a tick during a delay: the line in progress comes first
   ExecuteTimedLine();
   Settle();
 }
 
 bool TRunControl::FastRun() {
-  if (linesDepth_ == 0)
-    Settle();
+  if (linesDepth_ == 0) Settle();
   return ProgramState == psFinished;
 }
 
 void TRunControl::RunFastLoop() {
   TRunResult r = RunLines(std::numeric_limits<uint64_t>::max());
   switch (r.End) {
-  case rlBreakpoint:
-    EnterBreak();
-    return;
+  case rlBreakpoint: EnterBreak(); return;
   case rlError:
     resumable_ = false;
     view_.ShowError(LineErrorText(r.Message, interp_.LNum));
@@ -263,10 +234,8 @@ void TRunControl::RunFastLoop() {
     view_.ContinuousRunEnded();
     return;
   case rlStopRequested:
-    if (HasPending())
-      return; // abandoned for a new run
-    if (view_.TimerEnabled())
-      return; // the timed run goes on with the next line
+    if (HasPending()) return;                           // abandoned for a new run
+    if (view_.TimerEnabled()) return;                   // the timed run goes on with the next line
     if (ProgramState == psRunningFast && StopPressed) { // the window is closing
       view_.ShowMsg("Остановлено");
       view_.RestoreActionsOnProgramStop();
@@ -277,11 +246,10 @@ void TRunControl::RunFastLoop() {
     }
     if (ProgramState == psRunningFast)
       return; // the host prepared another program: nothing of this run is left
-    break; // a stop command or another change of state: the run ends as finished
+    break;    // a stop command or another change of state: the run ends as finished
   case rlEndOfText:
   case rlHalt:
-  case rlBudget:
-    break;
+  case rlBudget: break;
   }
   Finish();
 }
@@ -314,8 +282,7 @@ void TRunControl::SpeedBarChange() {
   case psError:
   case psStopped:
   case psFinished:
-    if (!atMax)
-      view_.SetTimerInterval(interval);
+    if (!atMax) view_.SetTimerInterval(interval);
     break;
   }
   highlight_ = interp_.LNum;
@@ -323,8 +290,7 @@ void TRunControl::SpeedBarChange() {
 }
 
 void TRunControl::Step() {
-  if (Deferred(pendStep))
-    return;
+  if (Deferred(pendStep)) return;
   DoStep();
   Settle();
 }
@@ -334,8 +300,7 @@ void TRunControl::Step() {
 void TRunControl::EnterBreak() {
   const bool wasContinuous = ProgramState == psRunning || ProgramState == psRunningFast;
   view_.StopTimer();
-  if (wasContinuous)
-    view_.RestoreActionsOnProgramStop();
+  if (wasContinuous) view_.RestoreActionsOnProgramStop();
   ProgramState = psStep;
   resumable_ = true;
   runTo_ = -1;
@@ -352,8 +317,7 @@ void TRunControl::EnterBreak() {
   highlight_ = line;
   view_.RepaintAll();
   view_.RepaintEditor();
-  if (wasContinuous)
-    view_.ContinuousRunEnded();
+  if (wasContinuous) view_.ContinuousRunEnded();
 }
 
 void TRunControl::RunToLine(int32_t line) {
@@ -362,8 +326,7 @@ void TRunControl::RunToLine(int32_t line) {
     SyncBreakpoints(); // the run in progress stops there
     return;
   }
-  if (Deferred(pendRunTo))
-    return;
+  if (Deferred(pendRunTo)) return;
   DoRunTo();
   Settle();
 }
@@ -389,8 +352,7 @@ void TRunControl::DoStep() {
       view_.StopTimer();
       view_.RestoreActionsOnProgramStop();
     }
-    if (!PrepareProgram())
-      return;
+    if (!PrepareProgram()) return;
     StopPressed = false; // a new run: an old stop must not cut its delays short
   }
   ProgramState = psStep;
@@ -404,8 +366,7 @@ void TRunControl::DoStep() {
 }
 
 void TRunControl::StepBack() {
-  if (linesDepth_ > 0)
-    return; // the line in progress (a delay) comes first
+  if (linesDepth_ > 0) return; // the line in progress (a delay) comes first
   if (ProgramState != psStep || interp_.LNum < 0) {
     view_.ShowMsg(StepBackNotSteppingText);
     return;
@@ -432,8 +393,7 @@ void TRunControl::Reset() {
 
 int32_t TRunControl::HighlightedLine() const {
   // An edit forgets the current line (LNum -1), and the highlight with it.
-  if ((ProgramState != psRunning && ProgramState != psStep) || interp_.LNum < 0)
-    return 0;
+  if ((ProgramState != psRunning && ProgramState != psStep) || interp_.LNum < 0) return 0;
   return highlight_ + 1;
 }
 

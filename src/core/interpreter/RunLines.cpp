@@ -101,9 +101,7 @@ TRunResult TInterpreter::Run(uint64_t maxLines, IHost* host) {
       }
       if (fast) {
         switch (d.Code) {
-        case TLineCode::Empty:
-          ++l;
-          continue;
+        case TLineCode::Empty: ++l; continue;
         case TLineCode::MovRN:
           if (d.SrcValue > desc[d.DstReg].Max) break; // the text's message comes from ExecuteAt
           count(d.SrcSlot);
@@ -149,17 +147,20 @@ TRunResult TInterpreter::Run(uint64_t maxLines, IHost* host) {
         case TLineCode::Jnc: {
           if (d.DstSlot >= 0) count(d.DstSlot);
           bool taken = true;
-          if (d.Code == TLineCode::Jz) taken = flags[FlagZIndex];
-          else if (d.Code == TLineCode::Jnz) taken = !flags[FlagZIndex];
-          else if (d.Code == TLineCode::Jc) taken = flags[FlagCIndex];
-          else if (d.Code == TLineCode::Jnc) taken = !flags[FlagCIndex];
+          if (d.Code == TLineCode::Jz)
+            taken = flags[FlagZIndex];
+          else if (d.Code == TLineCode::Jnz)
+            taken = !flags[FlagZIndex];
+          else if (d.Code == TLineCode::Jc)
+            taken = flags[FlagCIndex];
+          else if (d.Code == TLineCode::Jnc)
+            taken = !flags[FlagCIndex];
           l = taken ? d.DstValue - 1 : l + 1;
           count(CommandSlot(d.Op));
           continue;
         }
         case TLineCode::Text:
-        case TLineCode::Decoded:
-          break;
+        case TLineCode::Decoded: break;
         }
       }
       const TLineEnd end = ExecuteAt(l, error);

@@ -45,7 +45,7 @@ private:
     int32_t CursorX = 0, CursorY = 0;
     int32_t LNum = -1, NextLNum = -1, WritingLine = NoWriter;
     size_t PropertyCount = 0;
-    std::vector<std::pair<int32_t, int64_t>> Values; // properties whose value changed
+    std::vector<std::pair<int32_t, int64_t>> Values;       // properties whose value changed
     std::vector<std::pair<int32_t, std::string>> Comments; // and whose comments changed
     size_t SubroutineCount = 0;
     TSubroutine TopSubroutine;

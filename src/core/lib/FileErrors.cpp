@@ -7,27 +7,18 @@ namespace tarvel {
 std::string FileErrorReason(int err) {
   switch (err) {
   case EACCES:
-  case EPERM:
-    return "нет доступа";
-  case ENOENT:
-    return "файл не найден";
-  case ENOTDIR:
-    return "папка не найдена";
-  case EISDIR:
-    return "это папка";
+  case EPERM: return "нет доступа";
+  case ENOENT: return "файл не найден";
+  case ENOTDIR: return "папка не найдена";
+  case EISDIR: return "это папка";
   case ENOSPC:
   case EDQUOT:
-  case EFBIG:
-    return "нет места на диске";
-  case EROFS:
-    return "диск доступен только для чтения";
-  case ENAMETOOLONG:
-    return "слишком длинное имя файла";
+  case EFBIG: return "нет места на диске";
+  case EROFS: return "диск доступен только для чтения";
+  case ENAMETOOLONG: return "слишком длинное имя файла";
   case EMFILE:
-  case ENFILE:
-    return "открыто слишком много файлов";
-  default:
-    return "ошибка ввода-вывода (код " + std::to_string(err) + ")";
+  case ENFILE: return "открыто слишком много файлов";
+  default: return "ошибка ввода-вывода (код " + std::to_string(err) + ")";
   }
 }
 

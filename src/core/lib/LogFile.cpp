@@ -56,8 +56,7 @@ void CivilFromDays(int64_t z, int& year, int& month, int& day) {
 
 TLocalTime Now() {
   using namespace std::chrono;
-  const int64_t ms =
-      duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+  const int64_t ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
   int64_t secs = ms / 1000;
   int msec = static_cast<int>(ms % 1000);
   if (msec < 0) {
@@ -75,9 +74,9 @@ TLocalTime Now() {
   r.Minute = tm.tm_min;
   r.Second = tm.tm_sec;
   r.MSec = msec;
-  const int64_t days = DaysFromCivil(r.Year, static_cast<unsigned>(r.Month),
-                                     static_cast<unsigned>(r.Day)) +
-                       UnixDateDelta;
+  const int64_t days =
+      DaysFromCivil(r.Year, static_cast<unsigned>(r.Month), static_cast<unsigned>(r.Day)) +
+      UnixDateDelta;
   const int64_t msOfDay =
       ((static_cast<int64_t>(r.Hour) * 60 + r.Minute) * 60 + r.Second) * 1000 + r.MSec;
   r.DateTime = static_cast<double>(days) + static_cast<double>(msOfDay) / MSecsPerDay;
@@ -247,8 +246,8 @@ Status TLogger::InitLogFile(const TLogSettings& settings) {
   std::FILE* f = nullptr;
   std::string fileName;
   for (int counter = 1; counter <= kMaxLogNameCounter && !f; ++counter) {
-    fileName = baseNoExt + stamp + (counter > 1 ? "_" + std::to_string(counter) : "") +
-               kLogExtension;
+    fileName =
+        baseNoExt + stamp + (counter > 1 ? "_" + std::to_string(counter) : "") + kLogExtension;
     f = std::fopen(fileName.c_str(), "wbx");
     if (!f && errno != EEXIST) break;
   }
@@ -296,8 +295,8 @@ void TLogger::WriteToLog(int32_t level, const std::string& s, uint32_t threadId)
 
   TLocalTime now = Now();
   char head[64];
-  std::snprintf(head, sizeof head, "%02d.%02d.%04d %02d:%02d:%02d.%03d: %u: ", now.Day,
-                now.Month, now.Year, now.Hour, now.Minute, now.Second, now.MSec, threadId);
+  std::snprintf(head, sizeof head, "%02d.%02d.%04d %02d:%02d:%02d.%03d: %u: ", now.Day, now.Month,
+                now.Year, now.Hour, now.Minute, now.Second, now.MSec, threadId);
   std::string levelText = std::to_string(level);
   if (static_cast<int32_t>(levelText.size()) < MaxLogLevelDigits)
     levelText.insert(0, static_cast<size_t>(MaxLogLevelDigits) - levelText.size(), '0');
@@ -328,8 +327,7 @@ void TLogger::WriteErrorToLog(const std::string& procedureName, const std::strin
 }
 
 void TLogger::WriteFunctionStartToLog(int32_t level, const std::string& functionName,
-                                      const std::string& functionParameters,
-                                      uint32_t threadId) {
+                                      const std::string& functionParameters, uint32_t threadId) {
   if (level > LogLevel) return;
   TFileLockGuard guard(lock_);
   if (threadId == 0) threadId = CurrentThreadId();
@@ -340,8 +338,8 @@ void TLogger::WriteFunctionStartToLog(int32_t level, const std::string& function
   Threads[t].FunctionCallingStack.push_back(TFunctionCall{functionName, Now().DateTime});
 }
 
-Status TLogger::PopFunctionCall(const std::string& functionName, uint32_t threadId,
-                                double end, std::string& runningTime) {
+Status TLogger::PopFunctionCall(const std::string& functionName, uint32_t threadId, double end,
+                                std::string& runningTime) {
   int32_t t = ThreadNum(threadId);
   if (t < 0) t = AddThread(threadId);
   auto& stack = Threads[t].FunctionCallingStack;
@@ -359,8 +357,7 @@ Status TLogger::PopFunctionCall(const std::string& functionName, uint32_t thread
 }
 
 Status TLogger::WriteFunctionEndToLog(int32_t level, const std::string& functionName,
-                                      const std::string& functionParameters,
-                                      uint32_t threadId) {
+                                      const std::string& functionParameters, uint32_t threadId) {
   const double end = Now().DateTime;
   if (level > LogLevel) return kOk;
   TFileLockGuard guard(lock_);

@@ -38,7 +38,6 @@ bool ReadWholeFile(const std::string& fileName, std::string& text) {
   return true;
 }
 
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -138,8 +137,7 @@ std::string TMemIni::ReadString(const std::string& section, const std::string& i
   return result;
 }
 
-int32_t TMemIni::ReadInteger(const std::string& section, const std::string& ident,
-                             int32_t def) {
+int32_t TMemIni::ReadInteger(const std::string& section, const std::string& ident, int32_t def) {
   std::string s = ReadString(section, ident, "");
   int32_t value = 0;
   if (s.empty() || !StrToInt32(s, value)) return def;
@@ -172,7 +170,8 @@ void TMemIni::ReadSectionValues(const std::string& section,
   std::unordered_set<std::string> seen;
   for (const auto& k : s->Keys) {
     if (!seen.insert(utf8::Upper(k.Name)).second) continue;
-    if (logging) logger_->WriteFunctionStartToLog(5, fn, fileName_ + ": " + section + ": " + k.Name);
+    if (logging)
+      logger_->WriteFunctionStartToLog(5, fn, fileName_ + ": " + section + ": " + k.Name);
     list.emplace_back(k.Name, k.Value);
     if (logging) logger_->WriteFunctionEndToLog(5, fn, "");
   }
@@ -196,8 +195,7 @@ void TMemIni::WriteString(const std::string& section, const std::string& ident,
   if (logging) logger_->WriteFunctionEndToLog(5, fn, "");
 }
 
-void TMemIni::WriteInteger(const std::string& section, const std::string& ident,
-                           int32_t value) {
+void TMemIni::WriteInteger(const std::string& section, const std::string& ident, int32_t value) {
   WriteString(section, ident, std::to_string(value));
 }
 
@@ -253,8 +251,7 @@ std::string TIniFiles::GetIniFilePath() const {
   size_t slash = executablePath_.find_last_of('/');
   size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
   size_t dot = executablePath_.find_last_of('.');
-  if (dot != std::string::npos && dot >= nameStart)
-    return executablePath_.substr(0, dot) + ".ini";
+  if (dot != std::string::npos && dot >= nameStart) return executablePath_.substr(0, dot) + ".ini";
   return executablePath_ + ".ini";
 }
 

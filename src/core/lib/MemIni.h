@@ -18,8 +18,8 @@ public:
   // Parses FileName (a missing file is an empty document). Throws std::runtime_error with the
   // message text when the name is already open ("Ini-file <name> already opened") or the file
   // exists but cannot be read. OpenedIniFiles is the process-wide list of opened names.
-  TMemIni(const std::string& fileName, std::vector<std::string>& openedIniFiles,
-          TLogger* logger, TFileLock& lock);
+  TMemIni(const std::string& fileName, std::vector<std::string>& openedIniFiles, TLogger* logger,
+          TFileLock& lock);
   ~TMemIni();
   TMemIni(const TMemIni&) = delete;
   TMemIni& operator=(const TMemIni&) = delete;
@@ -33,8 +33,7 @@ public:
   // ReadString of each key gives them (and logs them), in time linear in the section's size.
   void ReadSectionValues(const std::string& section,
                          std::vector<std::pair<std::string, std::string>>& list);
-  void WriteString(const std::string& section, const std::string& ident,
-                   const std::string& value);
+  void WriteString(const std::string& section, const std::string& ident, const std::string& value);
   void WriteInteger(const std::string& section, const std::string& ident, int32_t value);
   void WriteBool(const std::string& section, const std::string& ident, bool value);
   void UpdateFile();

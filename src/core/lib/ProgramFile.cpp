@@ -40,10 +40,14 @@ bool ValidUtf8(std::string_view s) {
     }
     size_t len = 0;
     char32_t cp = 0, min = 0;
-    if ((c & 0xE0) == 0xC0) len = 2, cp = c & 0x1F, min = 0x80;
-    else if ((c & 0xF0) == 0xE0) len = 3, cp = c & 0x0F, min = 0x800;
-    else if ((c & 0xF8) == 0xF0) len = 4, cp = c & 0x07, min = 0x10000;
-    else return false;
+    if ((c & 0xE0) == 0xC0)
+      len = 2, cp = c & 0x1F, min = 0x80;
+    else if ((c & 0xF0) == 0xE0)
+      len = 3, cp = c & 0x0F, min = 0x800;
+    else if ((c & 0xF8) == 0xF0)
+      len = 4, cp = c & 0x07, min = 0x10000;
+    else
+      return false;
     if (i + len > n) return false;
     for (size_t k = 1; k < len; ++k) {
       const unsigned char cc = static_cast<unsigned char>(s[i + k]);
@@ -60,7 +64,8 @@ std::string FromUtf16(std::string_view bytes, bool bigEndian) {
   std::string out;
   out.reserve(bytes.size() * 3 / 2);
   auto unit = [&](size_t i) -> char32_t {
-    const unsigned char a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+    const unsigned char a = static_cast<unsigned char>(bytes[i]),
+                        b = static_cast<unsigned char>(bytes[i + 1]);
     return bigEndian ? (a << 8 | b) : (b << 8 | a);
   };
   size_t i = 0;
@@ -85,8 +90,10 @@ std::string FromCp1251(std::string_view bytes) {
   out.reserve(bytes.size() * 2);
   for (char ch : bytes) {
     const unsigned char c = static_cast<unsigned char>(ch);
-    if (c < 0x80) out += ch;
-    else out += utf8::Encode(kCp1251[c - 0x80]);
+    if (c < 0x80)
+      out += ch;
+    else
+      out += utf8::Encode(kCp1251[c - 0x80]);
   }
   return out;
 }
@@ -103,12 +110,18 @@ Status DecodeProgramText(std::string_view bytes, const std::string& name, std::s
   if (bytes.size() > MaxProgramFileBytes) return TooLarge(name);
   std::string decoded;
   auto starts = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
-  if (starts("\xEF\xBB\xBF")) decoded = bytes.substr(3);
-  else if (starts("\xFF\xFE")) decoded = FromUtf16(bytes.substr(2), false);
-  else if (starts("\xFE\xFF")) decoded = FromUtf16(bytes.substr(2), true);
-  else if (bytes.find('\0') != std::string_view::npos) decoded = std::string(1, '\0');
-  else if (ValidUtf8(bytes)) decoded = bytes;
-  else decoded = FromCp1251(bytes);
+  if (starts("\xEF\xBB\xBF"))
+    decoded = bytes.substr(3);
+  else if (starts("\xFF\xFE"))
+    decoded = FromUtf16(bytes.substr(2), false);
+  else if (starts("\xFE\xFF"))
+    decoded = FromUtf16(bytes.substr(2), true);
+  else if (bytes.find('\0') != std::string_view::npos)
+    decoded = std::string(1, '\0');
+  else if (ValidUtf8(bytes))
+    decoded = bytes;
+  else
+    decoded = FromCp1251(bytes);
   if (decoded.find('\0') != std::string::npos)
     return "Файл " + name + " не похож на текст программы: в нем есть нулевые байты";
 
@@ -136,7 +149,8 @@ Status ReadProgramFile(const std::string& path, std::string& text) {
   const fs::file_status st = fs::status(path, ec);
   if (!fs::exists(st)) return FileErrorText(what, path, ENOENT);
   if (fs::is_directory(st)) return FileErrorText(what, path, EISDIR);
-  if (fs::is_regular_file(st) && fs::file_size(path, ec) > MaxProgramFileBytes) return TooLarge(path);
+  if (fs::is_regular_file(st) && fs::file_size(path, ec) > MaxProgramFileBytes)
+    return TooLarge(path);
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!f) return FileErrorText(what, path, errno);
   // Read at most one byte more than allowed: a device or a pipe has no size to look at first.

@@ -98,8 +98,10 @@ std::string Upper(std::string_view s) {
     }
     char32_t cp;
     int n = DecodeAt(s, i, cp);
-    if (cp == 0xFFFD && n == 1) out += s[i]; // keep invalid bytes as they are
-    else out += Encode(UpperChar(cp));
+    if (cp == 0xFFFD && n == 1)
+      out += s[i]; // keep invalid bytes as they are
+    else
+      out += Encode(UpperChar(cp));
     i += n;
   }
   return out;
@@ -112,10 +114,8 @@ bool IsLetter(char32_t cp) {
   case UTF8PROC_CATEGORY_LL:
   case UTF8PROC_CATEGORY_LT:
   case UTF8PROC_CATEGORY_LM:
-  case UTF8PROC_CATEGORY_LO:
-    return true;
-  default:
-    return false;
+  case UTF8PROC_CATEGORY_LO: return true;
+  default: return false;
   }
 }
 

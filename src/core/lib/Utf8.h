@@ -26,7 +26,8 @@ char32_t UpperChar(char32_t cp);
 bool IsLetter(char32_t cp);
 bool IsDigit(char32_t cp); // Unicode decimal digit (Nd)
 
-// Removes leading and trailing blanks and control characters (code <= 32), as the classic Trim does.
+// Removes leading and trailing blanks and control characters (code <= 32), as the classic Trim
+// does.
 std::string Trim(std::string_view s);
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);

@@ -16,9 +16,7 @@ namespace {
 const std::string kOutOfMemory = "Выход за пределы памяти";
 
 // (Bits - 1) div 8 + 1, truncating; in 64 bits so that the lowest width does not overflow.
-int32_t RegisterBytes(int32_t bits) {
-  return static_cast<int32_t>((int64_t{bits} - 1) / 8 + 1);
-}
+int32_t RegisterBytes(int32_t bits) { return static_cast<int32_t>((int64_t{bits} - 1) / 8 + 1); }
 
 TRegisterDescription MakeRegister(const std::string& name, int32_t bits, const std::string& descr) {
   TRegisterDescription r;
@@ -38,8 +36,8 @@ bool InBounds(int64_t addr, int64_t n, uint32_t size) {
 
 TMachine::TMachine() {
   RegisterDescriptions = {
-      MakeRegister("A", 8, "Аккумулятор"), MakeRegister("B", 8, ""),
-      MakeRegister("C", 8, "Счетчик"),     MakeRegister("D", 16, "Указатель данных"),
+      MakeRegister("A", 8, "Аккумулятор"),       MakeRegister("B", 8, ""),
+      MakeRegister("C", 8, "Счетчик"),           MakeRegister("D", 16, "Указатель данных"),
       MakeRegister("SP", 16, "Указатель стека"),
   };
   Registers.assign(RegisterDescriptions.size(), 0);
@@ -89,8 +87,8 @@ Status TMachine::AddRegisterFromString(const std::string& regName, const std::st
   return IsOk(s) ? AddRegister(regName, width, descr) : s;
 }
 
-Status TMachine::AddRegistersFromStrings(
-    const std::vector<std::pair<std::string, std::string>>& entries) {
+Status
+TMachine::AddRegistersFromStrings(const std::vector<std::pair<std::string, std::string>>& entries) {
   // A settings file may list very many registers: find each name in a map, not by a scan.
   std::unordered_map<std::string, size_t> index;
   for (size_t i = 0; i < RegisterDescriptions.size(); ++i)
@@ -189,7 +187,8 @@ Status TMachine::WriteToMemory(int64_t memAddress, int64_t value, int32_t bytesN
 Status TMachine::ReadFromMemory(int64_t memAddress, int64_t& value, int32_t bytesNum) const {
   if (!InBounds(memAddress, bytesNum, MemorySize)) return kOutOfMemory;
   uint64_t v = 0;
-  for (int32_t i = bytesNum - 1; i >= 0; --i) v = (v << 8) | TheMemory[static_cast<size_t>(memAddress + i)];
+  for (int32_t i = bytesNum - 1; i >= 0; --i)
+    v = (v << 8) | TheMemory[static_cast<size_t>(memAddress + i)];
   value = static_cast<int64_t>(v);
   return kOk;
 }

@@ -39,8 +39,8 @@ Status ReadRegisters(TMemIni& ini, TMachine& machine) {
     while ((int64_t{1} << needed) - 1 < static_cast<int64_t>(machine.MemorySize)) ++needed;
     return "Регистр " + spRegister.Name + " (" + std::to_string(spRegister.Bits) +
            " бит) не может быть указателем стека при размере памяти " +
-           std::to_string(machine.MemorySize) + " байт: нужно не меньше " +
-           std::to_string(needed) + " бит";
+           std::to_string(machine.MemorySize) + " байт: нужно не меньше " + std::to_string(needed) +
+           " бит";
   }
   machine.StackPointerRegisterIndex = spIndex;
   std::string counter = ini.ReadString("RegistersRoles", "Counter", "C");

@@ -38,8 +38,7 @@ uint8_t* PutVarint(uint8_t* w, size_t v) {
 
 size_t VarintBytes(size_t v) {
   size_t n = 1;
-  for (; v >= 0x80; v >>= 7)
-    ++n;
+  for (; v >= 0x80; v >>= 7) ++n;
   return n;
 }
 
@@ -118,16 +117,14 @@ size_t TVideoHistory::EncodeDelta(const uint8_t* frame) {
     for (uint64_t diff = Word(frame + i) ^ Word(old + i); diff != 0;) {
       const unsigned byte = std::endian::native == std::endian::little ? std::countr_zero(diff) / 8
                                                                        : std::countl_zero(diff) / 8;
-      if (!put(i + byte))
-        return 0;
+      if (!put(i + byte)) return 0;
       const unsigned shift = std::endian::native == std::endian::little ? byte * 8 : 56 - byte * 8;
       diff &= ~(uint64_t{0xFF} << shift);
     }
     i += 8;
   }
   for (; i < frameSize_; ++i)
-    if (frame[i] != old[i] && !put(i))
-      return 0;
+    if (frame[i] != old[i] && !put(i)) return 0;
   const size_t header = changed << 1;
   scratchStart_ = kMaxVarintBytes - VarintBytes(header);
   PutVarint(scratch_.data() + scratchStart_, header);
@@ -141,12 +138,13 @@ bool TVideoHistory::KeyDue(size_t deltaBytes) const {
 }
 
 size_t TVideoHistory::ProjectedBytes(size_t recordBytes, bool key, size_t lastBytes) const {
-  const size_t chunks = std::max(chunks_.size(), (writePos_ + recordBytes + kChunkBytes - 1) >> kChunkBits);
+  const size_t chunks =
+      std::max(chunks_.size(), (writePos_ + recordBytes + kChunkBytes - 1) >> kChunkBits);
   size_t chunkSlots = chunks_.capacity();
-  while (chunkSlots < chunks)
-    chunkSlots = GrownCapacity(chunkSlots, chunkSlots);
+  while (chunkSlots < chunks) chunkSlots = GrownCapacity(chunkSlots, chunkSlots);
   const size_t keySlots = key ? GrownCapacity(keys_.size(), keys_.capacity()) : keys_.capacity();
-  return chunks * kChunkBytes + chunkSlots * sizeof(chunks_[0]) + keySlots * sizeof(TKey) + lastBytes;
+  return chunks * kChunkBytes + chunkSlots * sizeof(chunks_[0]) + keySlots * sizeof(TKey) +
+         lastBytes;
 }
 
 // Allocates everything the next record needs, so that writing it cannot fail half-way.
@@ -178,16 +176,13 @@ void TVideoHistory::Write(const uint8_t* data, size_t n) {
 }
 
 Status TVideoHistory::Add(const uint8_t* frame, size_t frameSize) {
-  if (full_)
-    return kFullMessage;
-  if (count_ > 0 && frameSize != frameSize_)
-    return kSizeMessage;
+  if (full_) return kFullMessage;
+  if (count_ > 0 && frameSize != frameSize_) return kSizeMessage;
   try {
     size_t deltaBytes = 0;
     if (count_ > 0) {
       deltaBytes = EncodeDelta(frame);
-      if (deltaBytes > 0 && KeyDue(deltaBytes))
-        deltaBytes = 0;
+      if (deltaBytes > 0 && KeyDue(deltaBytes)) deltaBytes = 0;
     }
     const bool key = deltaBytes == 0;
     const size_t recordBytes = key ? 1 + frameSize : deltaBytes;
@@ -214,8 +209,7 @@ Status TVideoHistory::Add(const uint8_t* frame, size_t frameSize) {
       sinceKeyBytes_ += deltaBytes;
       ++sinceKeyFrames_;
     }
-    if (frameSize > 0)
-      std::memcpy(last_.data(), frame, frameSize);
+    if (frameSize > 0) std::memcpy(last_.data(), frame, frameSize);
     ++count_;
     return kOk;
   } catch (const std::bad_alloc& e) {
@@ -235,8 +229,7 @@ size_t TVideoHistory::Decode(size_t pos, uint8_t* frame) const {
     for (unsigned shift = 0;; shift += 7) {
       const uint8_t b = byte();
       v |= size_t{b & 0x7Fu} << shift;
-      if (b < 0x80)
-        return v;
+      if (b < 0x80) return v;
     }
   };
   const size_t header = varint();
@@ -264,8 +257,7 @@ void TVideoHistory::FrameInto(size_t index, std::vector<uint8_t>& out) const {
     return;
   }
   out.resize(frameSize_);
-  if (frameSize_ == 0)
-    return;
+  if (frameSize_ == 0) return;
   if (index + 1 == count_) {
     std::memcpy(out.data(), last_.data(), frameSize_);
     return;
@@ -278,8 +270,7 @@ void TVideoHistory::FrameInto(size_t index, std::vector<uint8_t>& out) const {
     curNext_ = Decode(key->pos, cur_.data());
     curIndex_ = key->frame;
   }
-  for (; curIndex_ < index; ++curIndex_)
-    curNext_ = Decode(curNext_, cur_.data());
+  for (; curIndex_ < index; ++curIndex_) curNext_ = Decode(curNext_, cur_.data());
   std::memcpy(out.data(), cur_.data(), frameSize_);
 }
 

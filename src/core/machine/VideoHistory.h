@@ -16,7 +16,7 @@ namespace tarvel {
 class TVideoHistory {
 public:
   static constexpr size_t kDefaultCapBytes = size_t{256} << 20; // 256 MiB
-  static const std::string kFullMessage;                         // the status past the cap
+  static const std::string kFullMessage;                        // the status past the cap
 
   explicit TVideoHistory(size_t capBytes = kDefaultCapBytes);
 
@@ -60,7 +60,7 @@ private:
   size_t cap_;
   size_t frameSize_ = 0;
   size_t count_ = 0;
-  std::vector<uint8_t> last_; // the newest frame in full
+  std::vector<uint8_t> last_;                // the newest frame in full
   std::vector<std::vector<uint8_t>> chunks_; // each with kChunkBytes reserved
   size_t writePos_ = 0;
   std::vector<TKey> keys_;

@@ -16,7 +16,7 @@ constexpr int32_t CatSubroutineCall = 4;
 
 // Indexed 1 ... 4; entry 0 is unused.
 inline const std::array<std::string, 5> CatNames = {"", "команда", "число", "метка",
-                                                     "вызов подпрограммы"};
+                                                    "вызов подпрограммы"};
 
 struct TProperty {
   int32_t Category = 0;

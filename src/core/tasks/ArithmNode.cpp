@@ -26,7 +26,8 @@ std::string TArithmNode::AsString() const {
   std::string right = Operand2 ? Operand2->AsString() : "";
   if (Operand2 && KnownOperation(Operand2->Operation) && priority(*Operand2) >= op.Priority) {
     // a+(b+c) and a*(b*c) keep their value without brackets; a-(b-c), a/(b*c) do not.
-    bool associative = Operand2->Operation == Operation && (Operation == OpAdd || Operation == OpMul);
+    bool associative =
+        Operand2->Operation == Operation && (Operation == OpAdd || Operation == OpMul);
     if (!associative) right = "(" + right + ")";
   }
   return left + op.Name + right;
@@ -65,15 +66,9 @@ Status TArithmNode::Calculate() {
     if (l < r) return "Числитель меньше знаменателя";
     Value = l / r;
     return kOk;
-  case OpOr:
-    Value = (l | r) & 255;
-    return kOk;
-  case OpAnd:
-    Value = (l & r) & 255;
-    return kOk;
-  case OpNot:
-    Value = (~l) & 255;
-    return kOk;
+  case OpOr: Value = (l | r) & 255; return kOk;
+  case OpAnd: Value = (l & r) & 255; return kOk;
+  case OpNot: Value = (~l) & 255; return kOk;
   }
   return kOk;
 }

@@ -103,11 +103,11 @@ TTaskView TAssignments::View() const {
     v.Lines[1] = ArithmExpression ? ArithmExpression->AsString() : "";
     v.Lines[2] = "Можно использовать регистры " + machine_.RegistersNames(8) + ".";
     const auto reg = static_cast<size_t>(TaskResultReg);
-    v.Lines[3] = "Результат поместите в регистр " +
-                 (reg < machine_.RegisterDescriptions.size()
-                      ? machine_.RegisterDescriptions[reg].Name
-                      : std::string()) +
-                 ".";
+    v.Lines[3] =
+        "Результат поместите в регистр " +
+        (reg < machine_.RegisterDescriptions.size() ? machine_.RegisterDescriptions[reg].Name
+                                                    : std::string()) +
+        ".";
     if (TaskSubroutinesCount >= 1)
       v.Lines[4] = "Использовать подпрограмм: " + std::to_string(TaskSubroutinesCount);
   } else if (kind == Game1ID) {
@@ -138,9 +138,7 @@ TTaskView TAssignments::View() const {
   return v;
 }
 
-void TAssignments::SetSmileToRaster() {
-  TaskCharRasters.assign(1, SmileRaster);
-}
+void TAssignments::SetSmileToRaster() { TaskCharRasters.assign(1, SmileRaster); }
 
 void TAssignments::BuildEffectFase(int32_t fase) {
   if (TaskCharRasters.empty() || fase < 0 || fase > 7) return;

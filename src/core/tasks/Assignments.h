@@ -33,7 +33,8 @@ constexpr int32_t EffectSet87654321 = 6;
 constexpr int32_t EffectSet12344321 = 7;
 constexpr int32_t EffectSet43211234 = 8;
 constexpr int32_t LastEffectNum = 8;
-inline constexpr std::array<int32_t, LastEffectNum + 1> EffectFasesNum = {2, 8, 8, 4, 4, 8, 8, 4, 4};
+inline constexpr std::array<int32_t, LastEffectNum + 1> EffectFasesNum = {2, 8, 8, 4, 4,
+                                                                          8, 8, 4, 4};
 inline constexpr std::array<std::array<uint8_t, 8>, LastEffectNum + 1> EffectMasks = {{
     {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
     {0x7F, 0x3F, 0x1F, 0x0F, 0x07, 0x03, 0x01, 0x00},
@@ -67,10 +68,10 @@ struct TTaskView {
   std::array<std::string, 5> Lines; // an empty text is an empty line
   bool EffectButton = false;
   bool LetterGrid = false;
-  bool HideMemo = false;            // kinds 17 and 18 hide the game program
-  int32_t Width = 400;              // before it is fitted to the screen
+  bool HideMemo = false; // kinds 17 and 18 hide the game program
+  int32_t Width = 400;   // before it is fitted to the screen
   TTaskOpening Opening = toUnknown;
-  bool KnownKind = true;            // false: "FormShow: Неизвестный тип задания " + Kind
+  bool KnownKind = true; // false: "FormShow: Неизвестный тип задания " + Kind
 };
 
 // The task window as the generators see it.

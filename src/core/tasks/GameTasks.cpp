@@ -15,7 +15,8 @@ Status TAssignments::NextGame1Task() {
   if (fileName.empty()) return "Не задан файл программы игры (Game1Program в разделе Tasks)";
   std::ifstream in(fileName);
   if (!in)
-    return "Не удается прочитать программу игры из файла " + fileName + " - " + std::strerror(errno);
+    return "Не удается прочитать программу игры из файла " + fileName + " - " +
+           std::strerror(errno);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -71,7 +72,8 @@ Status TAssignments::NextGame3Task() {
 Status TAssignments::NextEffectTask() {
   machine_.SaveVideoHistory = true;
   if (catalogue_.TestMode) {
-    EffectNum = catalogue_.TaskInBlockNumber == 1 ? EffectSet12344321 : RandomInt(LastEffectNum + 1);
+    EffectNum =
+        catalogue_.TaskInBlockNumber == 1 ? EffectSet12344321 : RandomInt(LastEffectNum + 1);
   } else {
     if (!catalogue_.Tasks[EffectID].Data.empty()) return "Не реализовано";
     EffectNum = RandomInt(LastEffectNum + 1);

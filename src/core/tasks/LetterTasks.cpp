@@ -102,7 +102,8 @@ Status TAssignments::NextWordTask(int32_t kind) {
              "\" - в словаре нет слова, отличного от предыдущего";
     std::string word;
     do {
-      word = task.Strings[static_cast<size_t>(RandomInt(static_cast<int32_t>(task.Strings.size())))];
+      word =
+          task.Strings[static_cast<size_t>(RandomInt(static_cast<int32_t>(task.Strings.size())))];
     } while (word.empty() || word == TaskChars);
     TaskChars = word;
   } else {
@@ -119,12 +120,12 @@ Status TAssignments::NextWordTask(int32_t kind) {
     Log("Задано слово " + TaskChars);
   } else {
     const auto letters = static_cast<int32_t>(utf8::Length(TaskChars));
-    TaskX = catalogue_.WordTaskXMin +
-            RandomInt(catalogue_.WordTaskXMax - catalogue_.WordTaskXMin + 1);
+    TaskX =
+        catalogue_.WordTaskXMin + RandomInt(catalogue_.WordTaskXMax - catalogue_.WordTaskXMin + 1);
     if (TaskX + letters > machine_.MonitorWidthBytes)
       TaskX = std::max(0, machine_.MonitorWidthBytes - letters);
-    TaskY = catalogue_.WordTaskYMin +
-            RandomInt(catalogue_.WordTaskYMax - catalogue_.WordTaskYMin + 1);
+    TaskY =
+        catalogue_.WordTaskYMin + RandomInt(catalogue_.WordTaskYMax - catalogue_.WordTaskYMin + 1);
     Log("Задано слово " + TaskChars + " в координатах: x=" + std::to_string(TaskX) +
         ", y=" + std::to_string(TaskY));
   }

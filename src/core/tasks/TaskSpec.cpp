@@ -43,9 +43,7 @@ private:
     case '/': return OpDiv;
     case 'V':
     case 'v': return OpOr;
-    case '&':
-      length = 2;
-      return pos_ + 1 < cps_.size() && cps_[pos_ + 1] == '&' ? OpAnd : 0;
+    case '&': length = 2; return pos_ + 1 < cps_.size() && cps_[pos_ + 1] == '&' ? OpAnd : 0;
     default: return 0;
     }
   }
@@ -123,7 +121,8 @@ std::vector<std::string> Split(const std::string& s, char sep) {
   size_t start = 0;
   for (;;) {
     const size_t at = s.find(sep, start);
-    parts.push_back(utf8::Trim(s.substr(start, at == std::string::npos ? std::string::npos : at - start)));
+    parts.push_back(
+        utf8::Trim(s.substr(start, at == std::string::npos ? std::string::npos : at - start)));
     if (at == std::string::npos) return parts;
     start = at + 1;
   }
@@ -136,7 +135,8 @@ Status Letters(const std::string& text, size_t count, std::string& out) {
   if (n == 0 || (count != 0 && n != count))
     return count == 1 ? "Нужна одна буква" : "Нужно " + std::to_string(count) + " буквы";
   for (char32_t cp : utf8::Decode(out))
-    if (utf8::CharPos(Alphabet, cp) == 0) return "Буква " + utf8::Encode(cp) + " не найдена в алфавите.";
+    if (utf8::CharPos(Alphabet, cp) == 0)
+      return "Буква " + utf8::Encode(cp) + " не найдена в алфавите.";
   return kOk;
 }
 
@@ -172,7 +172,7 @@ int32_t ExpressionKind(const TArithmNode& tree) {
     return true;
   };
   if (ops.size() == 2)
-    return only(OpAdd, OpMul) ? Operations2NoSubDivID
+    return only(OpAdd, OpMul)   ? Operations2NoSubDivID
            : only(OpSub, OpDiv) ? Operations2SubDivID
                                 : Operations2ID;
   if (ops.empty()) return AddID; // a lone number: judged like any expression
@@ -269,7 +269,8 @@ std::string TaskSpecOf(const TAssignments& a, const TMachine& machine) {
   const int32_t kind = a.Kind();
   const std::string coords = "," + std::to_string(a.TaskX) + "," + std::to_string(a.TaskY);
   if (kind == LetterInAnyCoordsID) return "letter:" + utf8::Substr(a.TaskChars, 0, 1);
-  if (kind == LetterAtSpecifiedCoordsID) return "letter-at:" + utf8::Substr(a.TaskChars, 0, 1) + coords;
+  if (kind == LetterAtSpecifiedCoordsID)
+    return "letter-at:" + utf8::Substr(a.TaskChars, 0, 1) + coords;
   if (kind == WordInAnyCoordsID) return "word:" + a.TaskChars;
   if (kind == WordAtSpecifiedCoordsID) return "word-at:" + a.TaskChars + coords;
   if (kind == Game1ID) return "game1";
@@ -279,8 +280,9 @@ std::string TaskSpecOf(const TAssignments& a, const TMachine& machine) {
   if (kind == EffectID) return "effect:" + std::to_string(a.EffectNum);
   if (!a.ArithmExpression) return "";
   const auto reg = static_cast<size_t>(a.TaskResultReg);
-  std::string spec = "expr:" + a.ArithmExpression->AsString() + "->" +
-                     (reg < machine.RegisterDescriptions.size() ? machine.RegisterDescriptions[reg].Name : "");
+  std::string spec =
+      "expr:" + a.ArithmExpression->AsString() + "->" +
+      (reg < machine.RegisterDescriptions.size() ? machine.RegisterDescriptions[reg].Name : "");
   if (a.TaskSubroutinesCount > 0) spec += ";subs=" + std::to_string(a.TaskSubroutinesCount);
   return spec;
 }
