@@ -3,6 +3,7 @@
 // out) and "tarvel.ini" (when given); dialogs answered from a script, the address lookup faked.
 #include <QDir>
 #include <QFile>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "Dialogs.h"
 #include "ScriptedDialogs.h"
 #include "MainForm.h"
+#include "ProgramEditor.h"
 
 namespace tarvel {
 
@@ -35,6 +37,12 @@ struct TWorkbenchFolder {
     ctx->LookupClientIP = [lookup] { return lookup; };
     ctx->CreateWindows();
     form = ctx->MainForm.get();
+  }
+
+  // The program in the editor and the speed bar's position.
+  void SetProgram(const QString& text, int speed) {
+    form->ProgramEditor().setText(text);
+    form->SpeedBar().setValue(speed);
   }
 
   // Shows the window and waits for the start-up sequence to end.

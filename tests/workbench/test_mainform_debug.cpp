@@ -21,10 +21,6 @@ struct TWorkbench : TWorkbenchFolder {
     form->FirstTaskTimer().stop();
   }
   ~TWorkbench() { form->ProgramTimer().stop(); }
-  void SetProgram(const QString& text, int speed) {
-    form->ProgramEditor().setText(text);
-    form->SpeedBar().setValue(speed);
-  }
   TMachine& Machine() { return ctx->Machine; }
 };
 

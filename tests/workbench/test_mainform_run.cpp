@@ -56,10 +56,6 @@ struct TWorkbench : TWorkbenchFolder {
   }
   ~TWorkbench() { form->ProgramTimer().stop(); }
 
-  void SetProgram(const QString& text, int speed) {
-    form->ProgramEditor().setText(text);
-    form->SpeedBar().setValue(speed);
-  }
   int64_t Reg(int index) const { return ctx->Machine.Registers[size_t(index)]; }
   int32_t LNum() const { return ctx->Interpreter.LNum; }
 
