@@ -233,31 +233,13 @@ void TInterpreter::Decode(std::string_view text, TDecodedLine& line) {
     line.DstSlot = label ? Slot(CatLabel, upper) : -1;
     if (in->Operation == TOpCode::Call) line.SrcSlot = Slot(CatSubroutineCall, upper);
     line.Code = TLineCode::Decoded;
-    switch (in->Operation) {
-    case TOpCode::Jp: line.Code = TLineCode::Jp; break;
-    case TOpCode::Jz: line.Code = TLineCode::Jz; break;
-    case TOpCode::Jnz: line.Code = TLineCode::Jnz; break;
-    case TOpCode::Jc: line.Code = TLineCode::Jc; break;
-    case TOpCode::Jnc: line.Code = TLineCode::Jnc; break;
-    case TOpCode::Mov:
-    case TOpCode::Add:
-    case TOpCode::Sub:
-    case TOpCode::Cmp:
-    case TOpCode::Mul:
-    case TOpCode::Div:
-    case TOpCode::Mod:
-    case TOpCode::Not:
-    case TOpCode::And:
-    case TOpCode::Or:
-    case TOpCode::Push:
-    case TOpCode::Pop:
-    case TOpCode::Call:
-    case TOpCode::Ret:
-    case TOpCode::Loop:
-    case TOpCode::Int:
-    case TOpCode::Hlt:
-    case TOpCode::In:
-    case TOpCode::Nop: break;
+    switch (in->Jump) {
+    case TJump::Always: line.Code = TLineCode::Jp; break;
+    case TJump::IfZ: line.Code = TLineCode::Jz; break;
+    case TJump::IfNotZ: line.Code = TLineCode::Jnz; break;
+    case TJump::IfC: line.Code = TLineCode::Jc; break;
+    case TJump::IfNotC: line.Code = TLineCode::Jnc; break;
+    case TJump::None: break; // CALL and LOOP keep the general decoded form
     }
     return;
   }

@@ -61,31 +61,13 @@ Status TInterpreter::ResolveTarget(const std::string& params, int64_t& target) {
 bool TInterpreter::ExecJump(TOpCode op, std::string_view params, int64_t target) {
   const auto& f = machine_.Flags;
   bool taken = true;
-  switch (op) {
-  case TOpCode::Jz: taken = f[FlagZIndex]; break;
-  case TOpCode::Jnz: taken = !f[FlagZIndex]; break;
-  case TOpCode::Jc: taken = f[FlagCIndex]; break;
-  case TOpCode::Jnc: taken = !f[FlagCIndex]; break;
-  case TOpCode::Jp: break;
-  case TOpCode::Mov:
-  case TOpCode::Add:
-  case TOpCode::Sub:
-  case TOpCode::Cmp:
-  case TOpCode::Mul:
-  case TOpCode::Div:
-  case TOpCode::Mod:
-  case TOpCode::Not:
-  case TOpCode::And:
-  case TOpCode::Or:
-  case TOpCode::Push:
-  case TOpCode::Pop:
-  case TOpCode::Call:
-  case TOpCode::Ret:
-  case TOpCode::Loop:
-  case TOpCode::Int:
-  case TOpCode::Hlt:
-  case TOpCode::In:
-  case TOpCode::Nop: return Fail("Неизвестная команда " + std::string(InstructionOf(op).Word));
+  switch (InstructionOf(op).Jump) {
+  case TJump::Always: break;
+  case TJump::IfZ: taken = f[FlagZIndex]; break;
+  case TJump::IfNotZ: taken = !f[FlagZIndex]; break;
+  case TJump::IfC: taken = f[FlagCIndex]; break;
+  case TJump::IfNotC: taken = !f[FlagCIndex]; break;
+  case TJump::None: return Fail("Неизвестная команда " + std::string(InstructionOf(op).Word));
   }
   if (taken) {
     if (op != TOpCode::Jp) Trace(op, params);

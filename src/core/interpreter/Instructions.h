@@ -15,6 +15,7 @@ struct TInstruction {
   std::string_view Word; // as matched, upper case
   TOperandKind Operands;
   TOpCode Operation;
+  TJump Jump;               // the condition of a jump
   std::string_view Counter; // statistics counter (category "команда"); empty: not counted here
   std::string_view Trace;   // first word of the level-10 trace line; empty: no trace
   std::string_view TraceSp; // text before the stack pointer's value in the trace line
@@ -25,31 +26,37 @@ inline constexpr std::string_view kSpTrace = " when Stack pointer=";
 
 // In the order the command words are matched; the row of an operation is at its own index.
 inline constexpr std::array<TInstruction, kOperationCount> kInstructions = {{
-    {"MOV", TOperandKind::Two, TOpCode::Mov, "MOV", "", "", &TInterpreter::DoMov},
-    {"ADD", TOperandKind::Two, TOpCode::Add, "ADD", "", "", &TInterpreter::DoAdd},
-    {"SUB", TOperandKind::Two, TOpCode::Sub, "SUB", "", "", &TInterpreter::DoSub},
-    {"CMP", TOperandKind::Two, TOpCode::Cmp, "CMP", "", "", &TInterpreter::DoCmp},
-    {"MUL", TOperandKind::Two, TOpCode::Mul, "MUL", "", "", &TInterpreter::DoMul},
-    {"DIV", TOperandKind::Two, TOpCode::Div, "DIV", "", "", &TInterpreter::DoDiv},
-    {"MOD", TOperandKind::Two, TOpCode::Mod, "MOD", "", "", &TInterpreter::DoMod},
-    {"NOT", TOperandKind::One, TOpCode::Not, "NOT", "", "", &TInterpreter::DoNot},
-    {"AND", TOperandKind::Two, TOpCode::And, "AND", "", "", &TInterpreter::DoAnd},
-    {"OR", TOperandKind::Two, TOpCode::Or, "OR", "", "", &TInterpreter::DoOr},
-    {"PUSH", TOperandKind::One, TOpCode::Push, "PUSH", "push", kSpTrace, &TInterpreter::DoPush},
-    {"POP", TOperandKind::One, TOpCode::Pop, "POP", "pop",
+    {"MOV", TOperandKind::Two, TOpCode::Mov, TJump::None, "MOV", "", "", &TInterpreter::DoMov},
+    {"ADD", TOperandKind::Two, TOpCode::Add, TJump::None, "ADD", "", "", &TInterpreter::DoAdd},
+    {"SUB", TOperandKind::Two, TOpCode::Sub, TJump::None, "SUB", "", "", &TInterpreter::DoSub},
+    {"CMP", TOperandKind::Two, TOpCode::Cmp, TJump::None, "CMP", "", "", &TInterpreter::DoCmp},
+    {"MUL", TOperandKind::Two, TOpCode::Mul, TJump::None, "MUL", "", "", &TInterpreter::DoMul},
+    {"DIV", TOperandKind::Two, TOpCode::Div, TJump::None, "DIV", "", "", &TInterpreter::DoDiv},
+    {"MOD", TOperandKind::Two, TOpCode::Mod, TJump::None, "MOD", "", "", &TInterpreter::DoMod},
+    {"NOT", TOperandKind::One, TOpCode::Not, TJump::None, "NOT", "", "", &TInterpreter::DoNot},
+    {"AND", TOperandKind::Two, TOpCode::And, TJump::None, "AND", "", "", &TInterpreter::DoAnd},
+    {"OR", TOperandKind::Two, TOpCode::Or, TJump::None, "OR", "", "", &TInterpreter::DoOr},
+    {"PUSH", TOperandKind::One, TOpCode::Push, TJump::None, "PUSH", "push", kSpTrace,
+     &TInterpreter::DoPush},
+    {"POP", TOperandKind::One, TOpCode::Pop, TJump::None, "POP", "pop",
      " when StackPointer=", &TInterpreter::DoPop},
-    {"JP", TOperandKind::Target, TOpCode::Jp, "JP", "jp", "", &TInterpreter::DoJp},
-    {"JZ", TOperandKind::Target, TOpCode::Jz, "JZ", "jz", "", &TInterpreter::DoJz},
-    {"JNZ", TOperandKind::Target, TOpCode::Jnz, "JNZ", "jnz", "", &TInterpreter::DoJnz},
-    {"JC", TOperandKind::Target, TOpCode::Jc, "JC", "jc", "", &TInterpreter::DoJc},
-    {"JNC", TOperandKind::Target, TOpCode::Jnc, "JNC", "jnc", "", &TInterpreter::DoJnc},
-    {"CALL", TOperandKind::Target, TOpCode::Call, "CALL", "call", kSpTrace, &TInterpreter::DoCall},
-    {"RET", TOperandKind::None, TOpCode::Ret, "RET", "ret", kSpTrace, &TInterpreter::DoRet},
-    {"LOOP", TOperandKind::Target, TOpCode::Loop, "LOOP", "", "", &TInterpreter::DoLoop},
-    {"INT", TOperandKind::Number, TOpCode::Int, "", "int", "", &TInterpreter::DoInt},
-    {"HLT", TOperandKind::Ignored, TOpCode::Hlt, "", "", "", nullptr},
-    {"IN", TOperandKind::Two, TOpCode::In, "IN", "", "", &TInterpreter::DoIn},
-    {"NOP", TOperandKind::Ignored, TOpCode::Nop, "", "", "", nullptr},
+    {"JP", TOperandKind::Target, TOpCode::Jp, TJump::Always, "JP", "jp", "", &TInterpreter::DoJp},
+    {"JZ", TOperandKind::Target, TOpCode::Jz, TJump::IfZ, "JZ", "jz", "", &TInterpreter::DoJz},
+    {"JNZ", TOperandKind::Target, TOpCode::Jnz, TJump::IfNotZ, "JNZ", "jnz", "",
+     &TInterpreter::DoJnz},
+    {"JC", TOperandKind::Target, TOpCode::Jc, TJump::IfC, "JC", "jc", "", &TInterpreter::DoJc},
+    {"JNC", TOperandKind::Target, TOpCode::Jnc, TJump::IfNotC, "JNC", "jnc", "",
+     &TInterpreter::DoJnc},
+    {"CALL", TOperandKind::Target, TOpCode::Call, TJump::None, "CALL", "call", kSpTrace,
+     &TInterpreter::DoCall},
+    {"RET", TOperandKind::None, TOpCode::Ret, TJump::None, "RET", "ret", kSpTrace,
+     &TInterpreter::DoRet},
+    {"LOOP", TOperandKind::Target, TOpCode::Loop, TJump::None, "LOOP", "", "",
+     &TInterpreter::DoLoop},
+    {"INT", TOperandKind::Number, TOpCode::Int, TJump::None, "", "int", "", &TInterpreter::DoInt},
+    {"HLT", TOperandKind::Ignored, TOpCode::Hlt, TJump::None, "", "", "", nullptr},
+    {"IN", TOperandKind::Two, TOpCode::In, TJump::None, "IN", "", "", &TInterpreter::DoIn},
+    {"NOP", TOperandKind::Ignored, TOpCode::Nop, TJump::None, "", "", "", nullptr},
 }};
 
 constexpr const TInstruction& InstructionOf(TOpCode op) {

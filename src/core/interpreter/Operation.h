@@ -33,6 +33,9 @@ enum class TOpCode : uint8_t {
 };
 constexpr int kOperationCount = static_cast<int>(TOpCode::Nop) + 1;
 
+// When a jump is taken; None for the operations that do not jump.
+enum class TJump : uint8_t { None, Always, IfZ, IfNotZ, IfC, IfNotC };
+
 enum class TOperandKind : uint8_t {
   Two,    // destination, source
   One,    // one operand
