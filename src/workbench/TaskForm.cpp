@@ -180,7 +180,7 @@ void TTaskForm::FormShow() {
   MoveTaskFormToCenter();
   SetLabelsPanelHeight();
   if (view.HideMemo) taskMemo_.hide();
-  if (view.Kind == EffectID) assignments_.SetSmileToRaster();
+  if (view.EffectButton) assignments_.SetSmileToRaster(); // the effect starts from the smiley
   letterBox_.setVisible(view.LetterGrid);
   letterBox_.update();
 }

@@ -22,49 +22,30 @@ Status InitLogFile(TLogger& logger, TIniFiles& iniFiles) {
   return logger.InitLogFile(settings);
 }
 
-Status ReadTaskSettings(TMemIni& ini, TTaskCatalogue& tasks, const TDataFiles& files) {
-  const std::string section = "Tasks";
-  auto task = [&](int32_t id) {
-    std::string value =
-        ini.ReadString(section, TaskSettingsKey(id), std::to_string(tasks.Tasks[id].Num));
-    return tasks.ParseTaskData(id, value);
-  };
-  auto tasksFromTo = [&](int32_t first, int32_t last) {
-    for (int32_t id = first; id <= last; ++id) {
-      Status status = task(id);
-      if (!IsOk(status)) return status;
-    }
-    return Status(kOk);
-  };
-  auto words = [&](const char* key, int32_t id) {
-    tasks.WordsFileName = ini.ReadString(section, key, tasks.WordsFileName);
-    if (tasks.WordsFileName.empty()) return Status(kOk);
-    return tasks.ReadWordsFile(id, files.Find(tasks.WordsFileName), tasks.WordsFileName);
-  };
-  auto integer = [&](const char* key, int32_t& value) {
-    value = ini.ReadInteger(section, key, value);
-  };
+namespace {
 
-  Status status = tasksFromTo(LetterInAnyCoordsID, LetterAtSpecifiedCoordsID);
-  if (!IsOk(status)) return status;
-  integer("LetterTaskXMin", tasks.LetterTaskXMin);
-  integer("LetterTaskXMax", tasks.LetterTaskXMax);
-  integer("LetterTaskYMin", tasks.LetterTaskYMin);
-  integer("LetterTaskYMax", tasks.LetterTaskYMax);
-  if (!IsOk(status = task(WordInAnyCoordsID))) return status;
-  if (!IsOk(status = words("WordInAnyCoordsFile", WordInAnyCoordsID))) return status;
-  if (!IsOk(status = task(WordAtSpecifiedCoordsID))) return status;
-  integer("WordTaskXMin", tasks.WordTaskXMin);
-  integer("WordTaskXMax", tasks.WordTaskXMax);
-  integer("WordTaskYMin", tasks.WordTaskYMin);
-  integer("WordTaskYMax", tasks.WordTaskYMax);
-  if (!IsOk(status = words("WordAtSpecifiedCoordsFile", WordAtSpecifiedCoordsID))) return status;
-  if (!IsOk(status = tasksFromTo(AddID, Game1ID))) return status;
-  tasks.Game1ProgramFileName = ini.ReadString(section, "Game1Program", tasks.Game1ProgramFileName);
-  // The game program ships beside the executable like the dictionaries.
-  if (!tasks.Game1ProgramFileName.empty())
-    tasks.Game1ProgramFileName = files.Find(tasks.Game1ProgramFileName);
-  return tasksFromTo(Game2ID, EffectID);
+// The "Tasks" section of the settings file, data files looked up as every data file is.
+class TIniTaskSettings : public ITaskSettings {
+public:
+  TIniTaskSettings(TMemIni& ini, const TDataFiles& files) : ini_(ini), files_(files) {}
+  std::string ReadString(const std::string& key, const std::string& byDefault) override {
+    return ini_.ReadString("Tasks", key, byDefault);
+  }
+  int32_t ReadInteger(const std::string& key, int32_t byDefault) override {
+    return ini_.ReadInteger("Tasks", key, byDefault);
+  }
+  std::string FindDataFile(const std::string& name) const override { return files_.Find(name); }
+
+private:
+  TMemIni& ini_;
+  const TDataFiles& files_;
+};
+
+} // namespace
+
+Status ReadTaskSettings(TMemIni& ini, TTaskCatalogue& tasks, const TDataFiles& files) {
+  TIniTaskSettings settings(ini, files);
+  return ReadTaskKinds(settings, tasks);
 }
 
 namespace {

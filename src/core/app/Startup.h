@@ -29,7 +29,7 @@ struct TNetworkSettings {
 // Opens the settings file unless open, reads the "System" keys and creates this run's log.
 Status InitLogFile(TLogger& logger, TIniFiles& iniFiles);
 
-// The "Tasks" section in its fixed order; dictionaries are looked up through Files.
+// The "Tasks" section, row by row of the catalogue's kinds; data files are looked up through Files.
 Status ReadTaskSettings(TMemIni& ini, TTaskCatalogue& tasks, const TDataFiles& files);
 
 struct TStartupParts {

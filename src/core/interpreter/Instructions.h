@@ -82,6 +82,13 @@ inline constexpr std::array<TInterruptService, 3> kInterrupts = {{
     {22, "INT 22", &TInterpreter::DoInt22},
 }};
 
+// The counter of an interrupt service by its number; empty for a number no service has.
+constexpr std::string_view InterruptCounter(int64_t number) {
+  for (const TInterruptService& service : kInterrupts)
+    if (service.Number == number) return service.Counter;
+  return {};
+}
+
 // Counter slots: one per row (used by the rows that count), then one per interrupt service.
 constexpr int32_t CommandSlot(TOpCode op) { return static_cast<int32_t>(op); }
 constexpr int32_t InterruptSlot(size_t service) {

@@ -55,6 +55,8 @@ public:
   int32_t MulNum() const { return Count(OpMul); }
   int32_t DivNum() const { return Count(OpDiv); }
   int32_t NotNum() const { return Count(OpNot); }
+  // Nodes of the operation Op in the tree.
+  int32_t OperationCount(int32_t op) const { return Count(op); }
   void GetValues(TValues& values) const;
 
   bool IsLeaf() const { return Operation == OpValue; }

@@ -1,4 +1,5 @@
 // Generation and judgement of the arithmetic and logic tasks.
+#include "interpreter/Instructions.h"
 #include "lib/LogFile.h"
 #include "statistics/Statistics.h"
 #include "tasks/Assignments.h"
@@ -126,7 +127,6 @@ Status TAssignments::FinishArithmTask() {
 }
 
 Status TAssignments::NextSimpleArithmTask(int32_t operation) {
-  machine_.SaveVideoHistory = false;
   if (operation == OpNot) {
     ArithmExpression = std::make_unique<TArithmNode>(OpNot, 0);
     ArithmExpression->Operand1 = Leaf();
@@ -141,7 +141,6 @@ Status TAssignments::NextSimpleArithmTask(int32_t operation) {
 }
 
 Status TAssignments::NextTwoOperationsTask(int32_t kind) {
-  machine_.SaveVideoHistory = false;
   auto draw = [&]() {
     if (kind == Operations2NoSubDivID) return RandomReal() < 0.5 ? OpMul : OpAdd;
     if (kind == Operations2SubDivID) return RandomReal() < 0.5 ? OpDiv : OpSub;
@@ -180,7 +179,6 @@ Status TAssignments::NextOperations2Task() { return NextTwoOperationsTask(Operat
 
 // Kinds 12 ... 15: three to six operations in the fixed shape AddNodes grows.
 Status TAssignments::NextMultiOperationsTask(int32_t kind) {
-  machine_.SaveVideoHistory = false;
   if (!catalogue_.Tasks[static_cast<size_t>(kind)].Data.empty()) return "Не реализовано";
   // Some drawn operations admit almost no numbers ((a+b)*(c+d) must stay within 255): such a
   // draw is given up for new operations rather than leaving the pupil without a task.
@@ -198,30 +196,35 @@ Status TAssignments::NextOperations4Task() { return NextMultiOperationsTask(Oper
 Status TAssignments::NextOperations5Task() { return NextMultiOperationsTask(Operations5ID); }
 Status TAssignments::NextOperations6Task() { return NextMultiOperationsTask(Operations6ID); }
 
-bool TAssignments::ArithmComplete() const {
-  if (!ArithmExpression) return false;
+// The commands counted against the operations of the expression; AND and OR are free.
+constexpr std::pair<int32_t, TOpCode> CountedOperations[] = {{OpAdd, TOpCode::Add},
+                                                             {OpSub, TOpCode::Sub},
+                                                             {OpMul, TOpCode::Mul},
+                                                             {OpDiv, TOpCode::Div},
+                                                             {OpNot, TOpCode::Not}};
+
+TTaskResult TAssignments::ArithmComplete() {
+  const TTaskResult no{false, ""};
+  if (!ArithmExpression) return no;
   const auto reg = static_cast<size_t>(TaskResultReg);
-  if (TaskResultReg < 0 || reg >= machine_.Registers.size()) return false;
-  if (machine_.Registers[reg] != ArithmExpression->Value) return false;
+  if (TaskResultReg < 0 || reg >= machine_.Registers.size()) return no;
+  if (machine_.Registers[reg] != ArithmExpression->Value) return no;
   const TArithmNode& e = *ArithmExpression;
-  const std::pair<const char*, int32_t> ops[] = {{"ADD", e.AddNum()},
-                                                 {"SUB", e.SubNum()},
-                                                 {"MUL", e.MulNum()},
-                                                 {"DIV", e.DivNum()},
-                                                 {"NOT", e.NotNum()}};
-  for (const auto& [name, count] : ops)
-    if (stats_.PropertyValue(CatCommand, name) != count) return false;
+  for (const auto& [op, command] : CountedOperations)
+    if (stats_.PropertyValue(CatCommand, std::string(InstructionOf(command).Counter)) !=
+        e.OperationCount(op))
+      return no;
   TValues values;
   e.GetValues(values);
   if (stats_.CatPropertiesCountExceptOf(CatNumber, "0") != static_cast<int32_t>(values.size()))
-    return false;
+    return no;
   for (const auto& v : values)
-    if (stats_.PropertyValue(CatNumber, std::to_string(v.Val)) != v.Count) return false;
+    if (stats_.PropertyValue(CatNumber, std::to_string(v.Val)) != v.Count) return no;
   if (TaskSubroutinesCount != 0) {
-    if (stats_.CatPropertiesCount(CatSubroutineCall) != TaskSubroutinesCount) return false;
-    if (stats_.MinSubroutineLength() < 1) return false;
+    if (stats_.CatPropertiesCount(CatSubroutineCall) != TaskSubroutinesCount) return no;
+    if (stats_.MinSubroutineLength() < 1) return no;
   }
-  return true;
+  return {true, ""};
 }
 
 } // namespace tarvel

@@ -58,9 +58,6 @@ constexpr int32_t GameCatchesNeeded = 10;
 using TTaskCharRaster = std::array<uint8_t, 8>;
 using TTaskCharRasters = std::vector<TTaskCharRaster>;
 
-// How the task window opens a task just generated.
-enum TTaskOpening { toLetter, toDescription, toEffect, toUnknown };
-
 // What the task window shows of the current task: the five lines, the grid, the width.
 struct TTaskView {
   int32_t Kind = 0;
@@ -97,9 +94,11 @@ public:
   // Select the next kind, generate it and present it; "Ok", "Все задания выполнены!" or the
   // generator's refusal.
   Status NextTask();
-  // Judge the finished run against the current task. FullSpeed: the speed control stands at its
-  // maximum (the runner always runs at full speed). Unknown receives
-  // "TaskComplete: Неизвестный тип задания N" when the kind is not one of 1..22.
+  // Judge the finished run against the current task by its kind's row. FullSpeed: the speed
+  // control stands at its maximum (the runner always runs at full speed).
+  TTaskResult Judge(bool fullSpeed);
+  // Judge's verdict alone. Unknown receives "TaskComplete: Неизвестный тип задания N" when the
+  // kind is not one of the table's.
   bool TaskComplete(bool fullSpeed, Status* unknown = nullptr);
   // The lines, grid and width the window shows now.
   TTaskView View() const;
@@ -110,6 +109,7 @@ public:
   int32_t EffectFasesCount() const;
 
   TTaskCatalogue& Catalogue() { return catalogue_; }
+  const TTaskCatalogue& Catalogue() const { return catalogue_; }
   int32_t Kind() const { return catalogue_.CurrentTaskType; }
 
   // Generates a task of the catalogue's CurrentTaskType (the selection already made) and logs
@@ -153,20 +153,29 @@ public:
                     int32_t& letterY) const;
   bool WordCoords(const TMemory& mem, int32_t& letterX, int32_t& letterY) const;
 
-  // --- judgements ---
-  bool ArithmComplete() const;
-  bool LetterInAnyCoordsTaskComplete() const;
-  bool LetterAtSpecifiedCoordsTaskComplete() const;
-  bool WordInAnyCoordsTaskComplete() const;
-  bool WordAtSpecifiedCoordsTaskComplete() const;
-  bool Game1Complete(bool fullSpeed) const;
-  bool Game2Complete(bool fullSpeed) const;
-  bool Game3Complete(bool fullSpeed) const;
-  bool EffectComplete();
+  // --- judgements (a kind judged only at full speed is judged here only then) ---
+  TTaskResult ArithmComplete();
+  TTaskResult LetterInAnyCoordsTaskComplete();
+  TTaskResult LetterAtSpecifiedCoordsTaskComplete();
+  TTaskResult WordInAnyCoordsTaskComplete();
+  TTaskResult WordAtSpecifiedCoordsTaskComplete();
+  TTaskResult Game1Complete();
+  TTaskResult Game2Complete();
+  TTaskResult Game3Complete();
+  TTaskResult EffectComplete();
+
+  // --- what the task window shows, by presentation ---
+  void LetterLines(TTaskView& view) const;
+  void LetterAtLines(TTaskView& view) const;
+  void WordLines(TTaskView& view) const;
+  void WordAtLines(TTaskView& view) const;
+  void ExpressionLines(TTaskView& view) const;
+  void Game1Lines(TTaskView& view) const;
+  void Game2Lines(TTaskView& view) const;
+  void Game3Lines(TTaskView& view) const;
+  void EffectLines(TTaskView& view) const;
 
   static std::string BinByte(uint8_t b);
-  // Whether the kind records the video history while the pupil's program runs.
-  static bool RecordsVideoHistory(int32_t kind) { return kind == EffectID; }
 
   // --- the current task ---
   std::unique_ptr<TArithmNode> ArithmExpression;
@@ -177,6 +186,8 @@ public:
   int32_t TaskX = 0;
   int32_t TaskY = 0;
   int32_t EffectNum = 0;
+
+  const TMachine& Machine() const { return machine_; }
 
 private:
   Status NextSimpleArithmTask(int32_t operation);
@@ -190,6 +201,7 @@ private:
   void Log(const std::string& line);
   void Present();
   bool UsedVideoInterrupt() const;
+  std::string Coordinates() const;
 
   TTaskCatalogue& catalogue_;
   TMachine& machine_;

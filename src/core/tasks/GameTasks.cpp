@@ -9,7 +9,6 @@
 namespace tarvel {
 
 Status TAssignments::NextGame1Task() {
-  machine_.SaveVideoHistory = false;
   if (!catalogue_.Tasks[Game1ID].Data.empty()) return "Не реализовано";
   const std::string& fileName = catalogue_.Game1ProgramFileName;
   if (fileName.empty()) return "Не задан файл программы игры (Game1Program в разделе Tasks)";
@@ -30,7 +29,6 @@ Status TAssignments::NextGame1Task() {
 }
 
 Status TAssignments::NextGame2Task() {
-  machine_.SaveVideoHistory = false;
   if (!catalogue_.Tasks[Game2ID].Data.empty()) return "Не реализовано";
   const std::string previous = TaskChars;
   TaskChars.clear();
@@ -44,7 +42,6 @@ Status TAssignments::NextGame2Task() {
 }
 
 Status TAssignments::NextGame3Task() {
-  machine_.SaveVideoHistory = false;
   if (!catalogue_.Tasks[Game3ID].Data.empty()) return "Не реализовано";
   const std::string previous = TaskChars;
   const std::string hero = utf8::Substr(previous, 0, 1);
@@ -70,7 +67,6 @@ Status TAssignments::NextGame3Task() {
 }
 
 Status TAssignments::NextEffectTask() {
-  machine_.SaveVideoHistory = true;
   if (catalogue_.TestMode) {
     EffectNum =
         catalogue_.TaskInBlockNumber == 1 ? EffectSet12344321 : RandomInt(LastEffectNum + 1);
@@ -87,46 +83,46 @@ Status TAssignments::NextEffectTask() {
   return kOk;
 }
 
-bool TAssignments::Game1Complete(bool fullSpeed) const {
+TTaskResult TAssignments::Game1Complete() {
   const auto address = static_cast<size_t>(GameCatchesAddress);
-  return fullSpeed && address < machine_.TheMemory.size() &&
-         machine_.TheMemory[address] >= GameCatchesNeeded;
+  return {address < machine_.TheMemory.size() && machine_.TheMemory[address] >= GameCatchesNeeded,
+          ""};
 }
 
-bool TAssignments::Game2Complete(bool fullSpeed) const {
+TTaskResult TAssignments::Game2Complete() {
   int32_t x = 0, y = 0;
-  return fullSpeed && LetterCoords(machine_.TheMemory, 0, x, y);
+  return {LetterCoords(machine_.TheMemory, 0, x, y), ""};
 }
 
-bool TAssignments::Game3Complete(bool fullSpeed) const {
+TTaskResult TAssignments::Game3Complete() {
   int32_t x = 0, y = 0;
-  return fullSpeed && LetterCoords(machine_.TheMemory, 0, x, y) &&
-         LetterCoords(machine_.TheMemory, 1, x, y);
+  return {LetterCoords(machine_.TheMemory, 0, x, y) && LetterCoords(machine_.TheMemory, 1, x, y),
+          ""};
 }
 
-bool TAssignments::EffectComplete() {
+TTaskResult TAssignments::EffectComplete() {
   SetSmileToRaster();
   const TVideoHistory& history = machine_.VideoHistory;
   const size_t count = history.Count();
-  if (count < 2) return false;
+  if (count < 2) return {false, ""};
   const size_t last = count - 1; // the last frame is not examined
   std::vector<uint8_t> frame;
   int32_t smileX = 0, smileY = 0;
   size_t i = 0;
   for (;; ++i) {
-    if (i >= last) return false;
+    if (i >= last) return {false, ""};
     history.FrameInto(i, frame);
     if (LetterCoords(frame, 0, smileX, smileY)) break;
   }
   for (int32_t f = 0; f <= EffectFasesCount() - 2; ++f) {
     BuildEffectFase(f);
     for (;; ++i) {
-      if (i >= last) return false;
+      if (i >= last) return {false, ""};
       history.FrameInto(i, frame);
       if (LetterAt(frame, 0, smileX, smileY)) break;
     }
   }
-  return true;
+  return {true, ""};
 }
 
 } // namespace tarvel

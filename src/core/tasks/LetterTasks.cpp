@@ -2,6 +2,7 @@
 // video memory for them.
 #include <algorithm>
 
+#include "interpreter/Instructions.h"
 #include "lib/Utf8.h"
 #include "statistics/Statistics.h"
 #include "tasks/Assignments.h"
@@ -50,7 +51,6 @@ Status TAssignments::AddLetterToTask(const std::string& exceptOf) {
 Status TAssignments::NextLetterInAnyCoordsTask() {
   const std::string previous = TaskChars;
   TaskCharRasters.clear();
-  machine_.SaveVideoHistory = false;
   const std::string& data = catalogue_.Tasks[LetterInAnyCoordsID].Data;
   Status s;
   if (!data.empty()) {
@@ -71,7 +71,6 @@ Status TAssignments::NextLetterAtSpecifiedCoordsTask() {
   const std::string previous = TaskChars;
   TaskChars.clear();
   TaskCharRasters.clear();
-  machine_.SaveVideoHistory = false;
   if (!catalogue_.Tasks[LetterAtSpecifiedCoordsID].Data.empty()) return "Не реализовано";
   Status s = AddLetterToTask(previous);
   if (!IsOk(s)) return s;
@@ -115,7 +114,6 @@ Status TAssignments::NextWordTask(int32_t kind) {
   }
   Status s = AddLettersToTaskCharRasters(TaskChars);
   if (!IsOk(s)) return s + " Слово " + TaskChars;
-  machine_.SaveVideoHistory = false;
   if (kind == WordInAnyCoordsID) {
     Log("Задано слово " + TaskChars);
   } else {
@@ -184,29 +182,31 @@ bool TAssignments::WordCoords(const TMemory& mem, int32_t& letterX, int32_t& let
 }
 
 bool TAssignments::UsedVideoInterrupt() const {
-  return stats_.PropertyIndex(CatCommand, "INT 16") >= 0;
+  return stats_.PropertyIndex(CatCommand, std::string(InterruptCounter(16))) >= 0;
 }
 
-bool TAssignments::LetterInAnyCoordsTaskComplete() const {
+TTaskResult TAssignments::LetterInAnyCoordsTaskComplete() {
   int32_t x = 0, y = 0;
-  return !UsedVideoInterrupt() && LetterCoords(machine_.TheMemory, 0, x, y);
+  return {!UsedVideoInterrupt() && LetterCoords(machine_.TheMemory, 0, x, y), ""};
 }
 
-bool TAssignments::LetterAtSpecifiedCoordsTaskComplete() const {
+TTaskResult TAssignments::LetterAtSpecifiedCoordsTaskComplete() {
   int32_t x = 0, y = 0;
-  return !UsedVideoInterrupt() && LetterCoords(machine_.TheMemory, 0, x, y) && x == TaskX &&
-         y == TaskY * 8;
+  return {!UsedVideoInterrupt() && LetterCoords(machine_.TheMemory, 0, x, y) && x == TaskX &&
+              y == TaskY * 8,
+          ""};
 }
 
-bool TAssignments::WordInAnyCoordsTaskComplete() const {
+TTaskResult TAssignments::WordInAnyCoordsTaskComplete() {
   int32_t x = 0, y = 0;
-  return !UsedVideoInterrupt() && WordCoords(machine_.TheMemory, x, y);
+  return {!UsedVideoInterrupt() && WordCoords(machine_.TheMemory, x, y), ""};
 }
 
-bool TAssignments::WordAtSpecifiedCoordsTaskComplete() const {
+TTaskResult TAssignments::WordAtSpecifiedCoordsTaskComplete() {
   int32_t x = 0, y = 0;
-  return !UsedVideoInterrupt() && WordCoords(machine_.TheMemory, x, y) && x == TaskX &&
-         y == TaskY * 8;
+  return {!UsedVideoInterrupt() && WordCoords(machine_.TheMemory, x, y) && x == TaskX &&
+              y == TaskY * 8,
+          ""};
 }
 
 } // namespace tarvel

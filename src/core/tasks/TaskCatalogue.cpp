@@ -8,45 +8,11 @@
 #include "lib/FileErrors.h"
 #include "lib/Strings.h"
 #include "lib/Utf8.h"
+#include "tasks/TaskKinds.h"
 
 namespace tarvel {
 
 namespace {
-
-struct TInitialTask {
-  const char* IniName;
-  const char* SettingsKey;
-  int32_t Num;
-};
-
-// Indexed by task ID; entry 0 unused.
-constexpr TInitialTask InitialTasks[LastTaskID + 1] = {
-    {"", "", 0},
-    {"LetterInAnyCoords", "LetterInAnyCoords", 1},
-    {"LetterAtSpecifiedCoords", "LetterAtSpecifiedCoords", 0},
-    {"WordsInAnyCoords", "WordInAnyCoords", 0},
-    {"WordAtSpecifiedCoordsCoords", "WordAtSpecifiedCoords", 0},
-    {"Add", "Add", 0},
-    {"Sub", "Sub", 0},
-    {"Mul", "Mul", 0},
-    {"Div", "Div", 0},
-    {"Operations2NoSubDiv", "Operations2NoSubDiv", 0},
-    {"Operations2SubDiv", "Operations2SubDiv", 0},
-    {"Operations2", "Operations2", 0},
-    {"Operations3", "Operations3", 0},
-    {"Operations4", "Operations4", 0},
-    {"Operations5", "Operations5", 0},
-    {"Operations6", "Operations6", 0},
-    {"Game1", "Game1", 0},
-    {"Game2", "Game2", 0},
-    {"Game3", "Game3", 0},
-    {"Not", "Not", 0},
-    {"And", "And", 0},
-    {"Or", "Or", 0},
-    {"Effects", "Effect", 0},
-};
-
-bool ValidTaskId(int32_t taskId) { return taskId >= 1 && taskId <= LastTaskID; }
 
 // 1-based position of the first occurrence of an ASCII character, 0 when absent. Byte and
 // character positions differ, but an ASCII byte never occurs inside a multi-byte UTF-8
@@ -59,19 +25,28 @@ size_t Pos(const std::string& s, char ch) {
 } // namespace
 
 const char* TaskSettingsKey(int32_t taskId) {
-  return ValidTaskId(taskId) ? InitialTasks[taskId].SettingsKey : "";
+  const TTaskKind* kind = FindTaskKind(taskId);
+  return kind ? kind->SettingsKey : "";
 }
 
-TTaskCatalogue::TTaskCatalogue() {
-  for (int32_t id = 1; id <= LastTaskID; ++id) {
-    Tasks[id].Num = InitialTasks[id].Num;
-    Tasks[id].IniName = InitialTasks[id].IniName;
+TTaskCatalogue::TTaskCatalogue() : TTaskCatalogue(kTaskKinds) {}
+
+TTaskCatalogue::TTaskCatalogue(std::span<const TTaskKind> kinds)
+    : Kinds(kinds), Tasks(kinds.size() + 1) {
+  for (const TTaskKind& kind : kinds) {
+    Tasks[static_cast<size_t>(kind.Id)].Num = kind.InitialNum;
+    Tasks[static_cast<size_t>(kind.Id)].IniName = kind.IniName;
   }
 }
 
+const TTaskKind* TTaskCatalogue::Kind(int32_t taskId) const {
+  if (taskId < 1 || taskId > LastKind()) return nullptr;
+  return &Kinds[static_cast<size_t>(taskId - 1)];
+}
+
 Status TTaskCatalogue::ParseTaskData(int32_t taskId, const std::string& data) {
-  if (!ValidTaskId(taskId)) return "Неверный номер задания " + std::to_string(taskId);
-  TTask& task = Tasks[taskId];
+  if (!Kind(taskId)) return "Неверный номер задания " + std::to_string(taskId);
+  TTask& task = Tasks[static_cast<size_t>(taskId)];
 
   size_t p = Pos(data, ':');
   if (p < 1) {
@@ -102,8 +77,8 @@ Status TTaskCatalogue::ParseTaskData(int32_t taskId, const std::string& data) {
 
 Status TTaskCatalogue::ReadWordsFile(int32_t taskId, const std::string& fileName,
                                      const std::string& shownName) {
-  if (!ValidTaskId(taskId)) return "Неверный номер задания " + std::to_string(taskId);
-  TTaskStrings& strings = Tasks[taskId].Strings;
+  if (!Kind(taskId)) return "Неверный номер задания " + std::to_string(taskId);
+  TTaskStrings& strings = Tasks[static_cast<size_t>(taskId)].Strings;
   strings.clear();
 
   auto failure = [&](int err) {
@@ -144,17 +119,19 @@ Status TTaskCatalogue::ReadWordsFile(int32_t taskId, const std::string& fileName
 }
 
 Status TTaskCatalogue::SelectNextTask() {
-  if (CurrentTaskType > LastTaskID) return AllTasksCompleteMessage;
+  const int32_t last = LastKind();
+  if (CurrentTaskType > last) return AllTasksCompleteMessage;
   ++TaskInBlockNumber;
-  if (Tasks[CurrentTaskType].Num < TaskInBlockNumber) {
+  auto num = [this] { return Tasks[static_cast<size_t>(CurrentTaskType)].Num; };
+  if (num() < TaskInBlockNumber) {
     TaskInBlockNumber = 1;
     do {
-      if (CurrentTaskType >= LastTaskID) {
-        CurrentTaskType = LastTaskID + 1;
+      if (CurrentTaskType >= last) {
+        CurrentTaskType = last + 1;
         return AllTasksCompleteMessage;
       }
       ++CurrentTaskType;
-    } while (Tasks[CurrentTaskType].Num < TaskInBlockNumber);
+    } while (num() < TaskInBlockNumber);
   }
   ++TaskNumber;
   return kOk;

@@ -1,12 +1,13 @@
 #pragma once
-// The assignment plan: the 22 task kinds, how many of each the pupil gets, per-computer data,
+// The assignment plan: the task kinds, how many of each the pupil gets, per-computer data,
 // the word dictionaries, the coordinate ranges and the rule that picks the next kind.
-#include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "lib/Status.h"
+#include "tasks/TaskKind.h"
 
 namespace tarvel {
 
@@ -48,7 +49,13 @@ struct TTask {
 
 class TTaskCatalogue {
 public:
-  TTaskCatalogue(); // the initial table
+  TTaskCatalogue(); // the initial table of every kind in kTaskKinds
+  // A plan over other rows (Kinds[i] is kind i + 1).
+  explicit TTaskCatalogue(std::span<const TTaskKind> kinds);
+
+  // The row of a kind, or null for a number that is no kind (0, or the one after the last).
+  const TTaskKind* Kind(int32_t taskId) const;
+  int32_t LastKind() const { return static_cast<int32_t>(Kinds.size()); }
 
   Status ParseTaskData(int32_t taskId, const std::string& data);
   // ShownName: the name for messages, as the settings give it (FileName when empty).
@@ -60,7 +67,8 @@ public:
   // Recomputed when the monitor width is read.
   void DeriveFromMonitorWidth(int32_t monitorWidth);
 
-  std::array<TTask, LastTaskID + 1> Tasks; // index 0 unused
+  std::span<const TTaskKind> Kinds;
+  std::vector<TTask> Tasks; // indexed by kind; index 0 unused
   std::string ClientIP = "127.0.0.1";
   int32_t CurrentTaskType = 1;
   int32_t TaskInBlockNumber = 0;
@@ -77,5 +85,9 @@ public:
 
 // The settings key read for each kind (differs from IniName for kinds 3, 4 and 22).
 const char* TaskSettingsKey(int32_t taskId);
+
+// The "Tasks" section, row by row in kind order: each kind's value, then what the row reads
+// after it.
+Status ReadTaskKinds(ITaskSettings& settings, TTaskCatalogue& catalogue);
 
 } // namespace tarvel

@@ -6,110 +6,11 @@
 #include "lib/Utf8.h"
 #include "machine/Machine.h"
 #include "tasks/Assignments.h"
+#include "tasks/TaskKinds.h"
 
 namespace tarvel {
 
 namespace {
-
-constexpr char32_t NotSign = 0x00AC;
-
-class TExpressionParser {
-public:
-  explicit TExpressionParser(const std::string& text) : cps_(utf8::Decode(text)) {}
-
-  Status Parse(std::unique_ptr<TArithmNode>& tree) {
-    tree = Level(5);
-    if (error_.empty() && (SkipBlanks(), pos_ < cps_.size())) Fail("лишний текст");
-    return error_.empty() ? kOk : "Неверное выражение: " + error_;
-  }
-
-private:
-  void SkipBlanks() {
-    while (pos_ < cps_.size() && cps_[pos_] == ' ') ++pos_;
-  }
-  void Fail(const std::string& what) {
-    if (!error_.empty()) return;
-    error_ = what + (pos_ < cps_.size() ? " в позиции " + std::to_string(pos_ + 1) : " в конце");
-  }
-  // The binary operator at the current position (0 when none), and its length.
-  int32_t PeekOperator(size_t& length) {
-    SkipBlanks();
-    length = 1;
-    if (pos_ >= cps_.size()) return 0;
-    switch (cps_[pos_]) {
-    case '+': return OpAdd;
-    case '-': return OpSub;
-    case '*': return OpMul;
-    case '/': return OpDiv;
-    case 'V':
-    case 'v': return OpOr;
-    case '&': length = 2; return pos_ + 1 < cps_.size() && cps_[pos_ + 1] == '&' ? OpAnd : 0;
-    default: return 0;
-    }
-  }
-  std::unique_ptr<TArithmNode> Level(int32_t priority) {
-    if (priority <= 1) return Unary();
-    auto left = Level(priority - 1);
-    for (;;) {
-      if (!error_.empty()) return left;
-      size_t length = 0;
-      const int32_t op = PeekOperator(length);
-      if (op == 0 || Operations[static_cast<size_t>(op)].Priority != priority) return left;
-      pos_ += length;
-      auto node = std::make_unique<TArithmNode>(op, 0);
-      node->Operand1 = std::move(left);
-      node->Operand2 = Level(priority - 1);
-      left = std::move(node);
-    }
-  }
-  std::unique_ptr<TArithmNode> Unary() {
-    SkipBlanks();
-    if (pos_ < cps_.size() && cps_[pos_] == NotSign) {
-      if (++depth_ > MaxNesting) {
-        Fail("слишком много знаков ¬ подряд");
-        return std::make_unique<TArithmNode>(OpValue, 1);
-      }
-      ++pos_;
-      auto node = std::make_unique<TArithmNode>(OpNot, 0);
-      node->Operand1 = Unary();
-      --depth_;
-      return node;
-    }
-    if (pos_ < cps_.size() && cps_[pos_] == '(') {
-      // A bound on nesting keeps a hostile text from exhausting the stack.
-      if (++depth_ > MaxNesting) {
-        Fail("слишком много вложенных скобок");
-        return std::make_unique<TArithmNode>(OpValue, 1);
-      }
-      ++pos_;
-      auto inner = Level(5);
-      --depth_;
-      SkipBlanks();
-      if (pos_ < cps_.size() && cps_[pos_] == ')')
-        ++pos_;
-      else
-        Fail("нет закрывающей скобки");
-      return inner;
-    }
-    const size_t start = pos_;
-    int64_t value = 0;
-    while (pos_ < cps_.size() && cps_[pos_] >= '0' && cps_[pos_] <= '9' && value <= 255)
-      value = value * 10 + (cps_[pos_++] - '0');
-    if (pos_ == start) {
-      Fail("ожидается число");
-    } else if (value < 1 || value > 255) {
-      pos_ = start;
-      Fail("число должно быть от 1 до 255");
-    }
-    return std::make_unique<TArithmNode>(OpValue, static_cast<int32_t>(value));
-  }
-
-  static constexpr int MaxNesting = 100;
-  std::vector<char32_t> cps_;
-  size_t pos_ = 0;
-  int depth_ = 0;
-  std::string error_;
-};
 
 bool ToInt(const std::string& s, int32_t& out) {
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -146,98 +47,94 @@ Status Coordinates(const std::vector<std::string>& parts, TTaskSpec& spec) {
   return kOk;
 }
 
-void Collect(const TArithmNode& n, std::vector<int32_t>& ops) {
-  if (n.IsLeaf()) return;
-  ops.push_back(n.Operation);
-  if (n.Operand1) Collect(*n.Operand1, ops);
-  if (n.OperandsCount() == 2 && n.Operand2) Collect(*n.Operand2, ops);
+// A refusal names the whole spec it was found in.
+Status InSpec(const Status& s, const TSpecText& t) {
+  return IsOk(s) ? kOk : s + " (задание \"" + t.Whole + "\")";
 }
 
 } // namespace
-
-Status ParseExpression(const std::string& text, std::unique_ptr<TArithmNode>& tree) {
-  return TExpressionParser(text).Parse(tree);
-}
-
-int32_t ExpressionKind(const TArithmNode& tree) {
-  std::vector<int32_t> ops;
-  Collect(tree, ops);
-  if (ops.size() == 1) {
-    const int32_t byOp[] = {0, AddID, SubID, MulID, DivID, OrID, AndID, NotID};
-    return byOp[ops[0]];
-  }
-  auto only = [&](int32_t a, int32_t b) {
-    for (int32_t op : ops)
-      if (op != a && op != b) return false;
-    return true;
-  };
-  if (ops.size() == 2)
-    return only(OpAdd, OpMul)   ? Operations2NoSubDivID
-           : only(OpSub, OpDiv) ? Operations2SubDivID
-                                : Operations2ID;
-  if (ops.empty()) return AddID; // a lone number: judged like any expression
-  return std::min<int32_t>(Operations3ID + static_cast<int32_t>(ops.size()) - 3, Operations6ID);
-}
 
 Status ParseTaskSpec(const std::string& text, TTaskSpec& spec) {
   spec = TTaskSpec{};
   const size_t colon = text.find(':');
   const std::string head = utf8::Trim(text.substr(0, colon));
-  const std::string rest = colon == std::string::npos ? std::string() : text.substr(colon + 1);
-  const bool hasRest = colon != std::string::npos;
-  const std::vector<std::string> parts = Split(rest, ',');
-  Status s = kOk;
-  if (head == "letter" && hasRest) {
-    spec.Kind = LetterInAnyCoordsID;
-    s = Letters(rest, 1, spec.Letters);
-  } else if (head == "letter-at" && parts.size() == 3) {
-    spec.Kind = LetterAtSpecifiedCoordsID;
-    s = Letters(parts[0], 1, spec.Letters);
-    if (IsOk(s)) s = Coordinates(parts, spec);
-  } else if (head == "word" && hasRest) {
-    spec.Kind = WordInAnyCoordsID;
-    s = Letters(rest, 0, spec.Letters);
-  } else if (head == "word-at" && parts.size() == 3) {
-    spec.Kind = WordAtSpecifiedCoordsID;
-    s = Letters(parts[0], 0, spec.Letters);
-    if (IsOk(s)) s = Coordinates(parts, spec);
-  } else if (head == "expr" && hasRest) {
-    const size_t arrow = rest.rfind("->");
-    if (arrow == std::string::npos) return "В задании expr нет \"->\" и имени регистра";
-    std::string target = rest.substr(arrow + 2);
-    const size_t semicolon = target.find(';');
-    if (semicolon != std::string::npos) {
-      const std::string option = utf8::Trim(target.substr(semicolon + 1));
-      if (option.rfind("subs=", 0) != 0 || !ToInt(option.substr(5), spec.Subroutines) ||
-          spec.Subroutines < 0)
-        return "Неверное указание числа подпрограмм: " + option;
-      target = target.substr(0, semicolon);
-    }
-    spec.Register = utf8::Trim(target);
-    if (spec.Register.empty()) return "В задании expr не указан регистр";
-    s = ParseExpression(rest.substr(0, arrow), spec.Expression);
-    if (IsOk(s)) spec.Kind = ExpressionKind(*spec.Expression);
-  } else if (head == "game1" && !hasRest) {
-    spec.Kind = Game1ID;
-  } else if (head == "game2" && hasRest) {
-    spec.Kind = Game2ID;
-    s = Letters(rest, 1, spec.Letters);
-  } else if (head == "game3" && parts.size() == 2) {
-    spec.Kind = Game3ID;
-    s = Letters(parts[0] + parts[1], 2, spec.Letters);
-    if (IsOk(s) && parts[0] == parts[1]) s = "Герой и бабочка должны быть разными буквами";
-  } else if (head == "effect" && hasRest) {
-    spec.Kind = EffectID;
-    if (!ToInt(utf8::Trim(rest), spec.Effect) || spec.Effect < 0 || spec.Effect > LastEffectNum)
-      s = "Номер эффекта должен быть от 0 до " + std::to_string(LastEffectNum);
-  } else {
-    return "Неизвестное задание \"" + text + "\"";
+  TSpecText args;
+  args.Whole = text;
+  args.HasRest = colon != std::string::npos;
+  args.Rest = args.HasRest ? text.substr(colon + 1) : std::string();
+  args.Parts = Split(args.Rest, ',');
+  for (const TTaskKind& kind : kTaskKinds) {
+    if (head != kind.SpecHead) continue;
+    const bool fits = kind.SpecParts < 0    ? !args.HasRest
+                      : kind.SpecParts == 0 ? args.HasRest
+                                            : args.Parts.size() == size_t(kind.SpecParts);
+    if (!fits) break;
+    spec.Kind = kind.Id;
+    return kind.ParseSpec(args, spec);
   }
-  return IsOk(s) ? kOk : s + " (задание \"" + text + "\")";
+  return "Неизвестное задание \"" + text + "\"";
+}
+
+Status ParseLetterSpec(const TSpecText& t, TTaskSpec& spec) {
+  return InSpec(Letters(t.Rest, 1, spec.Letters), t);
+}
+
+Status ParseLetterAtSpec(const TSpecText& t, TTaskSpec& spec) {
+  Status s = Letters(t.Parts[0], 1, spec.Letters);
+  return InSpec(IsOk(s) ? Coordinates(t.Parts, spec) : s, t);
+}
+
+Status ParseWordSpec(const TSpecText& t, TTaskSpec& spec) {
+  return InSpec(Letters(t.Rest, 0, spec.Letters), t);
+}
+
+Status ParseWordAtSpec(const TSpecText& t, TTaskSpec& spec) {
+  Status s = Letters(t.Parts[0], 0, spec.Letters);
+  return InSpec(IsOk(s) ? Coordinates(t.Parts, spec) : s, t);
+}
+
+Status ParseExpressionSpec(const TSpecText& t, TTaskSpec& spec) {
+  const std::string& rest = t.Rest;
+  const size_t arrow = rest.rfind("->");
+  if (arrow == std::string::npos) return "В задании expr нет \"->\" и имени регистра";
+  std::string target = rest.substr(arrow + 2);
+  const size_t semicolon = target.find(';');
+  if (semicolon != std::string::npos) {
+    const std::string option = utf8::Trim(target.substr(semicolon + 1));
+    if (option.rfind("subs=", 0) != 0 || !ToInt(option.substr(5), spec.Subroutines) ||
+        spec.Subroutines < 0)
+      return "Неверное указание числа подпрограмм: " + option;
+    target = target.substr(0, semicolon);
+  }
+  spec.Register = utf8::Trim(target);
+  if (spec.Register.empty()) return "В задании expr не указан регистр";
+  Status s = ParseExpression(rest.substr(0, arrow), spec.Expression);
+  if (IsOk(s)) spec.Kind = ExpressionKind(*spec.Expression);
+  return InSpec(s, t);
+}
+
+Status ParseGame1Spec(const TSpecText&, TTaskSpec&) { return kOk; }
+
+Status ParseGame2Spec(const TSpecText& t, TTaskSpec& spec) {
+  return InSpec(Letters(t.Rest, 1, spec.Letters), t);
+}
+
+Status ParseGame3Spec(const TSpecText& t, TTaskSpec& spec) {
+  Status s = Letters(t.Parts[0] + t.Parts[1], 2, spec.Letters);
+  if (IsOk(s) && t.Parts[0] == t.Parts[1]) s = "Герой и бабочка должны быть разными буквами";
+  return InSpec(s, t);
+}
+
+Status ParseEffectSpec(const TSpecText& t, TTaskSpec& spec) {
+  if (!ToInt(utf8::Trim(t.Rest), spec.Effect) || spec.Effect < 0 || spec.Effect > LastEffectNum)
+    return InSpec("Номер эффекта должен быть от 0 до " + std::to_string(LastEffectNum), t);
+  return kOk;
 }
 
 Status ApplyTaskSpec(TTaskSpec& spec, TAssignments& a, TMachine& machine) {
   TTaskCatalogue& catalogue = a.Catalogue();
+  const TTaskKind* kind = catalogue.Kind(spec.Kind);
+  if (!kind) return "Неверный номер задания " + std::to_string(spec.Kind);
   int32_t reg = -1;
   if (spec.Expression) {
     reg = machine.RegWithNameIndex(spec.Register);
@@ -246,7 +143,7 @@ Status ApplyTaskSpec(TTaskSpec& spec, TAssignments& a, TMachine& machine) {
   catalogue.CurrentTaskType = spec.Kind;
   catalogue.TaskInBlockNumber = 1;
   catalogue.TaskNumber = 1;
-  machine.SaveVideoHistory = TAssignments::RecordsVideoHistory(spec.Kind);
+  machine.SaveVideoHistory = kind->RecordsVideoHistory;
   a.TaskChars = spec.Letters;
   a.TaskCharRasters.clear();
   a.TaskX = spec.X;
@@ -257,7 +154,7 @@ Status ApplyTaskSpec(TTaskSpec& spec, TAssignments& a, TMachine& machine) {
     a.ArithmExpression->Calculate();
     a.TaskResultReg = reg;
   }
-  if (spec.Kind == EffectID) {
+  if (kind->Presentation.EffectButton) {
     a.EffectNum = spec.Effect;
     a.SetSmileToRaster();
     return kOk;
@@ -265,26 +162,48 @@ Status ApplyTaskSpec(TTaskSpec& spec, TAssignments& a, TMachine& machine) {
   return a.AddLettersToTaskCharRasters(a.TaskChars);
 }
 
-std::string TaskSpecOf(const TAssignments& a, const TMachine& machine) {
-  const int32_t kind = a.Kind();
-  const std::string coords = "," + std::to_string(a.TaskX) + "," + std::to_string(a.TaskY);
-  if (kind == LetterInAnyCoordsID) return "letter:" + utf8::Substr(a.TaskChars, 0, 1);
-  if (kind == LetterAtSpecifiedCoordsID)
-    return "letter-at:" + utf8::Substr(a.TaskChars, 0, 1) + coords;
-  if (kind == WordInAnyCoordsID) return "word:" + a.TaskChars;
-  if (kind == WordAtSpecifiedCoordsID) return "word-at:" + a.TaskChars + coords;
-  if (kind == Game1ID) return "game1";
-  if (kind == Game2ID) return "game2:" + utf8::Substr(a.TaskChars, 0, 1);
-  if (kind == Game3ID)
-    return "game3:" + utf8::Substr(a.TaskChars, 0, 1) + "," + utf8::Substr(a.TaskChars, 1, 1);
-  if (kind == EffectID) return "effect:" + std::to_string(a.EffectNum);
+namespace {
+std::string CellSpec(const TAssignments& a) {
+  return "," + std::to_string(a.TaskX) + "," + std::to_string(a.TaskY);
+}
+} // namespace
+
+std::string PrintLetterSpec(const TAssignments& a, const TMachine&) {
+  return utf8::Substr(a.TaskChars, 0, 1);
+}
+std::string PrintLetterAtSpec(const TAssignments& a, const TMachine&) {
+  return utf8::Substr(a.TaskChars, 0, 1) + CellSpec(a);
+}
+std::string PrintWordSpec(const TAssignments& a, const TMachine&) { return a.TaskChars; }
+std::string PrintWordAtSpec(const TAssignments& a, const TMachine&) {
+  return a.TaskChars + CellSpec(a);
+}
+std::string PrintGame1Spec(const TAssignments&, const TMachine&) { return ""; }
+std::string PrintGame2Spec(const TAssignments& a, const TMachine&) {
+  return utf8::Substr(a.TaskChars, 0, 1);
+}
+std::string PrintGame3Spec(const TAssignments& a, const TMachine&) {
+  return utf8::Substr(a.TaskChars, 0, 1) + "," + utf8::Substr(a.TaskChars, 1, 1);
+}
+std::string PrintEffectSpec(const TAssignments& a, const TMachine&) {
+  return std::to_string(a.EffectNum);
+}
+std::string PrintExpressionSpec(const TAssignments& a, const TMachine& machine) {
   if (!a.ArithmExpression) return "";
   const auto reg = static_cast<size_t>(a.TaskResultReg);
   std::string spec =
-      "expr:" + a.ArithmExpression->AsString() + "->" +
+      a.ArithmExpression->AsString() + "->" +
       (reg < machine.RegisterDescriptions.size() ? machine.RegisterDescriptions[reg].Name : "");
   if (a.TaskSubroutinesCount > 0) spec += ";subs=" + std::to_string(a.TaskSubroutinesCount);
   return spec;
+}
+
+std::string TaskSpecOf(const TAssignments& a, const TMachine& machine) {
+  const TTaskKind* kind = a.Catalogue().Kind(a.Kind());
+  if (!kind) return "";
+  if (kind->SpecParts < 0) return kind->SpecHead;
+  const std::string args = kind->PrintSpec(a, machine);
+  return args.empty() ? "" : std::string(kind->SpecHead) + ":" + args;
 }
 
 } // namespace tarvel

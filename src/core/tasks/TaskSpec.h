@@ -10,6 +10,7 @@
 
 #include "lib/Status.h"
 #include "tasks/ArithmNode.h"
+#include "tasks/TaskKind.h"
 
 namespace tarvel {
 
@@ -38,5 +39,26 @@ Status ParseTaskSpec(const std::string& text, TTaskSpec& spec);
 Status ApplyTaskSpec(TTaskSpec& spec, TAssignments& assignments, TMachine& machine);
 // The spec of the current task.
 std::string TaskSpecOf(const TAssignments& assignments, const TMachine& machine);
+
+// The forms of the rows: each reads the text after "head:" into Spec, or prints that text of the
+// current task.
+Status ParseLetterSpec(const TSpecText& text, TTaskSpec& spec);
+Status ParseLetterAtSpec(const TSpecText& text, TTaskSpec& spec);
+Status ParseWordSpec(const TSpecText& text, TTaskSpec& spec);
+Status ParseWordAtSpec(const TSpecText& text, TTaskSpec& spec);
+Status ParseExpressionSpec(const TSpecText& text, TTaskSpec& spec);
+Status ParseGame1Spec(const TSpecText& text, TTaskSpec& spec);
+Status ParseGame2Spec(const TSpecText& text, TTaskSpec& spec);
+Status ParseGame3Spec(const TSpecText& text, TTaskSpec& spec);
+Status ParseEffectSpec(const TSpecText& text, TTaskSpec& spec);
+std::string PrintLetterSpec(const TAssignments& assignments, const TMachine& machine);
+std::string PrintLetterAtSpec(const TAssignments& assignments, const TMachine& machine);
+std::string PrintWordSpec(const TAssignments& assignments, const TMachine& machine);
+std::string PrintWordAtSpec(const TAssignments& assignments, const TMachine& machine);
+std::string PrintExpressionSpec(const TAssignments& assignments, const TMachine& machine);
+std::string PrintGame1Spec(const TAssignments& assignments, const TMachine& machine);
+std::string PrintGame2Spec(const TAssignments& assignments, const TMachine& machine);
+std::string PrintGame3Spec(const TAssignments& assignments, const TMachine& machine);
+std::string PrintEffectSpec(const TAssignments& assignments, const TMachine& machine);
 
 } // namespace tarvel

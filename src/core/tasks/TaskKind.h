@@ -1,0 +1,83 @@
+#pragma once
+// The shape of one task kind's row. The rows themselves are in TaskKinds.h; this header only
+// says what a row holds, so the catalogue can carry a table without knowing the assignments.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "lib/Status.h"
+
+namespace tarvel {
+
+class TAssignments;
+class TMachine;
+class TTaskCatalogue;
+struct TTaskSpec;
+struct TTaskView;
+
+// The verdict on a finished run. Judged is false when there was no task to judge (all done).
+struct TTaskResult {
+  bool Passed = false;
+  std::string Reason; // why the task is not met, in the pupil's words; empty when passed
+  bool Judged = true;
+};
+
+// How the task window opens a task just generated.
+enum TTaskOpening { toLetter, toDescription, toEffect, toUnknown };
+
+// The "Tasks" section as a row reads it; start-up supplies the file and the data file lookup.
+class ITaskSettings {
+public:
+  virtual ~ITaskSettings() = default;
+  virtual std::string ReadString(const std::string& key, const std::string& byDefault) = 0;
+  virtual int32_t ReadInteger(const std::string& key, int32_t byDefault) = 0;
+  // Where a data file named in the settings (a dictionary, the game program) is read from.
+  virtual std::string FindDataFile(const std::string& name) const = 0;
+};
+
+// A --task SPEC split at its first ":" and, after it, at every ",".
+struct TSpecText {
+  std::string Whole; // the whole spec, for messages
+  std::string Rest;  // everything after the ":"
+  bool HasRest = false;
+  std::vector<std::string> Parts; // Rest split at "," and trimmed
+};
+
+struct TTaskPresentation {
+  void (TAssignments::*Lines)(TTaskView& view) const;
+  TTaskOpening Opening;
+  bool LetterGrid;
+  bool EffectButton; // also: the grid starts from the smiley
+  bool HideMemo;
+};
+
+// Which parsed expressions stand for this kind: operation count and the operations allowed
+// (bit 1 << Op...). A row with MaxOps < MinOps takes no expression.
+struct TExpressionShape {
+  int32_t MinOps;
+  int32_t MaxOps;
+  uint32_t OpsMask;
+};
+
+struct TTaskKind {
+  int32_t Id;
+  const char* IniName;     // shown in messages about its task value
+  const char* SettingsKey; // the key read in section "Tasks"
+  int32_t InitialNum;
+  // Settings read right after the kind's own value (ranges, dictionaries, programs); may be null.
+  Status (*ReadSettingsAfter)(ITaskSettings& settings, TTaskCatalogue& catalogue);
+  Status (TAssignments::*Generate)();
+  TTaskResult (TAssignments::*Judge)();
+  bool FullSpeedOnly; // a run below full speed is not accepted
+  bool RecordsVideoHistory;
+  TTaskPresentation Presentation;
+  // The --task form: its head, the parts after ":" (-1 no ":", 0 any text, N that many), and
+  // how it is read and printed.
+  const char* SpecHead;
+  int32_t SpecParts;
+  Status (*ParseSpec)(const TSpecText& text, TTaskSpec& spec);
+  std::string (*PrintSpec)(const TAssignments& assignments, const TMachine& machine);
+  TExpressionShape Expression;
+};
+
+} // namespace tarvel

@@ -1,0 +1,104 @@
+// The kind table: every kind has a whole row, and a new row is read, planned and generated
+// without any other list of kinds to extend.
+#include <algorithm>
+
+#include "TestFiles.h"
+#include "app/DataFiles.h"
+#include "app/Startup.h"
+#include "lib/MemIni.h"
+#include "tasks/TaskKinds.h"
+#include "test_assignments_fixture.h"
+
+namespace tarvel::testing {
+namespace {
+
+TEST(TaskKinds, EveryKindHasACompleteRow) {
+  ASSERT_EQ(kTaskKinds.size(), static_cast<size_t>(LastTaskID));
+  for (int32_t id = 1; id <= LastTaskID; ++id) {
+    const TTaskKind* kind = FindTaskKind(id);
+    ASSERT_NE(kind, nullptr) << id;
+    EXPECT_EQ(kind->Id, id);
+    EXPECT_NE(std::string(kind->IniName), "") << id;
+    EXPECT_NE(std::string(kind->SettingsKey), "") << id;
+    EXPECT_NE(kind->Generate, nullptr) << id;
+    EXPECT_NE(kind->Judge, nullptr) << id;
+    EXPECT_NE(kind->Presentation.Lines, nullptr) << id;
+    EXPECT_NE(kind->Presentation.Opening, toUnknown) << id;
+    EXPECT_NE(std::string(kind->SpecHead), "") << id;
+    EXPECT_NE(kind->ParseSpec, nullptr) << id;
+    EXPECT_NE(kind->PrintSpec, nullptr) << id;
+  }
+  EXPECT_EQ(FindTaskKind(0), nullptr);
+  EXPECT_EQ(FindTaskKind(LastTaskID + 1), nullptr);
+}
+
+Status ReadPuzzleSize(ITaskSettings& settings, TTaskCatalogue& catalogue) {
+  catalogue.Tasks.back().Data = std::to_string(settings.ReadInteger("PuzzleSize", 0));
+  return kOk;
+}
+
+// The standard rows and a 23rd, "Puzzle", generated and judged as an addition.
+std::array<TTaskKind, LastTaskID + 1> WithPuzzle() {
+  std::array<TTaskKind, LastTaskID + 1> rows{};
+  std::copy(kTaskKinds.begin(), kTaskKinds.end(), rows.begin());
+  TTaskKind puzzle = kTaskKinds[AddID - 1];
+  puzzle.Id = LastTaskID + 1;
+  puzzle.IniName = "Puzzles";
+  puzzle.SettingsKey = "Puzzle";
+  puzzle.ReadSettingsAfter = ReadPuzzleSize;
+  puzzle.SpecHead = "puzzle";
+  rows.back() = puzzle;
+  return rows;
+}
+
+TEST(TaskKinds, ANewRowIsReadFromTheSettingsAndPlanned) {
+  const auto rows = WithPuzzle();
+  const std::string dir = FreshTestDir();
+  WriteFile(dir + "/t.ini", "[Tasks]\nLetterInAnyCoords=0\nWordInAnyCoordsFile=\nPuzzle=2\n"
+                            "PuzzleSize=7\n");
+  TFileLock lock;
+  std::vector<std::string> opened;
+  TMemIni ini(dir + "/t.ini", opened, nullptr, lock);
+  TTaskCatalogue catalogue(rows);
+  ASSERT_EQ(ReadTaskSettings(ini, catalogue, TDataFiles(dir, dir + "/tarvel")), "Ok");
+  EXPECT_EQ(catalogue.Tasks[LastTaskID + 1].Num, 2);
+  EXPECT_EQ(catalogue.Tasks[LastTaskID + 1].Data, "7");
+
+  // The plan reaches the new kind and ends after it.
+  EXPECT_EQ(catalogue.SelectNextTask(), "Ok");
+  EXPECT_EQ(catalogue.CurrentTaskType, LastTaskID + 1);
+  EXPECT_EQ(catalogue.SelectNextTask(), "Ok");
+  EXPECT_EQ(catalogue.SelectNextTask(), AllTasksCompleteMessage);
+  EXPECT_EQ(catalogue.CurrentTaskType, LastTaskID + 2);
+
+  // A value that is no number is refused with the row's name.
+  WriteFile(dir + "/u.ini", "[Tasks]\nWordInAnyCoordsFile=\nPuzzle=10.0.0.9:x\n");
+  TMemIni bad(dir + "/u.ini", opened, nullptr, lock);
+  TTaskCatalogue refused(rows);
+  EXPECT_EQ(ReadTaskSettings(bad, refused, TDataFiles(dir, dir + "/tarvel")),
+            "Не найдена привязка задания 23 - Puzzles");
+}
+
+using TaskKindsFlow = AssignmentsTest;
+
+TEST_F(TaskKindsFlow, ANewRowIsGeneratedShownAndJudgedThroughItsRow) {
+  const auto rows = WithPuzzle();
+  TTaskCatalogue plan(rows);
+  TAssignments puzzles(plan, machine, stats, random);
+  plan.Tasks[LetterInAnyCoordsID].Num = 0;
+  plan.Tasks[LastTaskID + 1].Num = 1;
+  ASSERT_EQ(puzzles.NextTask(), "Ok");
+  EXPECT_EQ(puzzles.Kind(), LastTaskID + 1);
+  const TTaskView view = puzzles.View();
+  EXPECT_TRUE(view.KnownKind);
+  EXPECT_EQ(view.Lines[0], "Вычислите значение выражения:");
+  EXPECT_EQ(TaskSpecOf(puzzles, machine).rfind("puzzle:", 0), 0u);
+  const TArithmNode& e = *puzzles.ArithmExpression;
+  Run("MOV A, " + std::to_string(e.Operand1->Value) + "\nADD A, " +
+      std::to_string(e.Operand2->Value) + "\nMOV " +
+      machine.RegisterDescriptions[static_cast<size_t>(puzzles.TaskResultReg)].Name + ", A");
+  EXPECT_TRUE(puzzles.Judge(true).Passed);
+}
+
+} // namespace
+} // namespace tarvel::testing
