@@ -1,5 +1,5 @@
-// tarvel-run with assignments: every program runs on a fresh machine prepared from the same
-// settings, and is judged as the workbench judges a run that ended normally.
+// tarvel-run's programs: every program runs on a fresh machine prepared from the same settings
+// and, with --task, is judged as the workbench judges a run that ended normally.
 #include "RunnerTasks.h"
 
 #include <chrono>
@@ -38,10 +38,15 @@ int Severity(int code) {
   }
 }
 
-std::string TaskJson(const TTaskView& view, bool passed) {
+// The task object of every JSON report: its kind and lines, then the members given.
+std::string TaskJson(const TTaskView& view, const std::string& members) {
   std::string out = "{\"kind\":" + std::to_string(view.Kind) + ",\"text\":[";
   for (size_t i = 0; i < view.Lines.size(); ++i) out += (i ? "," : "") + JsonString(view.Lines[i]);
-  return out + "],\"passed\":" + (passed ? "true" : "false") + "}";
+  return out + "]" + members + "}";
+}
+
+std::string JudgedTaskJson(const TTaskView& view, bool passed) {
+  return TaskJson(view, std::string(",\"passed\":") + (passed ? "true" : "false"));
 }
 
 // The report object with further members before its closing brace.
@@ -84,10 +89,7 @@ int NewTask(const TRunnerOptions& opt, TSetup& setup, TLogger& logger) {
   const TTaskView view = tasks.View();
   const std::string spec = TaskSpecOf(tasks, machine);
   if (opt.Json) {
-    std::cout << "{\"kind\":" << view.Kind << ",\"text\":[";
-    for (size_t i = 0; i < view.Lines.size(); ++i)
-      std::cout << (i ? "," : "") << JsonString(view.Lines[i]);
-    std::cout << "],\"spec\":" << JsonString(spec) << "}\n";
+    std::cout << TaskJson(view, ",\"spec\":" + JsonString(spec)) << "\n";
   } else {
     for (const auto& line : view.Lines)
       if (line.find_first_not_of(' ') != std::string::npos) std::cout << line << "\n";
@@ -106,11 +108,7 @@ struct TFileResult {
 
 } // namespace
 
-bool UsesAssignments(const TRunnerOptions& options) {
-  return !options.Task.empty() || options.NewTask != 0 || options.Programs.size() > 1;
-}
-
-int RunAssignments(const TRunnerOptions& opt, const std::string& exePath) {
+int RunPrograms(const TRunnerOptions& opt, const std::string& exePath) {
   TTaskSpec parsed;
   const bool judged = !opt.Task.empty();
   if (judged) {
@@ -158,7 +156,7 @@ int RunAssignments(const TRunnerOptions& opt, const std::string& exePath) {
       result.Status = read;
       result.Json = "{\"status\":" + JsonString(result.Status) + ",\"state\":\"unreadable\"" +
                     ",\"file\":" + JsonString(file);
-      if (judged) result.Json += ",\"task\":" + TaskJson(tasks.View(), false);
+      if (judged) result.Json += ",\"task\":" + JudgedTaskJson(tasks.View(), false);
       result.Json += "}";
       if (!several) {
         std::cerr << result.Status << "\n";
@@ -178,7 +176,7 @@ int RunAssignments(const TRunnerOptions& opt, const std::string& exePath) {
     if (opt.Json) {
       std::string members;
       if (several) members += ",\"file\":" + JsonString(file);
-      if (judged) members += ",\"task\":" + TaskJson(tasks.View(), result.Passed);
+      if (judged) members += ",\"task\":" + JudgedTaskJson(tasks.View(), result.Passed);
       result.Json = WithMembers(ReportJson(report, machine, statistics), members);
     } else if (!several) {
       std::cout << ReportText(report, machine, statistics);

@@ -1,16 +1,14 @@
 #pragma once
-// Assignments in tarvel-run: judging one or several programs against a task (--task), and
-// handing a task out (--new-task).
+// Every tarvel-run call after its options: one program or several, judged against a task
+// (--task) or not, or a task handed out (--new-task).
 #include <string>
 
 #include "RunnerOptions.h"
 
 namespace tarvel {
 
-// Whether the call needs this path rather than the plain single run.
-bool UsesAssignments(const TRunnerOptions& options);
-// Exit code: 0 met, 1 error, 2 usage or settings, 3 line limit, 4 not met (the worst of all
-// programs when there are several).
-int RunAssignments(const TRunnerOptions& options, const std::string& executablePath);
+// Exit code: 0 finished (and met), 1 error, 2 usage or settings, 3 line limit, 4 not met, 5
+// breakpoint, 130 stopped (the worst of all programs when there are several).
+int RunPrograms(const TRunnerOptions& options, const std::string& executablePath);
 
 } // namespace tarvel

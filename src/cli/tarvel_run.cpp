@@ -2,22 +2,10 @@
 #include <iostream>
 
 #include "RunnerOptions.h"
-#include "RunnerReport.h"
 #include "RunnerRun.h"
 #include "RunnerTasks.h"
-#include "lib/LogFile.h"
-#include "lib/MemIni.h"
-#include "lib/ProgramFile.h"
-#include "tasks/TaskCatalogue.h"
 
 using namespace tarvel;
-
-namespace {
-int Fail(const std::string& message) {
-  std::cerr << message << "\n";
-  return kExitUsage;
-}
-} // namespace
 
 int main(int argc, char** argv) {
   InstallStopHandlers();
@@ -28,26 +16,5 @@ int main(int argc, char** argv) {
     std::cerr << RunnerUsage;
     return usageError.empty() ? kExitFinished : kExitUsage;
   }
-
-  const std::string exePath = RunnerExecutablePath(argv[0]);
-  if (UsesAssignments(opt)) return RunAssignments(opt, exePath);
-  TFileLock lock;
-  TLogger logger(exePath, lock);
-  TIniFiles ini(exePath, lock, &logger);
-  TMachine machine;
-  TStatistics statistics;
-  TInterpreter interp(machine, statistics, &logger);
-  TTaskCatalogue tasks;
-  Status s = PrepareRunner(opt, exePath, ini, logger, machine, tasks);
-  if (!IsOk(s)) return Fail(s);
-
-  std::string program;
-  s = ReadProgramFile(opt.Program, program);
-  if (!IsOk(s)) return Fail(s);
-
-  const TRunReport report = RunProgram(interp, opt, program);
-  logger.WriteToLog(1, "Run ended: " + report.Status);
-  std::cout << (opt.Json ? ReportJson(report, machine, statistics)
-                         : ReportText(report, machine, statistics));
-  return ExitCodeOf(report);
+  return RunPrograms(opt, RunnerExecutablePath(argv[0]));
 }
