@@ -6,9 +6,9 @@
 #include <QFileInfo>
 #include <QTcpSocket>
 
-#include "AppContext.h"
 #include "ClassroomProtocol.h"
 #include "lib/FileLock.h"
+#include "app/Startup.h"
 #include "lib/LogFile.h"
 
 namespace tarvel {
@@ -163,7 +163,7 @@ Status TMentorixClient::GetDataFromMentorix(std::string& data) {
   return kOk;
 }
 
-Status TMentorixClient::_SendFileToMentorix(const std::string& filePath) {
+Status TMentorixClient::SendFileToMentorix(const std::string& filePath) {
   Status status = ConnectToMentorix();
   if (!IsOk(status)) return status;
   QFile file(Q(LocalPathInPupilsDir(PupilsDir, filePath)));
@@ -248,7 +248,7 @@ Status TMentorixClient::SendImage(const QImage& image, const char* ext, const ch
       return "Не удается сохранить файл " + path.toStdString();
     }
   }
-  const Status status = _SendFileToMentorix(PrintingFileDirInPupilsDir + "\\" + name);
+  const Status status = SendFileToMentorix(PrintingFileDirInPupilsDir + "\\" + name);
   ThreadSafeDeleteFile(lock_, QDir(dir).filePath(Q(name)).toStdString());
   return status;
 }

@@ -42,7 +42,7 @@ public:
   Status SendCommandToMentorix(const std::string& cmd);
   Status GetDataFromMentorix(std::string& data);
   // FilePath is relative to PupilsDir, folders separated by "\".
-  Status _SendFileToMentorix(const std::string& filePath);
+  Status SendFileToMentorix(const std::string& filePath);
   Status GetPrinterPaperSizeFromMentorix(int32_t& width, int32_t& height);
   // The first free "Printing" + N + Ext in the print folder.
   std::string CreatePrintingFileName(const std::string& ext);

@@ -6,9 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ColorUtil.h"
-#include "ScreenBox.h"
-#include "machine/Machine.h"
+#include "machine/MonitorColors.h"
 
 namespace tarvel {
 
@@ -32,7 +30,7 @@ int FindFirst(const QImage& img, QRgb background, bool columns, bool fromEnd) {
 
 bool FindImage(const QImage& bitmap, QRect& imageRect) {
   const QImage img = bitmap.convertToFormat(QImage::Format_RGB32);
-  const QRgb background = ColorFromBgr(ScreenColor).rgb();
+  const QRgb background = QRgb(RgbFromBgr(ScreenColor));
   const int foundLeft = FindFirst(img, background, true, false);
   if (foundLeft < 0) return false;
   const int foundRight = FindFirst(img, background, true, true);

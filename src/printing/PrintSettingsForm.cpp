@@ -6,8 +6,8 @@
 #include <QPrinterInfo>
 #include <algorithm>
 
-#include "AppContext.h"
 #include "MentorixClient.h"
+#include "app/Startup.h"
 #include "lib/LogFile.h"
 
 namespace tarvel {

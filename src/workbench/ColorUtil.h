@@ -1,13 +1,12 @@
 #pragma once
-// Colours of the machine's picture are 24-bit values with red in the low byte
-// ($FFC0C0 is red 192, green 192, blue 255).
+// The machine's colours (red in the low byte) as Qt colours.
 #include <QColor>
 #include <cstdint>
 
+#include "machine/MonitorColors.h"
+
 namespace tarvel {
 
-inline QColor ColorFromBgr(uint32_t color) {
-  return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
-}
+inline QColor ColorFromBgr(uint32_t color) { return QColor::fromRgb(QRgb(RgbFromBgr(color))); }
 
 } // namespace tarvel

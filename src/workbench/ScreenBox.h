@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+#include "machine/MonitorColors.h"
+
 class QPainter;
 
 namespace tarvel {
@@ -17,11 +19,6 @@ class TMachine;
 constexpr int32_t MonitorX = 20;
 constexpr int32_t MonitorY = 20;
 constexpr int32_t MonitorScale = 4;
-
-// Colours of the picture, low byte red.
-constexpr uint32_t FrameColor = 0xC0C0C0;
-constexpr uint32_t PixelColor = 0x008000;
-constexpr uint32_t ScreenColor = 0xFFC0C0; // red 192, green 192, blue 255
 
 // Initial (and minimum) size of the paint area.
 constexpr int ScreenBoxWidth = 368;

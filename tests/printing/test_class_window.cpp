@@ -4,7 +4,7 @@
 #include <atomic>
 #include <thread>
 
-#include "AppContext.h"
+#include "app/Startup.h"
 #include "ClassService.h"
 #include "ClassWindow.h"
 #include "MentorixClient.h"

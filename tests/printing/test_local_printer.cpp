@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "ScreenBox.h"
-#include "AppContext.h"
+#include "app/Startup.h"
 #include "ColorUtil.h"
 #include "CupsPdfPrinter.h"
 #include "MentorixClient.h"

@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "AppContext.h"
+#include "app/Startup.h"
 #include "ClassroomProtocol.h"
 #include "MentorixClient.h"
 #include "TestServer.h"
@@ -169,7 +169,7 @@ private slots:
     QVERIFY(empty.open(QIODevice::WriteOnly));
     empty.close();
     QCOMPARE(
-        QString::fromStdString(pupil.client._SendFileToMentorix("Для печати\\Файлы\\empty.png")),
+        QString::fromStdString(pupil.client.SendFileToMentorix("Для печати\\Файлы\\empty.png")),
         QStringLiteral("Ok"));
     QCOMPARE(server.WaitFor("COMMAND "),
              QStringLiteral("COMMAND Sending File \"Для печати\\Файлы\\empty.png\"0"));

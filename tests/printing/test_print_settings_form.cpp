@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "ScreenBox.h"
-#include "AppContext.h"
+#include "app/Startup.h"
 #include "ColorUtil.h"
 #include "MentorixClient.h"
 #include "PrintSettingsForm.h"

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "ScreenBox.h"
-#include "AppContext.h"
+#include "app/Startup.h"
 #include "ClassroomProtocol.h"
 #include "ColorUtil.h"
 #include "CupsPdfPrinter.h"

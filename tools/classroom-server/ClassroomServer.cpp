@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTcpSocket>
-#include <QPointer>
 #include <QTimer>
 #include <climits>
 #include <memory>
@@ -90,27 +89,20 @@ private:
     if (!SplitCommandPayload(payload.toStdString(), command))
       return Refuse("Неизвестная версия протокола или команда");
     if (server_.OnCommand) server_.OnCommand(QString::fromStdString(command), from_);
-    const TClassroomServerOptions& o = server_.options_;
-    if (o.CloseEarly) {
+    if (server_.CloseAfterCommand()) {
       state_ = sDone;
       socket_->abort();
       return;
     }
     if (command == GetPrinterPaperSizeCommand) {
       state_ = sDone;
-      return Reply(server_.PaperSize ? server_.PaperSize() : o.PaperSize);
+      return Reply(server_.PaperSize ? server_.PaperSize() : server_.options_.PaperSize);
     }
     std::string path;
     uint64_t size = 0;
     if (!ParseSendFileCommand(command, path, size)) return Refuse("Неизвестная команда");
-    if (!o.RefuseText.isEmpty()) return Refuse(o.RefuseText.toStdString());
-    if (size > uint64_t(o.MaxFileSize))
-      return Refuse("Файл слишком велик: " + std::to_string(size) + " байт, допускается не более " +
-                    std::to_string(o.MaxFileSize));
-    if (server_.AcceptFile) {
-      const QString refusal = server_.AcceptFile(size);
-      if (!refusal.isEmpty()) return Refuse(refusal.toStdString());
-    }
+    const QString refusal = server_.FileRefusal(size);
+    if (!refusal.isEmpty()) return Refuse(refusal.toStdString());
     finalPath_ = server_.StoredName(QString::fromStdString(path), from_);
     file_ = std::make_unique<QFile>(finalPath_ + QStringLiteral(".part"));
     if (!file_->open(QIODevice::WriteOnly)) {
@@ -143,8 +135,7 @@ private:
     if (!renamed) return Refuse("Сервер не может сохранить файл: " + finalPath_.toStdString());
     ++server_.stored_;
     if (server_.OnStored) server_.OnStored(finalPath_, from_);
-    const QString second = server_.options_.SecondReply;
-    Reply(second.isEmpty() ? QByteArray::fromStdString(MentorixReplyOk) : second.toUtf8());
+    Reply(server_.StoredReply());
   }
 
   void Refuse(const std::string& text) {
@@ -154,29 +145,7 @@ private:
     Reply(QByteArray::fromStdString(text));
   }
 
-  void Reply(const QByteArray& text) {
-    const TClassroomServerOptions& o = server_.options_;
-    QByteArray block;
-    if (o.Malformed)
-      block = QByteArray::fromStdString(EncodeLength(0x7FFFFFF0u)) + text;
-    else
-      block = QByteArray::fromStdString(EncodeBlock(text.toStdString()));
-    QPointer<QTcpSocket> socket(socket_);
-    if (o.TrickleMs > 0) {
-      for (qsizetype i = 0; i < block.size(); ++i)
-        QTimer::singleShot(o.ReplyDelayMs + o.TrickleMs * int(i), this, [socket, block, i] {
-          if (socket) socket->write(block.mid(i, 1));
-        });
-      return;
-    }
-    if (o.ReplyDelayMs <= 0) {
-      socket_->write(block);
-      return;
-    }
-    QTimer::singleShot(o.ReplyDelayMs, this, [socket, block] {
-      if (socket) socket->write(block);
-    });
-  }
+  void Reply(const QByteArray& text) { server_.SendReply(*socket_, text); }
 
   void RemovePart() {
     if (file_) {
@@ -230,6 +199,22 @@ QString TClassroomServer::StoredName(const QString& clientPath, const QHostAddre
        ++n)
     name = stem + QString::number(n) + QLatin1Char('-') + base;
   return dir.filePath(name);
+}
+
+QString TClassroomServer::FileRefusal(uint64_t size) const {
+  if (size > uint64_t(options_.MaxFileSize))
+    return QStringLiteral("Файл слишком велик: %1 байт, допускается не более %2")
+        .arg(size)
+        .arg(options_.MaxFileSize);
+  return AcceptFile ? AcceptFile(size) : QString();
+}
+
+QByteArray TClassroomServer::StoredReply() const {
+  return QByteArray::fromStdString(MentorixReplyOk);
+}
+
+void TClassroomServer::SendReply(QTcpSocket& socket, const QByteArray& text) {
+  socket.write(QByteArray::fromStdString(EncodeBlock(text.toStdString())));
 }
 
 void TClassroomServer::incomingConnection(qintptr socketDescriptor) {

@@ -2,14 +2,16 @@
 // A classroom print server over the shared block format: answers the paper size, receives page
 // files into a folder. Connections are served concurrently on the event loop; a client silent
 // for longer than the time-out, or connected for ten times as long, is dropped, and a
-// half-received file is removed.
-// Test switches make it refuse, answer late, close early or send a broken reply.
+// half-received file is removed. The test server derives from it to misbehave on purpose.
 #include <QByteArray>
 #include <QDir>
 #include <QHostAddress>
 #include <QString>
 #include <QTcpServer>
+#include <cstdint>
 #include <functional>
+
+class QTcpSocket;
 
 namespace tarvel {
 
@@ -18,13 +20,6 @@ struct TClassroomServerOptions {
   QByteArray PaperSize = "2480;3508"; // the paper-size reply, sent as given
   qint64 MaxFileSize = 20 * 1024 * 1024;
   int TimeoutMs = 10000; // a client silent this long is dropped
-  // Test switches.
-  QString RefuseText;      // non-empty: refuse every file with this reply
-  QString SecondReply;     // non-empty: the reply after the data instead of "Ok"
-  int ReplyDelayMs = 0;    // wait before every reply
-  bool CloseEarly = false; // close right after a command, without a reply
-  bool Malformed = false;  // reply with a length far beyond any sane reply
-  int TrickleMs = 0;       // send replies one byte per this many milliseconds
 };
 
 class TClassroomServer : public QTcpServer {
@@ -53,6 +48,15 @@ public:
 
 protected:
   void incomingConnection(qintptr socketDescriptor) override;
+
+  // Why a file of this size is not taken, or empty to take it: the size limit, then AcceptFile.
+  virtual QString FileRefusal(uint64_t size) const;
+  // True to hang up right after a command, without a reply.
+  virtual bool CloseAfterCommand() const { return false; }
+  // The reply once a file is stored.
+  virtual QByteArray StoredReply() const;
+  // Sends one reply block.
+  virtual void SendReply(QTcpSocket& socket, const QByteArray& text);
 
 private:
   friend class TClassroomConnection;

@@ -5,10 +5,11 @@
 #include <QCoreApplication>
 #include <cstdio>
 
-#include "ClassroomServer.h"
+#include "TestClassroomServer.h"
 
-using tarvel::TClassroomServer;
 using tarvel::TClassroomServerOptions;
+using tarvel::TMisbehaviour;
+using tarvel::TTestClassroomServer;
 
 namespace {
 void Say(const QString& line) {
@@ -51,15 +52,16 @@ int main(int argc, char* argv[]) {
   TClassroomServerOptions o;
   o.Folder = parser.value(folder);
   o.PaperSize = parser.value(paper).toUtf8();
-  o.RefuseText = parser.value(refuse);
-  o.SecondReply = parser.value(second);
-  o.ReplyDelayMs = parser.value(delay).toInt();
   o.TimeoutMs = std::max(1, parser.value(timeout).toInt());
-  o.TrickleMs = parser.value(trickle).toInt();
-  o.CloseEarly = parser.isSet(closeEarly);
-  o.Malformed = parser.isSet(malformed);
+  TMisbehaviour m;
+  m.RefuseText = parser.value(refuse);
+  m.SecondReply = parser.value(second);
+  m.ReplyDelayMs = parser.value(delay).toInt();
+  m.TrickleMs = parser.value(trickle).toInt();
+  m.CloseEarly = parser.isSet(closeEarly);
+  m.Malformed = parser.isSet(malformed);
 
-  TClassroomServer server(o);
+  TTestClassroomServer server(o, m);
   server.OnCommand = [](const QString& c, const QHostAddress&) { Say("COMMAND " + c); };
   server.OnCommandBlock = [](const QByteArray& b) {
     Say("BLOCK " + QString::fromLatin1(b.toHex()));
