@@ -126,7 +126,7 @@ void BM_FastRunCountdown(benchmark::State& state) {
     const double s = Seconds(Clock::now() - start);
     state.SetIterationTime(s);
     const int64_t executed = Bench->ExecutedLines();
-    if (form.ProgramState != psFinished || executed != CountdownLines) {
+    if (form.RunControl().ProgramState() != psFinished || executed != CountdownLines) {
       state.SkipWithError("the countdown did not run to its end");
       break;
     }
@@ -163,7 +163,7 @@ void BM_StopLatency(benchmark::State& state) {
     const auto returned = Clock::now();
     // A stop ends a fast run through the run's normal end (finished, with the assignment
     // check), so only the fact that it ended after the stop is checked.
-    if (stopped == Clock::time_point{} || form.ProgramState == psRunningFast) {
+    if (stopped == Clock::time_point{} || form.RunControl().ProgramState() == psRunningFast) {
       state.SkipWithError("the endless run did not end by the stop command");
       break;
     }

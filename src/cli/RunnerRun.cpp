@@ -105,13 +105,13 @@ TRunReport RunProgram(TInterpreter& interp, const TRunnerOptions& opt, const std
         break;
       }
       if (r.End == rlBreakpoint) {
-        report.Status = "Точка останова в строке " + std::to_string(interp.LNum + 1);
+        report.Status = BreakpointText(interp.LNum);
         report.State = "breakpoint";
         report.Line = interp.LNum + 1;
         break;
       }
       if (r.End == rlStopRequested) {
-        report.Status = "Остановлено";
+        report.Status = StoppedText;
         report.State = "stopped";
         break;
       }

@@ -75,8 +75,7 @@ void SetTextColor(QWidget& widget, const QColor& color) {
 
 TMainForm::TMainForm(TAppContext& context, QWidget* parent)
     : QMainWindow(parent), runView_(MakeRunView()), runControl_(context.Interpreter, *runView_),
-      ProgramState(runControl_.ProgramState), StopPressed(runControl_.StopPressed), ctx_(context),
-      dialogs_(*context.Dialogs) {
+      ctx_(context), dialogs_(*context.Dialogs) {
   setWindowTitle(QStringLiteral("Тарвел"));
   CreateActions();
   CreatePanels();
@@ -194,6 +193,7 @@ void TMainForm::CreateToolBar() {
   speedBar_ = new QSlider(Qt::Horizontal, toolBar_);
   speedBar_->setRange(0, SpeedBarMax);
   speedBar_->setValue(4);
+  runControl_.SetSpeed(speedBar_->value());
   speedBar_->setPageStep(1);
   speedBar_->setTickPosition(QSlider::TicksBelow);
   speedBar_->setFixedSize(125, 30);

@@ -30,16 +30,10 @@ class TAppContext;
 class TProgramEditor;
 class TScreenBox;
 
-constexpr int SpeedBarMax = 9;
 constexpr int ScreenTimerFloor = 100;
 constexpr int FirstTaskDelay = 1000;
 
 inline const QString EditorHintText = QStringLiteral("Здесь должна быть программа");
-
-// Program timer interval for speed-bar position Position below the maximum.
-inline int ProgramTimerInterval(int position) {
-  return ProgramTimerInterval(position, SpeedBarMax);
-}
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -108,11 +102,10 @@ public:
   void ProgramEditorKeyDown(int key);
   void ProgramEditorMouseWheel(int wheelDelta);
 
-  // The window as the interpreter's host (run control decides about stopping)
-  void LetEventsIn();
-  bool Wait(int32_t ms);
-  uint16_t HeldKey() const { return PressedKey; }
-  bool FrameShown();
+  // The window as the interpreter's host (run control decides about stopping).
+  IHost& Host();
+  // The run state, read only: run control's commands change it.
+  const TRunControl& RunControl() const { return runControl_; }
 
   // The editor's text as the interpreter takes it: lines ending with "\n".
   std::string EditorText() const;
@@ -163,9 +156,6 @@ private:
   TRunControl runControl_;
 
 public:
-  // The run state lives in run control; these name it as the window always has.
-  TProgramState& ProgramState;
-  bool& StopPressed;
   uint16_t PressedKey = 0; // the key held down (classic virtual-key code), 0 when none
   bool ErrorInMsg = false;
   bool FirstFormActivation = true;

@@ -59,14 +59,11 @@ bool TMainForm::AskToSaveProgram() {
 
 void TMainForm::NewProgramActionExecute() {
   if (!AskToSaveProgram()) return;
-  ctx_.Interpreter.LNum = -1;
-  ctx_.Interpreter.NextLNum = -1;
+  runControl_.Reset();
   programEditor_->clear();
   programEditor_->ClearBreakpoints();
   UpdateCaption();
   programEditor_->SetHint(EditorHintText);
-  ProgramState = psNone;
-  UpdateLineHighlight();
   ClearMsg();
   repaint();
   ProgramChanged = false;
@@ -76,11 +73,8 @@ void TMainForm::LoadProgramActionExecute() {
   if (!AskToSaveProgram()) return;
   QString fileName = dialogs_.OpenFileName(this);
   if (fileName.isEmpty() || !LoadProgramFrom(fileName)) return;
-  ctx_.Interpreter.LNum = -1;
-  ctx_.Interpreter.NextLNum = -1;
+  runControl_.Reset();
   UpdateCaption();
-  ProgramState = psNone;
-  UpdateLineHighlight();
   ClearMsg();
   repaint();
   ProgramChanged = false;
@@ -171,9 +165,7 @@ void TMainForm::ProgramEditorChange() {
 // The breakpoint and run-to-cursor keys change no text either.
 void TMainForm::ProgramEditorKeyDown(int key) {
   if (key == Qt::Key_F7 || key == Qt::Key_F9 || key == Qt::Key_F4) return;
-  ctx_.Interpreter.LNum = -1;
-  ctx_.Interpreter.NextLNum = -1;
-  UpdateLineHighlight();
+  runControl_.ForgetCurrentLine();
   if (!ErrorInMsg) ClearMsg();
 }
 

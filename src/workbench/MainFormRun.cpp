@@ -37,13 +37,18 @@ public:
   }
   void StopTimer() override { form_.programTimer_.stop(); }
   void SetTimerInterval(int intervalMs) override { form_.programTimer_.setInterval(intervalMs); }
-  bool TimerEnabled() const override { return form_.programTimer_.isActive(); }
-  int SpeedPosition() const override { return form_.speedBar_->value(); }
-  int SpeedMaximum() const override { return form_.speedBar_->maximum(); }
-  void LetEventsIn() override { form_.LetEventsIn(); }
-  bool Wait(int32_t ms) override { return form_.Wait(ms); }
-  uint16_t HeldKey() override { return form_.HeldKey(); }
-  bool FrameShown() override { return form_.FrameShown(); }
+
+  void LetEventsIn() override { QCoreApplication::processEvents(); }
+  // INT 21 waits in short slices between two lines; Stop and closing the window are served
+  // between the slices.
+  bool Wait(int32_t ms) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    QCoreApplication::processEvents();
+    return true;
+  }
+  uint16_t HeldKey() override { return form_.PressedKey; }
+  bool FrameShown() override { return std::exchange(form_.frameShown_, false); }
+
   void CheckTaskComplete() override { form_.CheckTaskComplete(); }
   // The pupil types on where the run left off.
   void ContinuousRunEnded() override { form_.programEditor_->setFocus(); }
@@ -54,6 +59,8 @@ private:
 };
 
 std::unique_ptr<IRunView> TMainForm::MakeRunView() { return std::make_unique<TRunView>(*this); }
+
+IHost& TMainForm::Host() { return *runView_; }
 
 std::string TMainForm::EditorText() const {
   QString text = programEditor_->text();
@@ -86,7 +93,7 @@ void TMainForm::RunToCursorActionExecute() {
 void TMainForm::StepBackActionExecute() { runControl_.StepBack(); }
 void TMainForm::ProgramTimerTimer() { runControl_.TimerTick(); }
 bool TMainForm::FastRun() { return runControl_.FastRun(); }
-void TMainForm::SpeedBarChange() { runControl_.SpeedBarChange(); }
+void TMainForm::SpeedBarChange() { runControl_.SpeedBarChange(speedBar_->value()); }
 
 // Keeps the next line to execute in view, with the line above it and three below. Each loop
 // stops as soon as the top line cannot move further.
@@ -125,29 +132,15 @@ namespace {
 // last wrote the byte (NoWriter for none).
 int32_t PixelWriter(const TAppContext& ctx, int32_t x, int32_t y, size_t& address, int& bit) {
   const TMachine& m = ctx.Machine;
-  address = size_t(VideoMemoryStart) + size_t(y) * size_t(m.MonitorWidthBytes) + size_t(x / 8);
-  bit = 7 - x % 8;
+  address = m.PixelAddress(x, y);
+  bit = TMachine::PixelBit(x);
   const int32_t line = m.VideoByteWriter(address);
   return line >= 0 && line < ctx.Interpreter.LineCount() ? line : NoWriter;
-}
-
-// Not while a run goes on: the picture changes under the pointer.
-bool PixelWritersKnown(TProgramState state) {
-  switch (state) {
-  case psStep:
-  case psError:
-  case psStopped:
-  case psFinished: return true;
-  case psNone:
-  case psRunning:
-  case psRunningFast: break;
-  }
-  return false;
 }
 } // namespace
 
 QString TMainForm::PixelWriterTip(int32_t x, int32_t y) const {
-  if (!PixelWritersKnown(ProgramState)) return {};
+  if (!runControl_.PixelWritersKnown()) return {};
   size_t address = 0;
   int bit = 0;
   const int32_t line = PixelWriter(ctx_, x, y, address, bit);
@@ -161,7 +154,7 @@ QString TMainForm::PixelWriterTip(int32_t x, int32_t y) const {
 }
 
 void TMainForm::PixelWriterClicked(int32_t x, int32_t y) {
-  if (!PixelWritersKnown(ProgramState)) return;
+  if (!runControl_.PixelWritersKnown()) return;
   size_t address = 0;
   int bit = 0;
   const int32_t line = PixelWriter(ctx_, x, y, address, bit);
@@ -170,17 +163,5 @@ void TMainForm::PixelWriterClicked(int32_t x, int32_t y) {
   programEditor_->ensureLineVisible(line);
   programEditor_->setFocus();
 }
-
-void TMainForm::LetEventsIn() { QCoreApplication::processEvents(); }
-
-// INT 21 waits in short slices between two lines; Stop and closing the window are served
-// between the slices.
-bool TMainForm::Wait(int32_t ms) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-  QCoreApplication::processEvents();
-  return true;
-}
-
-bool TMainForm::FrameShown() { return std::exchange(frameShown_, false); }
 
 } // namespace tarvel

@@ -32,8 +32,7 @@ void TMainForm::showEvent(QShowEvent* event) {
 
 void TMainForm::FormShow() {
   TInterpreter& interp = ctx_.Interpreter;
-  interp.LNum = -1;
-  interp.NextLNum = -1;
+  runControl_.Reset();
   TMachine& machine = ctx_.Machine;
   machine.SetMemorySize(machine.MemorySize);
   machine.ClearMemory();
@@ -87,8 +86,7 @@ Status TMainForm::WMStartProgram() {
 
   ctx_.TaskCatalogue.TaskNumber = 0;
   ctx_.TaskCatalogue.TaskInBlockNumber = 0;
-  ProgramState = psNone;
-  StopPressed = false;
+  runControl_.Reset();
   RestoreActions();
   UpdateCaption();
   programEditor_->SetHint(EditorHintText);
@@ -142,7 +140,7 @@ bool TMainForm::FormCloseQuery() {
 }
 
 void TMainForm::FormClose() {
-  StopPressed = true; // a fast run stops after its current line
+  runControl_.RequestStop(); // a fast run stops after its current line
   ctx_.IniFiles.CloseIniFile();
   ctx_.Logger.WriteToLog(1, "Application Closed");
 }

@@ -112,9 +112,7 @@ bool TScreenBox::PixelAt(const QPoint& pos, int32_t& x, int32_t& y) const {
   x = px / MonitorScale;
   y = py / MonitorScale;
   if (x >= m.MonitorWidthBytes * 8 || y >= m.MonitorHeight) return false;
-  const size_t address =
-      size_t(VideoMemoryStart) + size_t(y) * size_t(m.MonitorWidthBytes) + size_t(x / 8);
-  return address < m.VisibleVideoBytes();
+  return m.PixelAddress(x, y) < m.VisibleVideoBytes();
 }
 
 QString TScreenBox::TipAt(const QPoint& pos) const {

@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QSlider>
 
 #include "Dialogs.h"
 #include "MainForm.h"
@@ -17,8 +16,7 @@ void TTaskFlow::ShowFirstTask() { HandleNextTaskResult(taskForm_.NextTask()); }
 
 bool TTaskFlow::CheckTaskComplete() {
   // The game tasks ask for the program to run at full speed.
-  const QSlider& speed = form_.SpeedBar();
-  if (!taskForm_.TaskComplete(speed.value() >= speed.maximum())) {
+  if (!taskForm_.TaskComplete(form_.RunControl().FullSpeed())) {
     form_.ShowMsg(QStringLiteral("Ok"));
     return false;
   }

@@ -83,15 +83,11 @@ public:
   void StartTimer(int) override { Timer = true; }
   void StopTimer() override { Timer = false; }
   void SetTimerInterval(int) override {}
-  bool TimerEnabled() const override { return Timer; }
-  int SpeedPosition() const override { return Speed; }
-  int SpeedMaximum() const override { return 9; }
   void CheckTaskComplete() override { ++Checks; }
   std::vector<int32_t> Breakpoints() override { return Breaks; }
 
   std::string Program = Loop;
   std::vector<int32_t> Breaks;
-  int Speed = 9;
   std::string Msg;
   bool Locked = false, Timer = false;
   int Checks = 0;
@@ -102,7 +98,7 @@ protected:
   BreakpointTest() : control(interp, view) {}
   // Timer ticks until the run leaves the timed state (at most Limit).
   void Tick(int limit = 100) {
-    for (int i = 0; i < limit && control.ProgramState == psRunning; ++i) control.TimerTick();
+    for (int i = 0; i < limit && control.ProgramState() == psRunning; ++i) control.TimerTick();
   }
   TBreakView view;
   TRunControl control;
@@ -111,12 +107,12 @@ protected:
 TEST_F(BreakpointTest, FastAndTimedRunsStopEveryRoundAndStartGoesOn) {
   for (int speed : {9, 4}) {
     SCOPED_TRACE(speed);
-    view.Speed = speed;
+    control.SetSpeed(speed);
     view.Breaks = {1};
     control.Start();
     for (int round = 0; round < 3; ++round) {
       Tick();
-      ASSERT_EQ(control.ProgramState, psStep);
+      ASSERT_EQ(control.ProgramState(), psStep);
       EXPECT_EQ(view.Msg, "Точка останова в строке 2");
       EXPECT_EQ(control.HighlightedLine(), 2);
       EXPECT_EQ(Reg(RegisterBIndex), round);
@@ -126,7 +122,7 @@ TEST_F(BreakpointTest, FastAndTimedRunsStopEveryRoundAndStartGoesOn) {
       EXPECT_EQ(view.Locked, speed != 9);
     }
     Tick();
-    EXPECT_EQ(control.ProgramState, psFinished);
+    EXPECT_EQ(control.ProgramState(), psFinished);
     EXPECT_EQ(Reg(RegisterBIndex), 3);
     EXPECT_EQ(view.Checks, speed == 9 ? 1 : 2);
   }
@@ -136,14 +132,14 @@ TEST_F(BreakpointTest, FastAndTimedRunsStopEveryRoundAndStartGoesOn) {
 TEST_F(BreakpointTest, StepsFromABreakpointThenStartGoesOnWithNewBreakpoints) {
   view.Breaks = {1};
   control.Start();
-  ASSERT_EQ(control.ProgramState, psStep);
+  ASSERT_EQ(control.ProgramState(), psStep);
   control.Step(); // executes the breakpoint line itself
   EXPECT_EQ(Reg(RegisterBIndex), 1);
   EXPECT_EQ(interp.LNum, 2);
   view.Breaks = {2}; // set in the step state, on the line the run stands on
   machine.Registers[RegisterDIndex] = 77;
   control.Start(); // goes on over it, stops a round later
-  ASSERT_EQ(control.ProgramState, psStep);
+  ASSERT_EQ(control.ProgramState(), psStep);
   EXPECT_EQ(interp.LNum, 2);
   EXPECT_EQ(Reg(RegisterBIndex), 2);
   EXPECT_EQ(Reg(RegisterDIndex), 77);
@@ -151,7 +147,7 @@ TEST_F(BreakpointTest, StepsFromABreakpointThenStartGoesOnWithNewBreakpoints) {
   view.Breaks = {};
   control.Step();
   control.Start(); // steps after a breakpoint still go on
-  EXPECT_EQ(control.ProgramState, psFinished);
+  EXPECT_EQ(control.ProgramState(), psFinished);
   EXPECT_EQ(Reg(RegisterBIndex), 3);
   EXPECT_EQ(Reg(RegisterDIndex), 77);
   // A step run that met no breakpoint starts anew on Start, as without breakpoints.
@@ -159,7 +155,7 @@ TEST_F(BreakpointTest, StepsFromABreakpointThenStartGoesOnWithNewBreakpoints) {
   control.Step();
   machine.Registers[RegisterDIndex] = 77;
   control.Start();
-  EXPECT_EQ(control.ProgramState, psFinished);
+  EXPECT_EQ(control.ProgramState(), psFinished);
   EXPECT_EQ(Reg(RegisterDIndex), 0);
   // So does a step run after an edit.
   view.Breaks = {1};
@@ -174,10 +170,10 @@ TEST_F(BreakpointTest, StepsFromABreakpointThenStartGoesOnWithNewBreakpoints) {
 TEST_F(BreakpointTest, RunsToTheLineFromTheTopOrFromTheStepState) {
   for (int speed : {9, 4}) {
     SCOPED_TRACE(speed);
-    view.Speed = speed;
+    control.SetSpeed(speed);
     control.RunToLine(3);
     Tick();
-    ASSERT_EQ(control.ProgramState, psStep);
+    ASSERT_EQ(control.ProgramState(), psStep);
     EXPECT_EQ(interp.LNum, 3);
     EXPECT_EQ(Reg(RegisterBIndex), 1);
     EXPECT_EQ(view.Msg, "Выполняется пошагово...");
@@ -187,7 +183,7 @@ TEST_F(BreakpointTest, RunsToTheLineFromTheTopOrFromTheStepState) {
     EXPECT_EQ(Reg(RegisterBIndex), 2);
     control.Start(); // the line of the cursor stops no more
     Tick();
-    EXPECT_EQ(control.ProgramState, psFinished);
+    EXPECT_EQ(control.ProgramState(), psFinished);
   }
   // A breakpoint on the way stops first; the cursor's line is forgotten then.
   view.Breaks = {2};
@@ -198,11 +194,11 @@ TEST_F(BreakpointTest, RunsToTheLineFromTheTopOrFromTheStepState) {
   view.Breaks = {};
   control.Start();
   Tick();
-  EXPECT_EQ(control.ProgramState, psFinished);
+  EXPECT_EQ(control.ProgramState(), psFinished);
   // A line never reached: the run ends as usual.
   control.RunToLine(40);
   Tick();
-  EXPECT_EQ(control.ProgramState, psFinished);
+  EXPECT_EQ(control.ProgramState(), psFinished);
   EXPECT_EQ(Reg(RegisterAIndex), 9);
 }
 
@@ -218,7 +214,7 @@ TEST_F(BreakpointTest, RunToLineDuringAFastRunStopsIt) {
     if (++events == 2) rc.RunToLine(1);
   };
   rc.Start();
-  EXPECT_EQ(rc.ProgramState, psStep);
+  EXPECT_EQ(rc.ProgramState(), psStep);
   EXPECT_EQ(interp.LNum, 1);
   EXPECT_EQ(Reg(RegisterAIndex), Reg(RegisterBIndex) + 1);
 }

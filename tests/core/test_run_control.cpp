@@ -26,9 +26,6 @@ public:
   void StartTimer(int intervalMs) override { Timer = true, Interval = intervalMs; }
   void StopTimer() override { Timer = false; }
   void SetTimerInterval(int intervalMs) override { Interval = intervalMs; }
-  bool TimerEnabled() const override { return Timer; }
-  int SpeedPosition() const override { return Speed; }
-  int SpeedMaximum() const override { return 9; }
   void LetEventsIn() override {
     ++Events;
     if (OnEvents) OnEvents();
@@ -41,7 +38,6 @@ public:
   void ContinuousRunEnded() override { ++Ended; }
 
   std::string Program;
-  int Speed = 9;
   std::string Msg;
   bool Error = false, Locked = false, Timer = false;
   int Interval = 0, Checks = 0, Ended = 0;
@@ -77,9 +73,9 @@ TEST_F(RunControlTest, RunsEndAsTheStateTableSays) {
     TFakeView v;
     TRunControl rc(interp, v);
     v.Program = c.Program;
-    v.Speed = c.Speed;
+    rc.SetSpeed(c.Speed);
     rc.Start();
-    EXPECT_EQ(rc.ProgramState, c.State);
+    EXPECT_EQ(rc.ProgramState(), c.State);
     EXPECT_EQ(v.Msg, c.Msg);
     EXPECT_EQ(v.Checks, c.Checks);
     EXPECT_FALSE(v.Locked);
@@ -90,9 +86,9 @@ TEST_F(RunControlTest, RunsEndAsTheStateTableSays) {
 
 TEST_F(RunControlTest, TimedRunExecutesOneLinePerTickAndHighlightsIt) {
   view.Program = "mov a, 1\nhlt\nmov a, 2";
-  view.Speed = 4;
+  control.SetSpeed(4);
   control.Start();
-  EXPECT_EQ(control.ProgramState, psRunning);
+  EXPECT_EQ(control.ProgramState(), psRunning);
   EXPECT_TRUE(view.Timer);
   EXPECT_EQ(view.Interval, 501);
   EXPECT_TRUE(view.Locked);
@@ -100,7 +96,7 @@ TEST_F(RunControlTest, TimedRunExecutesOneLinePerTickAndHighlightsIt) {
   EXPECT_EQ(machine.Registers[RegisterAIndex], 1);
   EXPECT_EQ(control.HighlightedLine(), 1); // the line just executed
   control.TimerTick();                     // HLT
-  EXPECT_EQ(control.ProgramState, psFinished);
+  EXPECT_EQ(control.ProgramState(), psFinished);
   EXPECT_FALSE(view.Timer);
   EXPECT_FALSE(view.Locked);
   EXPECT_EQ(view.Checks, 1);
@@ -110,12 +106,12 @@ TEST_F(RunControlTest, TimedRunExecutesOneLinePerTickAndHighlightsIt) {
 
 TEST_F(RunControlTest, StopDuringTimedRunLeavesNoHighlightAndNoCheck) {
   view.Program = "l: add a, 1\njp l";
-  view.Speed = 4;
+  control.SetSpeed(4);
   control.Start();
   control.TimerTick();
   ASSERT_GT(control.HighlightedLine(), 0);
   control.Stop();
-  EXPECT_EQ(control.ProgramState, psStopped);
+  EXPECT_EQ(control.ProgramState(), psStopped);
   EXPECT_EQ(view.Msg, "Остановлено");
   EXPECT_EQ(control.HighlightedLine(), 0);
   EXPECT_EQ(view.Checks, 0);
@@ -124,13 +120,12 @@ TEST_F(RunControlTest, StopDuringTimedRunLeavesNoHighlightAndNoCheck) {
 
 TEST_F(RunControlTest, SpeedChangesHandTheRunOverWithoutLosingALine) {
   view.Program = "l: add a, 1\nadd b, 1\ncmp a, 100\njnz l";
-  view.Speed = 4;
+  control.SetSpeed(4);
   control.Start();
   control.TimerTick();
   // To the maximum: the fast loop takes over from the next line.
-  view.Speed = 9;
-  control.SpeedBarChange();
-  EXPECT_EQ(control.ProgramState, psFinished);
+  control.SpeedBarChange(9);
+  EXPECT_EQ(control.ProgramState(), psFinished);
   EXPECT_EQ(machine.Registers[RegisterAIndex], 100);
   EXPECT_EQ(machine.Registers[RegisterBIndex], 100);
   EXPECT_EQ(view.Checks, 1);
@@ -139,12 +134,11 @@ TEST_F(RunControlTest, SpeedChangesHandTheRunOverWithoutLosingALine) {
   view.Program = "l: add a, 1\nadd b, 1\njp l";
   view.OnEvents = [&] {
     if (view.Events == 3) {
-      view.Speed = 2;
-      control.SpeedBarChange();
+      control.SpeedBarChange(2);
     }
   };
   control.Start();
-  EXPECT_EQ(control.ProgramState, psRunning);
+  EXPECT_EQ(control.ProgramState(), psRunning);
   EXPECT_TRUE(view.Timer);
   EXPECT_EQ(view.Interval, 751);
   for (int tick = 0; tick < 5; ++tick) {
@@ -161,14 +155,14 @@ TEST_F(RunControlTest, StopOrCloseDuringAFastRun) {
   };
   control.Start();
   // Stop changes the state between lines: the loop ends as a finished run with its check.
-  EXPECT_EQ(control.ProgramState, psFinished);
+  EXPECT_EQ(control.ProgramState(), psFinished);
   EXPECT_EQ(view.Checks, 1);
 
   view.OnEvents = [&] {
     if (view.Events == 4) control.RequestStop();
   };
   control.Start();
-  EXPECT_EQ(control.ProgramState, psStopped);
+  EXPECT_EQ(control.ProgramState(), psStopped);
   EXPECT_EQ(view.Msg, "Остановлено");
   EXPECT_EQ(view.Checks, 1);
 }
@@ -192,7 +186,7 @@ TEST_F(RunControlTest, StartDuringAFastRunRestartsFromTheTopLevel) {
   control.Start();
   EXPECT_EQ(presses, 200);
   EXPECT_EQ(maxDepth, 1);
-  EXPECT_EQ(control.ProgramState, psFinished);
+  EXPECT_EQ(control.ProgramState(), psFinished);
   EXPECT_EQ(machine.Registers[RegisterCIndex], 8); // the last run went round to the end
   EXPECT_EQ(view.Checks, 1);                       // abandoned runs are not judged
   EXPECT_FALSE(view.Locked);
@@ -202,7 +196,7 @@ TEST_F(RunControlTest, StartDuringAFastRunRestartsFromTheTopLevel) {
 // delaying line has returned, never inside it; a timer tick meanwhile is not a second line.
 TEST_F(RunControlTest, CommandsDuringADelayWaitForTheLineToReturn) {
   view.Program = "mov b, 1\nmov a, 86h\nmov c, 10\nint 21\nmov b, 2";
-  view.Speed = 4;
+  control.SetSpeed(4);
   int waits = 0;
   view.OnWait = [&] {
     if (++waits == 1) {
@@ -214,7 +208,7 @@ TEST_F(RunControlTest, CommandsDuringADelayWaitForTheLineToReturn) {
   control.Start();
   for (int tick = 0; tick < 4; ++tick) control.TimerTick();
   EXPECT_EQ(waits, 1); // the restart cut the delay short
-  EXPECT_EQ(control.ProgramState, psRunning);
+  EXPECT_EQ(control.ProgramState(), psRunning);
   EXPECT_EQ(interp.LNum, 0); // started anew: line 1 is next
   EXPECT_EQ(machine.Registers[RegisterBIndex], 0);
 }
@@ -225,7 +219,7 @@ TEST_F(RunControlTest, StepDuringAFastRunStepsFromTheTopLevel) {
     if (view.Events == 2) control.Step();
   };
   control.Start();
-  EXPECT_EQ(control.ProgramState, psStep);
+  EXPECT_EQ(control.ProgramState(), psStep);
   EXPECT_EQ(machine.Registers[RegisterAIndex], 7);
   EXPECT_EQ(machine.Registers[RegisterBIndex], 0); // started anew, one line executed
   EXPECT_EQ(interp.LNum, 1);
@@ -236,13 +230,13 @@ TEST_F(RunControlTest, StepDuringAFastRunStepsFromTheTopLevel) {
 TEST_F(RunControlTest, SteppingFromAnEditRestartsAndTheEndIsJudged) {
   view.Program = "mov a, 1\nmov b, 2";
   control.Step();
-  EXPECT_EQ(control.ProgramState, psStep);
+  EXPECT_EQ(control.ProgramState(), psStep);
   EXPECT_EQ(control.HighlightedLine(), 2);
-  interp.LNum = -1; // an edit forgets the current line
+  control.ForgetCurrentLine(); // an edit
   control.Step();
   EXPECT_EQ(interp.LNum, 1);
   control.Step();
-  EXPECT_EQ(control.ProgramState, psFinished);
+  EXPECT_EQ(control.ProgramState(), psFinished);
   EXPECT_EQ(view.Checks, 1);
   EXPECT_EQ(control.HighlightedLine(), 0);
 }
@@ -256,7 +250,7 @@ TEST_F(RunControlTest, StepBackUndoesTheStepsUntilTheFirstAndSaysSo) {
   ASSERT_EQ(control.HighlightedLine(), 3);
   control.StepBack();
   EXPECT_EQ(view.Msg, "Шаг назад: отменена строка 2");
-  EXPECT_EQ(control.ProgramState, psStep);
+  EXPECT_EQ(control.ProgramState(), psStep);
   EXPECT_EQ(control.HighlightedLine(), 2);
   EXPECT_EQ(machine.TheMemory[0], 0);
   EXPECT_EQ(machine.Registers[RegisterAIndex], 1);
@@ -273,12 +267,11 @@ TEST_F(RunControlTest, StepBackUndoesTheStepsUntilTheFirstAndSaysSo) {
 
 TEST_F(RunControlTest, OnlyStepsAndSlowTimedRunsAreRecorded) {
   view.Program = "l: add a, 1\njnz l";
-  view.Speed = 0;
+  control.SetSpeed(0);
   control.Start();
   for (int i = 0; i < 3; ++i) control.TimerTick();
   EXPECT_EQ(control.StepRecord().Lines(), 3u);
-  view.Speed = 8; // a 1 ms timer
-  control.SpeedBarChange();
+  control.SpeedBarChange(8); // a 1 ms timer
   control.TimerTick();
   EXPECT_EQ(control.StepRecord().Lines(), 0u);
   control.Step(); // a step run starts anew
@@ -288,10 +281,54 @@ TEST_F(RunControlTest, OnlyStepsAndSlowTimedRunsAreRecorded) {
   control.StepBack(); // a stopped run is not stepped back
   EXPECT_EQ(view.Msg, StepBackNotSteppingText);
   EXPECT_EQ(interp.LNum, 0); // both lines of the step run stand
-  view.Speed = 9;
+  control.SetSpeed(9);
   control.Start(); // fast, to the end
-  EXPECT_EQ(control.ProgramState, psFinished);
+  EXPECT_EQ(control.ProgramState(), psFinished);
   EXPECT_EQ(control.StepRecord().Lines(), 0u);
+}
+
+TEST_F(RunControlTest, ResetLeavesNothingOfTheRunAndAnEditOnlyTheOutcome) {
+  view.Program = "mov a, 1\nmov b, 2\nfoo";
+  control.Step();
+  control.Step();
+  control.Reset();
+  EXPECT_EQ(control.ProgramState(), psNone);
+  EXPECT_EQ(interp.LNum, -1);
+  EXPECT_EQ(control.HighlightedLine(), 0);
+  EXPECT_EQ(control.StepRecord().Lines(), 0u);
+  control.StepBack();
+  EXPECT_EQ(view.Msg, StepBackNotSteppingText);
+  control.Step(); // from the top again
+  EXPECT_EQ(control.HighlightedLine(), 2);
+
+  // An edit forgets the current line but not how the run ended.
+  control.SetSpeed(9);
+  control.Start();
+  ASSERT_EQ(control.ProgramState(), psError);
+  control.ForgetCurrentLine();
+  EXPECT_EQ(control.ProgramState(), psError);
+  EXPECT_EQ(interp.LNum, -1);
+}
+
+TEST_F(RunControlTest, PixelWritersAreKnownOnlyWhenNoRunGoesOn) {
+  view.Program = "l: add a, 1\njp l";
+  EXPECT_FALSE(control.PixelWritersKnown()); // nothing has run
+  control.SetSpeed(4);
+  control.Start();
+  EXPECT_FALSE(control.PixelWritersKnown()); // a timed run
+  control.Stop();
+  EXPECT_TRUE(control.PixelWritersKnown());
+  control.Step();
+  EXPECT_TRUE(control.PixelWritersKnown());
+  control.Reset();
+  EXPECT_FALSE(control.PixelWritersKnown());
+}
+
+TEST_F(RunControlTest, FullSpeedIsTheSpeedBarsLastPosition) {
+  control.SetSpeed(SpeedBarMax);
+  EXPECT_TRUE(control.FullSpeed());
+  control.SpeedBarChange(SpeedBarMax - 1);
+  EXPECT_FALSE(control.FullSpeed());
 }
 
 } // namespace

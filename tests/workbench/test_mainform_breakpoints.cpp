@@ -86,7 +86,7 @@ private slots:
     bench.editor().ToggleBreakpoint(1);
     for (int round = 0; round < 3; ++round) {
       bench.Key(Qt::Key_F5);
-      QTRY_COMPARE(bench.form->ProgramState, psStep);
+      QTRY_COMPARE(bench.form->RunControl().ProgramState(), psStep);
       QCOMPARE(bench.form->MsgText(), QStringLiteral("Точка останова в строке 2"));
       QCOMPARE(bench.editor().HighlightedLine(), 1);
       QCOMPARE(bench.Reg(RegisterBIndex), int64_t(round));
@@ -97,7 +97,7 @@ private slots:
     QCOMPARE(bench.Reg(RegisterBIndex), int64_t(3));
     QCOMPARE(bench.editor().HighlightedLine(), 2);
     bench.Key(Qt::Key_F5);
-    QTRY_COMPARE(bench.form->ProgramState, psFinished);
+    QTRY_COMPARE(bench.form->RunControl().ProgramState(), psFinished);
     QCOMPARE(bench.Reg(RegisterAIndex), int64_t(9));
   }
 
@@ -106,7 +106,7 @@ private slots:
     bench.SetProgram(Loop, 9);
     bench.CursorTo(3);
     bench.Key(Qt::Key_F4);
-    QCOMPARE(bench.form->ProgramState, psStep);
+    QCOMPARE(bench.form->RunControl().ProgramState(), psStep);
     QCOMPARE(bench.editor().HighlightedLine(), 3);
     QCOMPARE(bench.Reg(RegisterBIndex), int64_t(1));
     bench.Key(Qt::Key_F4); // from the step state: the next round

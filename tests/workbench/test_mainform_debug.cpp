@@ -42,7 +42,8 @@ private slots:
     TMainForm& form = *bench.form;
     QVERIFY(form.Menu(QStringLiteral("Запуск"))->actions().contains(form.StepBackAction));
     for (int i = 0; i < 4; ++i) form.StepActionExecute();
-    QCOMPARE(form.ProgramState, psStep); // the glyph is written, the run not yet over
+    QCOMPARE(form.RunControl().ProgramState(),
+             psStep); // the glyph is written, the run not yet over
     QCOMPARE(bench.Machine().TheMemory[0], uint8_t(0)); // the glyph of code 0 is blank
 
     QTest::keyClick(&form, Qt::Key_F7, Qt::ShiftModifier); // before the glyph
@@ -57,7 +58,7 @@ private slots:
     QTest::keyClick(&form, Qt::Key_F7, Qt::ShiftModifier);
     QTest::keyClick(&form, Qt::Key_F7, Qt::ShiftModifier); // past the first
     QCOMPARE(form.MsgText(), QString::fromUtf8(StepBackNothingText));
-    QCOMPARE(form.ProgramState, psStep);
+    QCOMPARE(form.RunControl().ProgramState(), psStep);
     QCOMPARE(form.ProgramEditor().HighlightedLine(), 0);
   }
 
@@ -72,7 +73,7 @@ private slots:
     TMainForm& form = *bench.form;
     TScreenBox& screen = form.ScreenBox();
     form.StartActionExecute();
-    QCOMPARE(form.ProgramState, psFinished);
+    QCOMPARE(form.RunControl().ProgramState(), psFinished);
     QCOMPARE(screen.TipAt(PixelPoint(8, 1)),
              QStringLiteral("Адрес 11, бит 7: строка 2: mov [11], a"));
     QCOMPARE(screen.TipAt(PixelPoint(3, 2)), QStringLiteral("Адрес 20, бит 4: строка 6: int 16"));
@@ -98,7 +99,7 @@ private slots:
     // During a timed run the picture changes under the pointer: no tip.
     form.SpeedBar().setValue(0);
     form.StartActionExecute();
-    QCOMPARE(form.ProgramState, psRunning);
+    QCOMPARE(form.RunControl().ProgramState(), psRunning);
     QCOMPARE(screen.TipAt(PixelPoint(8, 1)), QString());
   }
 };

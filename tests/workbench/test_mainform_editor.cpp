@@ -92,7 +92,7 @@ private slots:
 
     bench.form->StepActionExecute(); // restarts: line 1 again
     bench.form->StepActionExecute(); // fails on line 2
-    QCOMPARE(bench.form->ProgramState, psError);
+    QCOMPARE(bench.form->RunControl().ProgramState(), psError);
     QTest::keyClick(&editor, Qt::Key_Home);
     QCOMPARE(bench.form->MsgText(), QStringLiteral("Неизвестная команда bad в строке 2"));
     QCOMPARE(bench.form->MsgColor(), QColor(255, 0, 0));
@@ -148,7 +148,7 @@ private slots:
     QCOMPARE(bench.dialogs->Questions, QStringList{UnsavedQuestion});
     QCOMPARE(!bench.form->isVisible(), closed);
     QCOMPARE(bench.dialogs->SaveNames.empty(), answer == mrYes);
-    QCOMPARE(bench.form->StopPressed, closed);
+    QCOMPARE(bench.form->RunControl().StopPressed(), closed);
   }
 
   void closingASavedProgramAsksNothing() {
@@ -167,7 +167,7 @@ private slots:
     QCOMPARE(bench.dialogs->Questions.size(), 1);
     QCOMPARE(bench.Editor().LineCount(), 0);
     QCOMPARE(bench.Editor().Hint(), EditorHintText);
-    QCOMPARE(bench.form->ProgramState, psNone);
+    QCOMPARE(bench.form->RunControl().ProgramState(), psNone);
     QCOMPARE(bench.form->MsgText(), QString());
     QCOMPARE(bench.ctx->Interpreter.LNum, -1);
     QCOMPARE(bench.Editor().HighlightedLine(), -1);
@@ -198,7 +198,7 @@ private slots:
     QCOMPARE(bench.Editor().text(), QStringLiteral("mov a, 1\n; Привет\n\nhlt"));
     QCOMPARE(bench.Editor().LineCount(), 4);
     QVERIFY(!bench.form->ProgramChanged);
-    QCOMPARE(bench.form->ProgramState, psNone);
+    QCOMPARE(bench.form->RunControl().ProgramState(), psNone);
   }
 
   void cancelledSaveDialogChangesNothing() {
@@ -289,7 +289,7 @@ private slots:
     QCOMPARE(bench.Editor().text(), QStringLiteral("mov a, 2\nhlt"));
     bench.form->SpeedBar().setValue(9);
     bench.form->StartActionExecute();
-    QCOMPARE(bench.form->ProgramState, psFinished);
+    QCOMPARE(bench.form->RunControl().ProgramState(), psFinished);
     QCOMPARE(bench.ctx->Machine.Registers[RegisterAIndex], int64_t(2));
   }
 
@@ -360,7 +360,7 @@ private slots:
     QCOMPARE(counter.Paints, 1);
     for (int i = 0; i < 5; ++i) {
       bench.form->ScreenTimerTimer();
-      QVERIFY(bench.form->FrameShown()); // the program still sees every frame
+      QVERIFY(bench.form->Host().FrameShown()); // the program still sees every frame
     }
     QCOMPARE(counter.Paints, 1);
     machine.Registers[RegisterAIndex] = 7;

@@ -128,7 +128,7 @@ private slots:
     TWorkbench bench;
     bench.SetProgram(program, speed);
     bench.form->StartActionExecute();
-    QTRY_COMPARE(bench.form->ProgramState, state);
+    QTRY_COMPARE(bench.form->RunControl().ProgramState(), state);
     QCOMPARE(bench.form->MsgText(), message);
     QCOMPARE(bench.form->ErrorInMsg, state == psError || state == psNone);
     QCOMPARE(bench.flow->Checks, checks);
@@ -143,7 +143,7 @@ private slots:
     TWorkbench bench;
     bench.SetProgram(PairLoop, 4);
     bench.form->StartActionExecute();
-    QCOMPARE(bench.form->ProgramState, psRunning);
+    QCOMPARE(bench.form->RunControl().ProgramState(), psRunning);
     QCOMPARE(bench.form->ProgramTimer().interval(), 501);
     QVERIFY(bench.form->ProgramTimer().isActive());
     QVERIFY(!bench.form->NewProgramAction->isEnabled());
@@ -159,7 +159,7 @@ private slots:
     QVERIFY(bench.form->ProgramTimer().isActive());
 
     bench.form->StopActionExecute();
-    QCOMPARE(bench.form->ProgramState, psStopped);
+    QCOMPARE(bench.form->RunControl().ProgramState(), psStopped);
     QCOMPARE(bench.form->MsgText(), QStringLiteral("Остановлено"));
     QVERIFY(bench.Unlocked());
     QCOMPARE(bench.flow->Checks, 0);
@@ -179,7 +179,7 @@ private slots:
     bench.SetProgram(PairLoop, 9);
     QTimer::singleShot(30, bench.form, [&] { bench.form->StopActionExecute(); });
     bench.form->StartActionExecute();
-    QCOMPARE(bench.form->ProgramState, psFinished);
+    QCOMPARE(bench.form->RunControl().ProgramState(), psFinished);
     QCOMPARE(bench.flow->Checks, 1);
     QCOMPARE(bench.form->MsgText(), CheckedText); // the check's text replaces "Остановлено"
     QVERIFY(bench.Unlocked());
@@ -192,7 +192,7 @@ private slots:
     bench.dialogs->Answers = {mrNo}; // not saved: closing asks first
     QTimer::singleShot(30, bench.form, [&] { bench.form->close(); });
     bench.form->StartActionExecute();
-    QCOMPARE(bench.form->ProgramState, psStopped);
+    QCOMPARE(bench.form->RunControl().ProgramState(), psStopped);
     QCOMPARE(bench.form->MsgText(), QStringLiteral("Остановлено"));
     QCOMPARE(bench.flow->Checks, 0);
     QVERIFY(!bench.form->isVisible());
@@ -223,7 +223,7 @@ private slots:
     bench.form->StartActionExecute();
     QTRY_VERIFY_WITH_TIMEOUT(!repeat.isActive(), 60000);
     QVERIFY2(starts > 1000, qPrintable(QString("F5 started %1 runs").arg(starts)));
-    QTRY_COMPARE_WITH_TIMEOUT(bench.form->ProgramState, psFinished, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(bench.form->RunControl().ProgramState(), psFinished, 10000);
     QVERIFY2(highest - lowest < 64 * 1024,
              qPrintable(QString("stack grew by %1 bytes").arg(highest - lowest)));
     QVERIFY(bench.Unlocked());
@@ -244,7 +244,7 @@ private slots:
     bench.form->activateWindow();
     bench.form->SpeedBar().setFocus();
     bench.form->StartActionExecute();
-    QCOMPARE(bench.form->ProgramState, psFinished);
+    QCOMPARE(bench.form->RunControl().ProgramState(), psFinished);
     QTRY_VERIFY(bench.form->ProgramEditor().hasFocus());
   }
 
@@ -254,7 +254,7 @@ private slots:
     bench.form->StartActionExecute();
     QTRY_VERIFY(bench.LNum() > 0); // the timer has run a line
     bench.form->SpeedBar().setValue(9);
-    QCOMPARE(bench.form->ProgramState, psFinished);
+    QCOMPARE(bench.form->RunControl().ProgramState(), psFinished);
     QCOMPARE(bench.Reg(RegisterAIndex), int64_t(100));
     QCOMPARE(bench.Reg(RegisterBIndex), int64_t(100));
     QCOMPARE(bench.flow->Checks, 1);
@@ -265,7 +265,7 @@ private slots:
     bench.SetProgram(PairLoop, 9);
     QTimer::singleShot(30, bench.form, [&] { bench.form->SpeedBar().setValue(2); });
     bench.form->StartActionExecute();
-    QCOMPARE(bench.form->ProgramState, psRunning);
+    QCOMPARE(bench.form->RunControl().ProgramState(), psRunning);
     QVERIFY(bench.form->ProgramTimer().isActive());
     QCOMPARE(bench.form->ProgramTimer().interval(), 751);
     QVERIFY(PairInvariant(bench));
@@ -292,7 +292,7 @@ private slots:
     bench.SetProgram(QStringLiteral("mov a, 86h\nmov c, 0ffh\nint 21\nmov b, 1"), speed);
     QTimer::singleShot(200, bench.form, [&] { bench.form->StopActionExecute(); });
     bench.form->StartActionExecute();
-    QTRY_COMPARE(bench.form->ProgramState, state);
+    QTRY_COMPARE(bench.form->RunControl().ProgramState(), state);
     QCOMPARE(bench.Reg(RegisterBIndex), int64_t(0));
     QTest::qWait(100);
     QCOMPARE(bench.Reg(RegisterBIndex), int64_t(0));
@@ -303,7 +303,7 @@ private slots:
     bench.form->SpeedBar().setValue(2);
     QCOMPARE(bench.form->ProgramTimer().interval(), 751);
     QVERIFY(!bench.form->ProgramTimer().isActive());
-    QCOMPARE(bench.form->ProgramState, psNone);
+    QCOMPARE(bench.form->RunControl().ProgramState(), psNone);
   }
 
   void steppingHighlightsTheNextLineAndFinishesWithCheck() {
@@ -311,7 +311,7 @@ private slots:
     bench.SetProgram(QStringLiteral("mov a, 1\nmov b, 2\nmov c, 3"), 4);
     TProgramEditor& editor = bench.form->ProgramEditor();
     bench.form->StepActionExecute();
-    QCOMPARE(bench.form->ProgramState, psStep);
+    QCOMPARE(bench.form->RunControl().ProgramState(), psStep);
     QCOMPARE(bench.form->MsgText(), QStringLiteral("Выполняется пошагово..."));
     QCOMPARE(bench.Reg(RegisterAIndex), int64_t(1));
     QCOMPARE(bench.Reg(RegisterBIndex), int64_t(0));
@@ -328,12 +328,12 @@ private slots:
     QCOMPARE(bench.flow->Checks, 0);
     bench.form->StepActionExecute();
     QCOMPARE(bench.Reg(RegisterCIndex), int64_t(3));
-    QCOMPARE(bench.form->ProgramState, psFinished);
+    QCOMPARE(bench.form->RunControl().ProgramState(), psFinished);
     QCOMPARE(bench.flow->Checks, 1);
     QCOMPARE(editor.HighlightedLine(), -1);
 
     bench.form->StepActionExecute(); // starts again from line 1
-    QCOMPARE(bench.form->ProgramState, psStep);
+    QCOMPARE(bench.form->RunControl().ProgramState(), psStep);
     QCOMPARE(bench.Reg(RegisterCIndex), int64_t(0));
     QCOMPARE(bench.LNum(), 1);
   }
@@ -343,13 +343,13 @@ private slots:
     bench.SetProgram(QStringLiteral("add a, 1\nbad\nadd a, 5"), 4);
     bench.form->StepActionExecute();
     bench.form->StepActionExecute();
-    QCOMPARE(bench.form->ProgramState, psError);
+    QCOMPARE(bench.form->RunControl().ProgramState(), psError);
     QCOMPARE(bench.form->MsgText(), QStringLiteral("Неизвестная команда bad в строке 2"));
     QCOMPARE(bench.form->MsgColor(), QColor(255, 0, 0));
     QCOMPARE(bench.form->ProgramEditor().HighlightedLine(), -1);
     QCOMPARE(bench.flow->Checks, 0);
     bench.form->StepActionExecute();
-    QCOMPARE(bench.form->ProgramState, psStep);
+    QCOMPARE(bench.form->RunControl().ProgramState(), psStep);
     QCOMPARE(bench.Reg(RegisterAIndex), int64_t(1)); // cleared, then line 1 once
     QCOMPARE(bench.LNum(), 1);
   }
@@ -360,7 +360,7 @@ private slots:
     bench.form->StepActionExecute();
     bench.form->ProgramEditorKeyDown(Qt::Key_X); // an edit forgets the current line
     QCOMPARE(bench.LNum(), -1);
-    QCOMPARE(bench.form->ProgramState, psStep);
+    QCOMPARE(bench.form->RunControl().ProgramState(), psStep);
     bench.form->StepActionExecute();
     QCOMPARE(bench.LNum(), 1);
     QCOMPARE(bench.Reg(RegisterAIndex), int64_t(1));
@@ -417,8 +417,8 @@ private slots:
     TMainForm& form = *bench.form;
     form.ScreenTimer().stop();
     form.ScreenTimerTimer();
-    QVERIFY(form.FrameShown()); // once per repaint
-    QVERIFY(!form.FrameShown());
+    QVERIFY(form.Host().FrameShown()); // once per repaint
+    QVERIFY(!form.Host().FrameShown());
     form.ScreenTimerTimer(); // right after the last repaint: the interval grows
     QCOMPARE(form.ScreenTimer().interval(), ScreenTimerFloor + 1);
     form.ScreenRefreshedTime -= 1000;

@@ -1,6 +1,7 @@
 #pragma once
 // The arithmetic and logic of the two-operand instructions on a destination of a given width,
-// shared by the text path, the decoded path and the run loop's inline forms.
+// shared by the text path and the decoded path. The run loop's inline forms (MOV, ADD, SUB, CMP
+// on a register and a number) compute their own, kept equal to these by the fuzz test.
 #include <cstdint>
 
 #include "interpreter/Operation.h"

@@ -9,22 +9,18 @@ int ProgramTimerInterval(int position, int maximum) {
   return int(std::lround(double(MaxProgramDelay) * (maximum - 1 - position) / (maximum - 1))) + 1;
 }
 
-std::string LineErrorText(const Status& message, int32_t lNum) {
-  return message + " в строке " + std::to_string(int64_t(lNum) + 1);
-}
-
 // The interpreter's host during a run: the window's events, waits, key and frames, and a stop
 // whenever the run is no longer the one the lines were started in.
 class TRunControl::THost : public IHost {
 public:
-  THost(TRunControl& control) : control_(control), state_(control.ProgramState) {}
+  THost(TRunControl& control) : control_(control), state_(control.state_) {}
   void LetEventsIn() override { control_.view_.LetEventsIn(); }
   bool Wait(int32_t ms) override { return control_.view_.Wait(ms); }
   uint16_t HeldKey() override { return control_.view_.HeldKey(); }
   bool FrameShown() override { return control_.view_.FrameShown(); }
   bool StopRequested() override {
-    return control_.StopPressed || control_.ProgramState != state_ || control_.HasPending() ||
-           (state_ == psRunningFast && control_.view_.TimerEnabled());
+    return control_.stopPressed_ || control_.state_ != state_ || control_.HasPending() ||
+           (state_ == psRunningFast && control_.timerOn_);
   }
 
 private:
@@ -49,12 +45,9 @@ TRunResult TRunControl::RunLines(uint64_t maxLines) {
 }
 
 bool TRunControl::Recording() const {
-  switch (ProgramState) {
+  switch (state_) {
   case psStep: return true;
-  case psRunning:
-    return view_.SpeedPosition() < view_.SpeedMaximum() &&
-           ProgramTimerInterval(view_.SpeedPosition(), view_.SpeedMaximum()) >=
-               StepBackRecordedInterval;
+  case psRunning: return speed_ < SpeedBarMax && TimerInterval() >= StepBackRecordedInterval;
   case psNone:
   case psRunningFast:
   case psError:
@@ -87,7 +80,7 @@ void TRunControl::Settle() {
       }
       continue;
     }
-    if (ProgramState != psRunningFast) return;
+    if (state_ != psRunningFast) return;
     RunFastLoop();
   }
 }
@@ -114,13 +107,13 @@ bool TRunControl::PrepareProgram() {
 }
 
 void TRunControl::DoStart() {
-  if (ProgramState == psStep && resumable_ && interp_.LNum >= 0) {
+  if (state_ == psStep && resumable_ && interp_.LNum >= 0) {
     Resume();
     return;
   }
   runTo_ = -1;
   resumable_ = false;
-  const bool continuousRun = ProgramState == psRunning || ProgramState == psRunningFast;
+  const bool continuousRun = state_ == psRunning || state_ == psRunningFast;
   if (!PrepareProgram()) return;
   BeginContinuousRun(continuousRun);
 }
@@ -136,41 +129,41 @@ void TRunControl::Resume() {
 void TRunControl::BeginContinuousRun(bool continuousRun) {
   // A restart during a continuous run must not save the locked states over the real ones.
   if (!continuousRun) view_.LockForContinuousRun();
-  StopPressed = false;
+  stopPressed_ = false;
   view_.ShowMsg("Выполнение...");
   view_.RepaintAll();
   if (interp_.LineCount() <= interp_.LNum) {
-    view_.StopTimer();
-    ProgramState = psFinished;
+    StopTimer();
+    state_ = psFinished;
     view_.RestoreActionsOnProgramStop();
     view_.ShowMsg("Ok");
     view_.ContinuousRunEnded();
     return;
   }
-  ProgramState = view_.SpeedPosition() < view_.SpeedMaximum() ? psRunning : psRunningFast;
-  if (ProgramState == psRunning) {
-    view_.StartTimer(ProgramTimerInterval(view_.SpeedPosition(), view_.SpeedMaximum()));
-    SpeedBarChange();
+  state_ = speed_ < SpeedBarMax ? psRunning : psRunningFast;
+  if (state_ == psRunning) {
+    StartTimer(TimerInterval());
+    ApplySpeed();
   } else {
-    view_.StopTimer();
+    StopTimer();
   }
 }
 
 void TRunControl::Stop() {
   resumable_ = false;
-  view_.StopTimer();
+  StopTimer();
   view_.RestoreActionsOnProgramStop();
-  ProgramState = psStopped;
-  StopPressed = true;
-  view_.ShowMsg("Остановлено");
+  state_ = psStopped;
+  stopPressed_ = true;
+  view_.ShowMsg(StoppedText);
   view_.RepaintEditor(); // the highlight goes with the run
   view_.ContinuousRunEnded();
 }
 
 void TRunControl::Finish() {
   resumable_ = false;
-  view_.StopTimer();
-  ProgramState = psFinished;
+  StopTimer();
+  state_ = psFinished;
   view_.RestoreActionsOnProgramStop();
   view_.RepaintEditor();
   view_.ContinuousRunEnded();
@@ -179,8 +172,8 @@ void TRunControl::Finish() {
 
 void TRunControl::Fail(const Status& message) {
   resumable_ = false;
-  view_.StopTimer();
-  ProgramState = psError;
+  StopTimer();
+  state_ = psError;
   view_.ShowError(LineErrorText(message, interp_.LNum));
   view_.RestoreActionsOnProgramStop();
   view_.RepaintAll();
@@ -218,7 +211,7 @@ void TRunControl::TimerTick() {
 
 bool TRunControl::FastRun() {
   if (linesDepth_ == 0) Settle();
-  return ProgramState == psFinished;
+  return state_ == psFinished;
 }
 
 void TRunControl::RunFastLoop() {
@@ -229,22 +222,22 @@ void TRunControl::RunFastLoop() {
     resumable_ = false;
     view_.ShowError(LineErrorText(r.Message, interp_.LNum));
     view_.RestoreActionsOnProgramStop();
-    ProgramState = psError;
+    state_ = psError;
     view_.RepaintAll();
     view_.ContinuousRunEnded();
     return;
   case rlStopRequested:
-    if (HasPending()) return;                           // abandoned for a new run
-    if (view_.TimerEnabled()) return;                   // the timed run goes on with the next line
-    if (ProgramState == psRunningFast && StopPressed) { // the window is closing
-      view_.ShowMsg("Остановлено");
+    if (HasPending()) return;                      // abandoned for a new run
+    if (timerOn_) return;                          // the timed run goes on with the next line
+    if (state_ == psRunningFast && stopPressed_) { // the window is closing
+      view_.ShowMsg(StoppedText);
       view_.RestoreActionsOnProgramStop();
-      ProgramState = psStopped;
+      state_ = psStopped;
       view_.RepaintAll();
       view_.ContinuousRunEnded();
       return;
     }
-    if (ProgramState == psRunningFast)
+    if (state_ == psRunningFast)
       return; // the host prepared another program: nothing of this run is left
     break;    // a stop command or another change of state: the run ends as finished
   case rlEndOfText:
@@ -254,15 +247,19 @@ void TRunControl::RunFastLoop() {
   Finish();
 }
 
-void TRunControl::SpeedBarChange() {
-  const int position = view_.SpeedPosition();
-  const bool atMax = position >= view_.SpeedMaximum();
-  const int interval = atMax ? 1 : ProgramTimerInterval(position, view_.SpeedMaximum());
-  switch (ProgramState) {
+void TRunControl::SpeedBarChange(int position) {
+  speed_ = position;
+  ApplySpeed();
+}
+
+void TRunControl::ApplySpeed() {
+  const bool atMax = FullSpeed();
+  const int interval = atMax ? 1 : TimerInterval();
+  switch (state_) {
   case psRunning:
     if (atMax) {
-      view_.StopTimer();
-      ProgramState = psRunningFast;
+      StopTimer();
+      state_ = psRunningFast;
       highlight_ = interp_.LNum;
       view_.RepaintEditor();
       Settle(); // at once, or when the lines in progress have returned
@@ -273,8 +270,8 @@ void TRunControl::SpeedBarChange() {
   case psRunningFast:
     if (!atMax) {
       view_.SetTimerInterval(interval);
-      view_.StartTimer(interval);
-      ProgramState = psRunning;
+      StartTimer(interval);
+      state_ = psRunning;
     }
     break;
   case psNone:
@@ -298,10 +295,10 @@ void TRunControl::Step() {
 // A run that reached a breakpoint (or the line of "run to the cursor") before executing it:
 // the step state, with the line highlighted as a step shows it.
 void TRunControl::EnterBreak() {
-  const bool wasContinuous = ProgramState == psRunning || ProgramState == psRunningFast;
-  view_.StopTimer();
+  const bool wasContinuous = state_ == psRunning || state_ == psRunningFast;
+  StopTimer();
   if (wasContinuous) view_.RestoreActionsOnProgramStop();
-  ProgramState = psStep;
+  state_ = psStep;
   resumable_ = true;
   runTo_ = -1;
   SyncBreakpoints();
@@ -310,7 +307,7 @@ void TRunControl::EnterBreak() {
   for (int32_t b : interp_.Breakpoints())
     onBreakpoint = onBreakpoint || interp_.BreakStopLine(b) == line;
   if (onBreakpoint)
-    view_.ShowMsg("Точка останова в строке " + std::to_string(int64_t(line) + 1));
+    view_.ShowMsg(BreakpointText(line));
   else
     view_.ShowMsg("Выполняется пошагово...");
   view_.ScrollToCurrentLine();
@@ -322,7 +319,7 @@ void TRunControl::EnterBreak() {
 
 void TRunControl::RunToLine(int32_t line) {
   runTo_ = line;
-  if (ProgramState == psRunning || ProgramState == psRunningFast) {
+  if (state_ == psRunning || state_ == psRunningFast) {
     SyncBreakpoints(); // the run in progress stops there
     return;
   }
@@ -332,7 +329,7 @@ void TRunControl::RunToLine(int32_t line) {
 }
 
 void TRunControl::DoRunTo() {
-  if (ProgramState == psStep && interp_.LNum >= 0) {
+  if (state_ == psStep && interp_.LNum >= 0) {
     Resume();
     return;
   }
@@ -345,17 +342,17 @@ void TRunControl::DoRunTo() {
 void TRunControl::DoStep() {
   runTo_ = -1;
   // An edit during a step run leaves no current line: the step starts the program again.
-  if (ProgramState != psStep || interp_.LNum < 0) {
+  if (state_ != psStep || interp_.LNum < 0) {
     resumable_ = false;
-    if (ProgramState == psRunning || ProgramState == psRunningFast) {
+    if (state_ == psRunning || state_ == psRunningFast) {
       // A step run locks nothing: the continuous run gives its commands back.
-      view_.StopTimer();
+      StopTimer();
       view_.RestoreActionsOnProgramStop();
     }
     if (!PrepareProgram()) return;
-    StopPressed = false; // a new run: an old stop must not cut its delays short
+    stopPressed_ = false; // a new run: an old stop must not cut its delays short
   }
-  ProgramState = psStep;
+  state_ = psStep;
   view_.ShowMsg("Выполняется пошагово...");
   SyncBreakpoints();
   interp_.PassBreakpointOnce(); // a step executes its line, breakpoint or not
@@ -367,7 +364,7 @@ void TRunControl::DoStep() {
 
 void TRunControl::StepBack() {
   if (linesDepth_ > 0) return; // the line in progress (a delay) comes first
-  if (ProgramState != psStep || interp_.LNum < 0) {
+  if (state_ != psStep || interp_.LNum < 0) {
     view_.ShowMsg(StepBackNotSteppingText);
     return;
   }
@@ -386,14 +383,49 @@ void TRunControl::Reset() {
   resumable_ = false;
   runTo_ = -1;
   record_.Clear();
-  view_.StopTimer();
-  ProgramState = psNone;
+  StopTimer();
+  state_ = psNone;
+  stopPressed_ = false;
   highlight_ = -1;
+  interp_.LNum = -1;
+  interp_.NextLNum = -1;
+  view_.RepaintEditor();
+}
+
+// The state stays as the run left it (an error stays an error); stepping starts again from the
+// top.
+void TRunControl::ForgetCurrentLine() {
+  interp_.LNum = -1;
+  interp_.NextLNum = -1;
+  view_.RepaintEditor();
+}
+
+void TRunControl::StartTimer(int intervalMs) {
+  timerOn_ = true;
+  view_.StartTimer(intervalMs);
+}
+
+void TRunControl::StopTimer() {
+  timerOn_ = false;
+  view_.StopTimer();
+}
+
+bool TRunControl::PixelWritersKnown() const {
+  switch (state_) {
+  case psStep:
+  case psError:
+  case psStopped:
+  case psFinished: return true;
+  case psNone:
+  case psRunning:
+  case psRunningFast: break;
+  }
+  return false;
 }
 
 int32_t TRunControl::HighlightedLine() const {
   // An edit forgets the current line (LNum -1), and the highlight with it.
-  if ((ProgramState != psRunning && ProgramState != psStep) || interp_.LNum < 0) return 0;
+  if ((state_ != psRunning && state_ != psStep) || interp_.LNum < 0) return 0;
   return highlight_ + 1;
 }
 

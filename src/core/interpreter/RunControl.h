@@ -9,6 +9,7 @@
 
 #include "interpreter/Host.h"
 #include "interpreter/Interpreter.h"
+#include "interpreter/RunOutcome.h"
 #include "interpreter/StepBack.h"
 #include "lib/Status.h"
 
@@ -30,8 +31,14 @@ inline const std::array<const char*, 7> ProgramStateNames = {
 // The slowest program timer interval, at speed-bar position 0, in milliseconds.
 constexpr int32_t MaxProgramDelay = 1000;
 
+// Speed-bar positions run from 0 to this one, full speed.
+constexpr int SpeedBarMax = 9;
+
 // Program timer interval for a speed-bar position below the maximum.
 int ProgramTimerInterval(int position, int maximum);
+inline int ProgramTimerInterval(int position) {
+  return ProgramTimerInterval(position, SpeedBarMax);
+}
 
 // Timed runs with a program timer interval of at least this many milliseconds (at most 100
 // lines a second) are recorded for stepping back, as the step state is; faster runs are not.
@@ -41,12 +48,9 @@ inline const char* const StepBackNothingText = "Шаг назад невозмо
 inline const char* const StepBackNotSteppingText =
     "Шаг назад возможен только при пошаговом выполнении";
 
-// The message of a failed line: its status, " в строке " and the 1-based line number.
-std::string LineErrorText(const Status& message, int32_t lNum);
-
-// What run control needs from the window that drives it. The host part (events between lines,
-// waiting a delay, the held key, the frames) is handed to the interpreter; whether to stop is
-// run control's own decision.
+// What run control needs from the window that drives it: what to show, lock and repaint, and the
+// timer. The host part (events between lines, waiting a delay, the held key, the frames) is
+// handed to the interpreter; whether to stop is run control's own decision.
 class IRunView : public IHost {
 public:
   virtual std::string EditorText() = 0;
@@ -62,9 +66,6 @@ public:
   virtual void StartTimer(int intervalMs) = 0;
   virtual void StopTimer() = 0;
   virtual void SetTimerInterval(int intervalMs) = 0;
-  virtual bool TimerEnabled() const = 0;
-  virtual int SpeedPosition() const = 0;
-  virtual int SpeedMaximum() const = 0;
   // A run ended normally: judge the assignment.
   virtual void CheckTaskComplete() = 0;
   // A continuous run is over, whichever way it ended.
@@ -93,11 +94,16 @@ public:
   bool FastRun();
   // Lines of this run are executing further up the stack (commands come in between them).
   bool LinesRunning() const { return linesDepth_ > 0; }
-  void SpeedBarChange();
-  // New or loaded program.
+  // The speed bar moved to Position (0 ... SpeedBarMax).
+  void SpeedBarChange(int position);
+  // The speed bar's position without acting on it (the window's initial position).
+  void SetSpeed(int position) { speed_ = position; }
+  // New or loaded program, and start-up: no run, no current line, nothing to step back to.
   void Reset();
+  // The program text was edited: the current line no longer matches it and is forgotten.
+  void ForgetCurrentLine();
   // Closing the window: a fast run stops after its current line.
-  void RequestStop() { StopPressed = true; }
+  void RequestStop() { stopPressed_ = true; }
 
   // The 1-based editor line to highlight, or 0 for none.
   int32_t HighlightedLine() const;
@@ -105,8 +111,13 @@ public:
   bool HasPending() const { return pending_ != pendNone; }
   const TStepRecord& StepRecord() const { return record_; }
 
-  TProgramState ProgramState = psNone;
-  bool StopPressed = false;
+  TProgramState ProgramState() const { return state_; }
+  bool StopPressed() const { return stopPressed_; }
+  // A run at the speed bar's last position; the game tasks are judged only so.
+  bool FullSpeed() const { return speed_ >= SpeedBarMax; }
+  // Which line last wrote a pixel can be told: not while a run goes on (the picture changes
+  // under the pointer), nor before the first run.
+  bool PixelWritersKnown() const;
 
 private:
   enum TPending { pendNone, pendStart, pendStep, pendRunTo };
@@ -129,10 +140,18 @@ private:
   void Settle();
   TRunResult RunLines(uint64_t maxLines);
   bool Recording() const;
+  int TimerInterval() const { return ProgramTimerInterval(speed_); }
+  void StartTimer(int intervalMs);
+  void StopTimer();
+  void ApplySpeed();
 
   TInterpreter& interp_;
   IRunView& view_;
-  int linesDepth_ = 0; // RunLines calls on the stack (at most one)
+  TProgramState state_ = psNone;
+  bool stopPressed_ = false;
+  bool timerOn_ = false;    // a timed run is under way: the view's timer ticks
+  int speed_ = SpeedBarMax; // the speed bar's position
+  int linesDepth_ = 0;      // RunLines calls on the stack (at most one)
   TPending pending_ = pendNone;
   int32_t highlight_ = -1; // the line index the editor marks during a timed or step run
   bool resumable_ = false; // the step state began at a breakpoint: Start goes on from there

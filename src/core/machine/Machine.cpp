@@ -215,9 +215,9 @@ size_t TMachine::VisibleVideoBytes() const {
 
 bool TMachine::PixelLit(int32_t x, int32_t y) const {
   if (x < 0 || y < 0 || x >= MonitorWidthBytes * 8 || y >= MonitorHeight) return false;
-  size_t addr = static_cast<size_t>(VideoMemoryStart + y * MonitorWidthBytes + x / 8);
+  const size_t addr = PixelAddress(x, y);
   if (addr >= VisibleVideoBytes()) return false;
-  return (TheMemory[addr] >> (7 - x % 8)) & 1;
+  return (TheMemory[addr] >> PixelBit(x)) & 1;
 }
 
 Status TMachine::DoPutChar(int32_t charCode) {

@@ -96,6 +96,12 @@ public:
   // Video bytes that really exist: VideoMemorySize cut to the memory (a geometry larger than
   // memory shows the missing part dark and records it as zeros).
   size_t VisibleVideoBytes() const;
+  // The byte that holds pixel (X, Y) of the monitor (both within it), and the bit within it:
+  // eight pixels a byte, the leftmost in the highest bit.
+  size_t PixelAddress(int32_t x, int32_t y) const {
+    return size_t(VideoMemoryStart) + size_t(y) * size_t(MonitorWidthBytes) + size_t(x / 8);
+  }
+  static int PixelBit(int32_t x) { return 7 - x % 8; }
   bool PixelLit(int32_t x, int32_t y) const;
 
   // --- character output, screen, font ---
