@@ -10,6 +10,7 @@ PACKAGES=(
   xvfb xdotool xauth tinyproxy python3
   fonts-dejavu-core qt6-translations-l10n desktop-file-utils
   cups printer-driver-cups-pdf poppler-utils
+  dpkg-dev file lintian appstream
 )
 
 missing=()
