@@ -18,7 +18,8 @@ import unittest
 
 BUILD = sys.argv.pop(1)
 VERSION = sys.argv.pop(1)
-TOOLS = ("cpack", "lintian", "dpkg-deb", "desktop-file-validate", "appstreamcli")
+TOOLS = ("cpack", "lintian", "dpkg-deb", "dpkg-shlibdeps", "file", "desktop-file-validate",
+         "appstreamcli")
 
 # The root's settings: a changed machine and a word as the first assignment, so a run shows
 # the settings were read and the first task shows the dictionary and the font were found.
@@ -53,9 +54,6 @@ def run(cmd, **kw):
 class Package(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        missing = [t for t in TOOLS if not shutil.which(t)]
-        if missing:
-            raise unittest.SkipTest("missing: " + " ".join(missing))
         os.makedirs(os.path.join(BUILD, "testtmp"), exist_ok=True)
         cls.tmp = tempfile.mkdtemp(prefix="package.", dir=os.path.join(BUILD, "testtmp"))
         cls.home = os.path.join(cls.tmp, "home")
@@ -168,4 +166,8 @@ class Package(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    missing = [t for t in TOOLS if not shutil.which(t)]
+    if missing:  # scripts/install-deps.sh installs them
+        print("SKIPPED: missing " + " ".join(missing))
+        sys.exit(77)
     unittest.main(verbosity=2)
