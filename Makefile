@@ -3,7 +3,7 @@ BUILD_DIR := build
 APP_DIR := $(BUILD_DIR)/app
 JOBS ?= $(shell nproc)
 
-.PHONY: run app test deps configure build bench clean
+.PHONY: run app test deps configure build bench package clean
 
 run: app
 	cd $(APP_DIR) && ./tarvel
@@ -21,6 +21,10 @@ build: configure
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# build/tarvel_<version>_amd64.deb for schools (see the README's section for administrators).
+package: build
+	cmake --build $(BUILD_DIR) --target package
 
 bench: build
 	$(BUILD_DIR)/bench/tarvel_bench

@@ -11,6 +11,7 @@ PACKAGES=(
   fonts-dejavu-core qt6-translations-l10n desktop-file-utils
   cups printer-driver-cups-pdf poppler-utils
   console-setup-linux
+  dpkg-dev file lintian appstream
 )
 
 missing=()

@@ -2,13 +2,16 @@
 
 #include <filesystem>
 
+#include "lib/Locations.h"
+
 namespace tarvel {
 
 namespace fs = std::filesystem;
 
 TDataFiles::TDataFiles(std::string workingDir, std::string executablePath)
     : workingDir_(std::move(workingDir)),
-      executableDir_(fs::path(executablePath).parent_path().string()) {}
+      executableDir_(fs::path(executablePath).parent_path().string()),
+      installedDataDir_(InstalledDataDir(executablePath)) {}
 
 std::string TDataFiles::Find(const std::string& name) const {
   if (name.empty()) return name;
@@ -23,6 +26,10 @@ std::string TDataFiles::Find(const std::string& name) const {
   if (!executableDir_.empty()) {
     const fs::path besideExe = fs::path(executableDir_) / given;
     if (fs::exists(besideExe, ec)) return besideExe.string();
+  }
+  if (!installedDataDir_.empty()) {
+    const fs::path installed = fs::path(installedDataDir_) / given;
+    if (fs::exists(installed, ec)) return installed.string();
   }
   return inWorking.string();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Where the program's data files are found (the font, the help document, the dictionaries, the
-// game program): the working folder first, then the folder of the executable, so that a
-// launcher or a file manager starting the program elsewhere still finds what ships with it.
+// game program): the working folder first, then the folder of the executable, then the
+// installation's data folder, so that a launcher or a file manager starting the program
+// elsewhere still finds what ships with it.
 #include <string>
 
 namespace tarvel {
@@ -10,9 +11,9 @@ class TDataFiles {
 public:
   TDataFiles(std::string workingDir, std::string executablePath);
 
-  // An absolute Name as it is. Otherwise the file in the working folder when it exists there,
-  // else the one beside the executable when that exists, else the working-folder path (which
-  // the caller's message then names).
+  // An absolute Name as it is. Otherwise the first that exists of: the file in the working
+  // folder, beside the executable, in the installation's data folder; else the working-folder
+  // path (which the caller's message then names).
   std::string Find(const std::string& name) const;
 
   const std::string& WorkingDir() const { return workingDir_; }
@@ -21,6 +22,7 @@ public:
 private:
   std::string workingDir_;
   std::string executableDir_;
+  std::string installedDataDir_; // empty outside an installation
 };
 
 } // namespace tarvel

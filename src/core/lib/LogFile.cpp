@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "lib/FileErrors.h"
+#include "lib/Locations.h"
 
 namespace tarvel {
 
@@ -210,7 +211,8 @@ Status DeleteOldLogFiles(const std::string& baseNoExt, int32_t maxLogFiles, TFil
 } // namespace
 
 std::string TLogger::DefaultLogFilePath() const {
-  return RemoveExtension(executablePath_) + kLogExtension;
+  return InFolder(LogFolder(executablePath_), FileNameOf(RemoveExtension(executablePath_))) +
+         kLogExtension;
 }
 
 Status TLogger::InitLogFile(const TLogSettings& settings) {
@@ -225,13 +227,22 @@ Status TLogger::InitLogFile(const TLogSettings& settings) {
     return kOk;
   }
 
-  // A relative path is relative to the executable's folder.
+  // A relative path is relative to the executable's folder (the state folder when that is
+  // read-only or an installation's).
   std::replace(path.begin(), path.end(), '\\', '/');
   if (path[0] != '/') {
-    std::string exeDir = DirectoryOf(executablePath_);
-    if (!exeDir.empty()) path = InFolder(exeDir, path);
+    std::string logDir = LogFolder(executablePath_);
+    if (!logDir.empty()) path = InFolder(logDir, path);
   }
   const std::string baseNoExt = RemoveExtension(path);
+  // Without a state folder the program runs unlogged rather than not at all: a read-only
+  // installation must start.
+  if (Status made = MakeStateFolder(DirectoryOf(baseNoExt)); !IsOk(made)) {
+    std::fprintf(stderr, "%s\n", made.c_str());
+    fileCreated_ = false;
+    logFileCreated_ = true;
+    return kOk;
+  }
 
   Status s = DeleteOldLogFiles(baseNoExt, MaxLogFiles, lock_);
   if (!IsOk(s)) return s;

@@ -14,8 +14,8 @@ namespace tarvel {
 struct TLogSettings {
   int32_t LogLevel = 1;
   int32_t MaxLogFiles = 15;
-  // Base name of the log files; relative to the executable's folder unless absolute. Empty:
-  // logging off.
+  // Base name of the log files; unless absolute, relative to LogFolder (Locations.h): the
+  // executable's folder, or the user's state folder for an installation. Empty: logging off.
   std::string LogFilePath;
 };
 
@@ -36,7 +36,8 @@ public:
   // are taken from it). Lock: the process-wide file lock.
   TLogger(std::string executablePath, TFileLock& lock);
 
-  // The default "LogFilePath": the executable's path without extension, followed by ".log".
+  // The default "LogFilePath": the executable's name without extension, followed by ".log",
+  // in LogFolder (beside the executable in a writable portable folder).
   std::string DefaultLogFilePath() const;
   // Deletes old logs of this program's own name pattern and creates this run's file: the base
   // name, " YYYYMMDD hhnnss", and when that name is taken "_2", "_3"…, then ".log".

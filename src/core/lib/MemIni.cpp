@@ -10,6 +10,7 @@
 
 #include "lib/FileErrors.h"
 #include "lib/LogFile.h"
+#include "lib/Locations.h"
 #include "lib/Strings.h"
 #include "lib/Utf8.h"
 
@@ -251,8 +252,10 @@ std::string TIniFiles::GetIniFilePath() const {
   size_t slash = executablePath_.find_last_of('/');
   size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
   size_t dot = executablePath_.find_last_of('.');
-  if (dot != std::string::npos && dot >= nameStart) return executablePath_.substr(0, dot) + ".ini";
-  return executablePath_ + ".ini";
+  const std::string beside = dot != std::string::npos && dot >= nameStart
+                                 ? executablePath_.substr(0, dot) + ".ini"
+                                 : executablePath_ + ".ini";
+  return SettingsFilePath(beside, executablePath_);
 }
 
 Status TIniFiles::OpenIniFile() {

@@ -69,7 +69,8 @@ public:
   TIniFiles(std::string executablePath, TFileLock& lock, TLogger* logger = nullptr);
   void SetLogger(TLogger* logger) { logger_ = logger; }
 
-  // The executable's path with its extension replaced by ".ini".
+  // The executable's path with its extension replaced by ".ini" when that file exists, else
+  // the installation's settings when they exist (see Locations.h).
   std::string GetIniFilePath() const;
   Status OpenIniFile();
   Status CloseIniFile();
