@@ -1,5 +1,6 @@
 // tarvel-run: runs a program without the window, as a full-speed run does.
 #include <iostream>
+#include <new>
 
 #include "RunnerOptions.h"
 #include "RunnerReport.h"
@@ -7,6 +8,7 @@
 #include "RunnerTasks.h"
 #include "lib/LogFile.h"
 #include "lib/MemIni.h"
+#include "lib/OutOfMemory.h"
 #include "lib/ProgramFile.h"
 #include "tasks/TaskCatalogue.h"
 
@@ -17,10 +19,10 @@ int Fail(const std::string& message) {
   std::cerr << message << "\n";
   return kExitUsage;
 }
-} // namespace
 
-int main(int argc, char** argv) {
-  InstallStopHandlers();
+// Memory running out anywhere (a huge memory size, a settings file the computer cannot hold)
+// ends with the Russian message and exit code 2, never an abort.
+int Main(int argc, char** argv) {
   TRunnerOptions opt;
   std::string usageError;
   if (!ParseRunnerOptions(argc, argv, opt, usageError)) {
@@ -50,4 +52,15 @@ int main(int argc, char** argv) {
   std::cout << (opt.Json ? ReportJson(report, machine, statistics)
                          : ReportText(report, machine, statistics));
   return ExitCodeOf(report);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  InstallStopHandlers();
+  try {
+    return Main(argc, argv);
+  } catch (const std::bad_alloc&) {
+    return Fail(OutOfMemoryMessage);
+  }
 }
