@@ -1,14 +1,19 @@
 // tarvel-run: runs a program without the window, as a full-speed run does.
 #include <iostream>
+#include <new>
 
 #include "RunnerOptions.h"
 #include "RunnerRun.h"
 #include "RunnerTasks.h"
+#include "lib/OutOfMemory.h"
 
 using namespace tarvel;
 
-int main(int argc, char** argv) {
-  InstallStopHandlers();
+namespace {
+
+// Memory running out anywhere (a huge memory size, a settings file the computer cannot hold)
+// ends with the Russian message and exit code 2, never an abort.
+int Main(int argc, char** argv) {
   TRunnerOptions opt;
   std::string usageError;
   if (!ParseRunnerOptions(argc, argv, opt, usageError)) {
@@ -17,4 +22,16 @@ int main(int argc, char** argv) {
     return usageError.empty() ? kExitFinished : kExitUsage;
   }
   return RunPrograms(opt, RunnerExecutablePath(argv[0]));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  InstallStopHandlers();
+  try {
+    return Main(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::cerr << OutOfMemoryMessage << "\n";
+    return kExitUsage;
+  }
 }

@@ -1,5 +1,7 @@
 #include "ClassroomProtocol.h"
 
+#include "lib/ShortText.h"
+
 #include <limits>
 
 namespace tarvel {
@@ -77,14 +79,16 @@ bool ParseWholeInt32(std::string_view text, int32_t& value) {
   return true;
 }
 
+std::string ShownReply(std::string_view reply) { return Shortened(reply, MaxShownReplyChars); }
+
 Status ParsePaperSizeReply(const std::string& reply, int32_t& width, int32_t& height) {
   const size_t p = reply.find(';');
   if (p == std::string::npos)
-    return "Ошибка в размерах бумаги принтера - не найдена \";\": " + reply;
+    return "Ошибка в размерах бумаги принтера - не найдена \";\": " + ShownReply(reply);
   const std::string w = reply.substr(0, p);
-  if (!ParseWholeInt32(w, width)) return "Ошибка в ширине бумаги принетра: " + w;
+  if (!ParseWholeInt32(w, width)) return "Ошибка в ширине бумаги принетра: " + ShownReply(w);
   const std::string h = reply.substr(p + 1);
-  if (!ParseWholeInt32(h, height)) return "Ошибка в высоте бумаги принетра: " + h;
+  if (!ParseWholeInt32(h, height)) return "Ошибка в высоте бумаги принетра: " + ShownReply(h);
   if (width < 0 || height < 0) return "Неверный размер бумаги принтера на сервере Mentorix";
   return kOk;
 }

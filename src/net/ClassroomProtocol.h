@@ -37,6 +37,11 @@ bool SplitCommandPayload(std::string_view payload, std::string& command);
 // Reads the path and size of a file command; false when it is not one or is malformed.
 bool ParseSendFileCommand(std::string_view command, std::string& path, uint64_t& size);
 
+// A server's text as the pupil is shown it: past MaxShownReplyChars characters it is cut and
+// ends with "…", so that a long reply (up to MaxReplyLength) never floods a message window.
+constexpr size_t MaxShownReplyChars = 300;
+std::string ShownReply(std::string_view reply);
+
 // The paper-size reply: width and height in pixels joined by ";".
 std::string PaperSizeReply(int32_t width, int32_t height);
 // Reads a paper-size reply; on failure the status names what is wrong (Width may already be set

@@ -186,7 +186,7 @@ Status TMentorixClient::SendFileToMentorix(const std::string& filePath) {
   std::string answer;
   status = GetDataFromMentorix(answer);
   if (!IsOk(status)) return fail(status);
-  if (!IsOk(answer)) return fail(answer);
+  if (!IsOk(answer)) return fail(ShownReply(answer));
 
   if (size > 0) {
     std::string reason;
@@ -207,7 +207,7 @@ Status TMentorixClient::SendFileToMentorix(const std::string& filePath) {
   status = GetDataFromMentorix(answer);
   DisconnectFromMentorix();
   if (!IsOk(status)) return status;
-  if (!IsOk(answer)) return answer;
+  if (!IsOk(answer)) return ShownReply(answer);
   return kOk;
 }
 

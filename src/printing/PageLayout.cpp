@@ -41,6 +41,10 @@ bool FindImage(const QImage& bitmap, QRect& imageRect) {
   return true;
 }
 
+double ServerPageDpi(int32_t pageWidth) {
+  return pageWidth > 0 ? pageWidth / AssumedPageWidthInches : 0.0;
+}
+
 long RoundHalfEven(double x) {
   // The default rounding mode of the floating-point unit is to nearest, ties to even.
   return std::lrint(x);
@@ -75,7 +79,10 @@ Status DrawOnCanvas(const QImage& bitmap, QPainter& canvas, const TPageSettings&
     y += h + s.CopiesDistance;
   }
   QFont font = canvas.font();
-  font.setPointSize(SignatureFontSize);
+  if (s.PageDpi > 0)
+    font.setPixelSize(std::max(1, int(std::lround(SignatureFontSize * s.PageDpi / 72.0))));
+  else
+    font.setPointSize(SignatureFontSize);
   canvas.setFont(font);
   canvas.setPen(Qt::black);
   canvas.drawText(QPointF(10, double(y) + QFontMetricsF(font, canvas.device()).ascent()),

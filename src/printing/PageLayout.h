@@ -20,9 +20,16 @@ struct TPageSettings {
   QString Authors;
   int32_t PageWidth = 0;
   int32_t PageHeight = 0;
+  // Dots per inch of the page: the signature's 18 points become this many page pixels, whatever
+  // surface the page is drawn on (a printer, a page image, the reduced preview). 0: the
+  // resolution of the surface itself.
+  double PageDpi = 0;
 };
 
 constexpr int SignatureFontSize = 18; // points
+// A page of the classroom server's printer comes as pixels only: it is taken to be A4 wide.
+constexpr double AssumedPageWidthInches = 210.0 / 25.4;
+double ServerPageDpi(int32_t pageWidth);
 
 // The smallest rectangle holding every pixel that differs from the monitor background; false
 // when there is none.

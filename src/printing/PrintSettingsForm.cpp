@@ -195,11 +195,13 @@ Status TPrintSettingsForm::SelectPrinter(const QString& printerName) {
     const QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
     PageWidth = page.width();
     PageHeight = page.height();
+    PageDpi = printer->resolution();
     SelectedPrinter = std::move(printer);
     SetPrintEnabled(true);
     return kOk;
   }
   const Status status = client_.GetPrinterPaperSizeFromMentorix(PageWidth, PageHeight);
+  PageDpi = ServerPageDpi(PageWidth);
   if (!IsOk(status)) {
     SetPrintEnabled(false);
     return "Не удается выбрать принтер " + printerName.toStdString() + " - " + status;
@@ -230,6 +232,7 @@ TPageSettings TPrintSettingsForm::PageSettings() const {
   s.Authors = AuthorsEdit.text();
   s.PageWidth = PageWidth;
   s.PageHeight = PageHeight;
+  s.PageDpi = PageDpi;
   return s;
 }
 

@@ -78,6 +78,7 @@ public:
   std::unique_ptr<QPrinter> SelectedPrinter;
   int32_t PageWidth = 0;
   int32_t PageHeight = 0;
+  double PageDpi = 0; // of the chosen printer's page
   bool NeedUpdatePreview = false;
   // The last preview drawn, at reduced resolution.
   QImage PreviewPage;

@@ -1,5 +1,7 @@
 #include "Dialogs.h"
 
+#include "ErrorMessage.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -32,7 +34,8 @@ QString RunFileDialog(QWidget* parent, QFileDialog::AcceptMode mode) {
 } // namespace
 
 void TQtDialogs::ShowMessage(const QString& text) {
-  QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Тарвел"), text, QMessageBox::Ok);
+  QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Тарвел"), ShownMessage(text),
+                  QMessageBox::Ok);
   box.exec();
 }
 

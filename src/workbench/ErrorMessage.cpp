@@ -8,11 +8,17 @@
 #include <QVBoxLayout>
 
 #include "lib/LogFile.h"
+#include "lib/ShortText.h"
 
 namespace tarvel {
 
 namespace {
 const QString kSeparator = QStringLiteral("\r\n-------------\r\n");
+}
+
+QString ShownMessage(const QString& text) {
+  if (qsizetype(MaxShownMessageChars) >= text.size()) return text; // fewer characters than units
+  return QString::fromStdString(Shortened(text.toStdString(), MaxShownMessageChars));
 }
 
 TErrorMessage::TErrorMessage(TLogger* logger, QWidget* parent)
@@ -53,12 +59,15 @@ void TErrorMessage::ShowAlert(const QString& alertText) {
 
 void TErrorMessage::Display(const QString& s, TModal modal) {
   if (onScreen_) {
-    // Already open (possibly in a modal loop further up the stack): add to it and go on.
-    text_ += kSeparator + s;
+    // Already open (possibly in a modal loop further up the stack): add to it and go on. A
+    // window already full takes no more; the log has every message.
+    if (text_.size() >= MaxWindowChars) return;
+    text_ += kSeparator + ShownMessage(s);
+    if (text_.size() >= MaxWindowChars) text_ += kSeparator + QStringLiteral("…");
     memo1_.setPlainText(text_);
     return;
   }
-  text_ = s;
+  text_ = ShownMessage(s);
   memo1_.setPlainText(text_);
   isModal_ = modal == emModal;
   CenterOnScreen();

@@ -12,6 +12,13 @@ class TLogger;
 
 enum TModal { emModal = 0, emNoModal = 1 };
 
+// A message window shows at most this many characters of one message, and holds at most
+// MaxWindowChars in all: whatever a message holds, laying it out takes a moment, not minutes.
+constexpr size_t MaxShownMessageChars = 2000;
+constexpr qsizetype MaxWindowChars = 20000;
+// The message cut to MaxShownMessageChars characters and "…".
+QString ShownMessage(const QString& text);
+
 class TErrorMessage : public QDialog {
   Q_OBJECT
 public:

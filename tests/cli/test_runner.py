@@ -75,6 +75,65 @@ class Outcomes(unittest.TestCase):
         rc, out, err = run("NOP", ini="[RegistersRoles]\nStackPointer=Q\n")
         self.assertEqual((rc, err.strip()), (2, "StackPointer Q не найден"))
 
+    def test_zero_and_negative_register_widths_are_accepted_and_hold_nothing(self):
+        # What the sample tarvel.ini says about widths.
+        rc, out, err = run("NOP", ini="[Registers]\nW=0\nN=-3\n[System]\nLogLevel=0\n")
+        self.assertEqual(rc, 0, err)
+        self.assertEqual((out["registers"]["W"], out["registers"]["N"]), (0, 0))
+        with open(os.path.join(SOURCE, "data", "tarvel.ini"), encoding="utf-8") as f:
+            sample = f.read()
+        self.assertNotIn("1..32", sample)
+        self.assertIn("0 and negative widths", sample)
+
+    def test_oversized_settings_and_dictionaries_are_refused_before_being_read(self):
+        # /dev/zero would grow without end; a file past the limit is refused by its size.
+        with tempfile.TemporaryDirectory() as tmp:
+            big = os.path.join(tmp, "big.dat")
+            with open(big, "wb") as f:
+                f.truncate(4 * 1024 * 1024 + 1)
+            cases = [
+                (["--ini", "/dev/zero"], "Не удается прочитать файл настроек /dev/zero: файл "
+                 "слишком большой (допускается не больше 4 МБ)"),
+                (["--ini", big], "файл слишком большой (допускается не больше 4 МБ)"),
+            ]
+            for n, words in enumerate(("/dev/zero", big)):
+                ini = os.path.join(tmp, "w%d.ini" % n)
+                with open(ini, "w", encoding="utf-8") as f:
+                    f.write("[System]\nLogLevel=0\n[Tasks]\nWordInAnyCoords=1\n"
+                            "WordInAnyCoordsFile=%s\n" % words)
+                cases.append((["--ini", ini], "Не удается прочитать словарь для задания 3 из "
+                              "файла %s - файл слишком большой (допускается не больше 4 МБ)" % words))
+            prog = os.path.join(tmp, "p.asm")
+            with open(prog, "w") as f:
+                f.write("NOP")
+            for args, message in cases:
+                with self.subTest(args=args):
+                    start = time.monotonic()
+                    p = subprocess.run([RUNNER, *args, "--font", FONT, prog],
+                                       capture_output=True, timeout=60)
+                    self.assertEqual(p.returncode, 2)
+                    self.assertIn(message, p.stderr.decode("utf-8"))
+                    self.assertLess(time.monotonic() - start, 30)
+
+    def test_memory_running_out_at_start_up_is_a_russian_message_and_exit_2(self):
+        import resource
+
+        def limit():  # room for the program, not for 64 MB of machine memory
+            resource.setrlimit(resource.RLIMIT_AS, (60 << 20, 60 << 20))
+        with tempfile.TemporaryDirectory() as tmp:
+            prog = os.path.join(tmp, "p.asm")
+            with open(prog, "w") as f:
+                f.write("NOP")
+            results = []
+            for hardware in ("", "[VirtualHardware]\nMemorySize=67108864\n"):
+                ini = os.path.join(tmp, "m.ini")
+                with open(ini, "w") as f:
+                    f.write("[System]\nLogLevel=0\n" + hardware)
+                p = subprocess.run([RUNNER, "--ini", ini, "--font", FONT, prog],
+                                   capture_output=True, timeout=60, preexec_fn=limit)
+                results.append((p.returncode, p.stderr.decode("utf-8").strip()))
+        self.assertEqual(results, [(0, ""), (2, "Не хватает памяти для работы программы")])
+
     def test_keys_and_port(self):
         prog = "w: IN A, 3DAH\nCMP A, 0\nJZ w\nINT 22\nHLT"
         rc, out, _ = run(prog, args=["--port-every", "7", "--keys", "0:39"])

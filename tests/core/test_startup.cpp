@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <new>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "app/Startup.h"
 #include "lib/FileErrors.h"
 #include "lib/FileLock.h"
+#include "lib/OutOfMemory.h"
 #include "lib/LogFile.h"
 #include "lib/MemIni.h"
 #include "machine/Machine.h"
@@ -130,6 +132,13 @@ TEST_F(StartupTest, SettingsFileThatIsAFolderNamesTheReasonInRussian) {
   TStartupParts parts{ini, logger, machine, tasks, network, files, nullptr, {}};
   EXPECT_EQ(RunStartup(parts).Fatal,
             "Не удается прочитать файл настроек " + exe + ".ini: это папка");
+}
+
+TEST_F(StartupTest, MemoryRunningOutIsTheRussianFatalMessageAndClosesTheSettings) {
+  lookup = [](const TNetworkSettings&, std::string&) -> Status { throw std::bad_alloc(); };
+  EXPECT_EQ(Run("[System]\nLogLevel=0\n").Fatal, OutOfMemoryMessage);
+  EXPECT_EQ(ini.IniFile(), nullptr);
+  EXPECT_EQ(ini.OpenIniFile(), kOk); // nothing left half open
 }
 
 TEST_F(StartupTest, StackPointerMustHoldTheMemorySize) {

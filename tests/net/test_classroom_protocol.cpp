@@ -76,3 +76,13 @@ TEST(ClassroomProtocol, BlockReaderJoinsPiecesAndRefusesHugeLengths) {
 
 } // namespace
 } // namespace tarvel
+
+TEST(ClassroomProtocol, ShownReplyCutsLongTextsOnCharacterBoundaries) {
+  std::string cyrillic;
+  for (int i = 0; i < 301; ++i) cyrillic += "Ж";
+  const std::string three00 = cyrillic.substr(0, 600);
+  EXPECT_EQ(tarvel::ShownReply(three00), three00); // exactly the limit stays whole
+  EXPECT_EQ(tarvel::ShownReply(cyrillic), three00 + "…");
+  EXPECT_EQ(tarvel::ShownReply(std::string(1 << 20, 'x')), std::string(300, 'x') + "…");
+  EXPECT_EQ(tarvel::ShownReply("Ok"), "Ok");
+}

@@ -6,15 +6,24 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
+#include <memory>
 
 namespace tarvel {
 
 class TTestServer {
 public:
+  // ChildSetup runs in the child before the program starts (a lower descriptor limit, say).
   explicit TTestServer(const QStringList& args = {},
-                       const QString& program = QStringLiteral(TARVEL_CLASSROOM_SERVER)) {
+                       const QString& program = QStringLiteral(TARVEL_CLASSROOM_SERVER),
+                       std::function<void()> childSetup = {},
+                       std::unique_ptr<QTemporaryDir> useFolder = {}) {
     QDir().mkpath(TARVEL_TEST_TMP);
-    folder = std::make_unique<QTemporaryDir>(QStringLiteral(TARVEL_TEST_TMP "/server-XXXXXX"));
+    folder =
+        useFolder
+            ? std::move(useFolder)
+            : std::make_unique<QTemporaryDir>(QStringLiteral(TARVEL_TEST_TMP "/server-XXXXXX"));
+    if (childSetup) process.setChildProcessModifier(childSetup);
     process.start(program,
                   QStringList{"--host", "127.0.0.1", "--port", "0", "--folder", Folder()} + args);
     const QString line = WaitFor(QStringLiteral("LISTENING "));

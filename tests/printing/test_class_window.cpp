@@ -1,5 +1,7 @@
 // The teacher's window of tarvel-class with the service in this process and a pupil on a thread.
+#include <QDesktopServices>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QtTest>
 #include <atomic>
 #include <thread>
@@ -11,6 +13,15 @@
 #include "lib/FileLock.h"
 
 namespace tarvel {
+
+// Stands in for the desktop: records what would have been opened there.
+class TUrlCatcher : public QObject {
+  Q_OBJECT
+public:
+  QList<QUrl> Opened;
+public slots:
+  void Open(const QUrl& url) { Opened << url; }
+};
 
 class TestClassWindow : public QObject {
   Q_OBJECT
@@ -64,6 +75,24 @@ private slots:
     QVERIFY(item->text().endsWith(QStringLiteral("127.0.0.1")));
     QVERIFY(!item->icon().isNull());
     QVERIFY(QFileInfo::exists(item->data(Qt::UserRole).toString()));
+
+    // A double click shows the page in the window's own viewer, never through the desktop.
+    TUrlCatcher desktop;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "Open");
+    emit window.Pages.itemDoubleClicked(window.Pages.item(0));
+    QVERIFY(window.Viewer.isVisible());
+    QCOMPARE(window.Viewer.Page().size(), QSize(120, 170));
+    window.Viewer.close();
+    QFile fake(folder.filePath(QStringLiteral("fake.png")));
+    QVERIFY(fake.open(QIODevice::WriteOnly));
+    fake.write("#!/bin/sh\n");
+    fake.close();
+    window.OpenPage(fake.fileName());
+    QVERIFY(!window.Viewer.isVisible());
+    QCOMPARE(window.StatusLabel.text(), QStringLiteral("Не удается показать страницу fake.png"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QCOMPARE(desktop.Opened, QList<QUrl>());
+    fake.remove();
 
     // Printing switched on without a printer: the page is refused, nothing more is stored.
     window.PrintAtOnceBox.setChecked(true);

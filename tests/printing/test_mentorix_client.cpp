@@ -61,6 +61,11 @@ private slots:
                              << "Ошибка в ширине бумаги принетра: A4" << -7 << -7;
     QTest::newRow("negative") << "-1;5"
                               << "Неверный размер бумаги принтера на сервере Mentorix" << -1 << 5;
+    // A server's text is cut for the pupil: 300 characters, then "…".
+    QTest::newRow("long") << QString(100000, 'x')
+                          << "Ошибка в размерах бумаги принтера - не найдена \";\": " +
+                                 QString(300, 'x') + "…"
+                          << -7 << -7;
   }
   void paperSize() {
     QFETCH(QString, reply);
@@ -103,6 +108,15 @@ private slots:
     QVERIFY(pupil.PrintFiles().isEmpty());
     QVERIFY(server.WaitFor("STORED ", 300).isEmpty());
     QCOMPARE(QDir(server.Folder()).entryList(QDir::Files), QStringList());
+  }
+
+  void longRefusalsAreCut() {
+    for (const char* option : {"--refuse", "--second-reply"}) {
+      TTestServer server({option, QString(20000, QChar(0x0416))});
+      TPupil pupil(&server);
+      QCOMPARE(QString::fromStdString(pupil.client.SendPNGToMentorixPrinter(Page())),
+               QString(300, QChar(0x0416)) + "…");
+    }
   }
 
   void secondReplyRefusalIsTheStatus() {
@@ -168,12 +182,14 @@ private slots:
     QFile empty(pupil.PrintDir() + "/empty.png");
     QVERIFY(empty.open(QIODevice::WriteOnly));
     empty.close();
+    // The first reply takes the command; the second, after no data at all, is the server's
+    // verdict on the (empty, so not an image) file.
     QCOMPARE(
         QString::fromStdString(pupil.client.SendFileToMentorix("Для печати\\Файлы\\empty.png")),
-        QStringLiteral("Ok"));
+        QStringLiteral("Сервер принимает только изображения PNG или BMP, файл не принят"));
     QCOMPARE(server.WaitFor("COMMAND "),
              QStringLiteral("COMMAND Sending File \"Для печати\\Файлы\\empty.png\"0"));
-    QCOMPARE(QFileInfo(server.WaitFor("STORED ").mid(7)).size(), 0);
+    QCOMPARE(QDir(server.Folder()).entryList(QDir::Files), QStringList());
   }
 
   void nextFreeName() {

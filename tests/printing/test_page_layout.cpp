@@ -96,6 +96,38 @@ private slots:
     QVERIFY(HasText(page, 8680, 8720, 10)); // signature below the page height
   }
 
+  // A page image of the classroom server once got a signature a third of a local print's size:
+  // points were resolved at the screen's resolution. The page's own dots per inch decide.
+  void signatureHasTheSameSizeRelativeToThePageAtAnyResolution() {
+    auto textHeight = [](int pageWidth, double dpi) {
+      TPageSettings s;
+      s.Region = 1;
+      s.Copies = 0;
+      s.Authors = QStringLiteral("Иванов Петя");
+      s.PageWidth = pageWidth;
+      s.PageHeight = pageWidth * 3 / 2;
+      s.PageDpi = dpi;
+      const QImage page = Draw(Monitor({}), s, pageWidth / 4);
+      int top = -1, bottom = -1;
+      for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+          if (qGray(page.pixel(x, y)) < 100) {
+            if (top < 0) top = y;
+            bottom = y;
+            break;
+          }
+      return top < 0 ? 0.0 : double(bottom - top + 1) / pageWidth;
+    };
+    QCOMPARE(ServerPageDpi(2480), 2480 / (210 / 25.4)); // A4 width at about 300 dpi
+    const double server = textHeight(2480, ServerPageDpi(2480));
+    const double local600 = textHeight(4961, 600); // A4 wide at 600 dpi
+    const double local300 = textHeight(2480, 300);
+    QVERIFY2(server * 2480 > 50, qPrintable(QString::number(server * 2480))); // was 23 px
+    QVERIFY2(qAbs(server - local600) < 0.1 * local600,
+             qPrintable(QString("%1 %2").arg(server).arg(local600)));
+    QVERIFY(qAbs(server - local300) < 0.05 * local300);
+  }
+
   void noCopiesOnlySignatureAtTop() {
     TPageSettings s;
     s.Copies = 0;

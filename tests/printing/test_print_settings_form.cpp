@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QTcpServer>
 #include <QtTest>
+#include <cmath>
 #include <functional>
 
 #include "ScreenBox.h"
@@ -129,6 +130,32 @@ private slots:
     QCOMPARE(status, QStringLiteral("Ok"));
     const QImage received(server.WaitFor("STORED ").mid(7));
     QCOMPARE(received.size(), QSize(600, 800));
+    // The page is taken as A4 wide: 18 points are 18 / 72 * 600 / 8.27 = 18 of its pixels.
+    QCOMPARE(w.form.PageDpi, ServerPageDpi(600));
+  }
+
+  // The preview shows the signature as it will print; drawn at the screen's resolution and then
+  // reduced, it used to vanish.
+  void previewShowsTheSignature() {
+    TTestServer server({"--paper", "2480;3508"});
+    TWindow w(server.Port());
+    const QImage bitmap = Monitor(true);
+    int darkRows = 0; // rows of the signature: 18 points on A4 are about 12 of 579 rows
+    ExecuteWith(w.form, bitmap, [&] {
+      w.form.RegionWhole.setChecked(true);
+      w.form.AuthorsEdit.setText(QStringLiteral("Иванов Петя"));
+      w.form.UpdatePreview();
+      const QImage& p = w.form.PreviewPage;
+      // Below the whole monitor (7 x its width on the page: 2240 of 2480) and its gap.
+      const int below = int(std::ceil((288 * 7 + 20) * double(p.width()) / 2480)) + 1;
+      for (int y = below; y < p.height(); ++y)
+        for (int x = 0; x < p.width(); ++x)
+          if (qGray(p.pixel(x, y)) < 128) {
+            ++darkRows;
+            break;
+          }
+    });
+    QVERIFY2(darkRows >= 6 && darkRows < 20, qPrintable(QString::number(darkRows)));
   }
 
   void nothingDrawnFailsAndKeepsTheWindowOpen() {

@@ -16,61 +16,12 @@
 #include "CupsPdfPrinter.h"
 #include "MentorixClient.h"
 #include "PrintSettingsForm.h"
+#include "ClassTalk.h"
 #include "TestServer.h"
 #include "lib/FileLock.h"
 #include "machine/Machine.h"
 
 namespace tarvel {
-
-namespace {
-
-TTestServer* StartClass(const QStringList& args) {
-  return new TTestServer(QStringList{"--headless"} + args, QStringLiteral(TARVEL_CLASS));
-}
-
-// The stored path of a "STORED <path> FROM <address>" line.
-QString StoredPath(const QString& line) {
-  return line.mid(7).section(QStringLiteral(" FROM "), 0, 0);
-}
-
-// Sends Bytes on a fresh connection and collects reply payloads until Replies have come, the
-// server closes, or a second passes without data.
-QStringList Talk(quint16 port, const QByteArray& bytes, int replies, bool closeAfterSend = false) {
-  QTcpSocket s;
-  s.connectToHost(QHostAddress::LocalHost, port);
-  if (!s.waitForConnected(3000)) return {"no connection"};
-  s.write(bytes);
-  s.waitForBytesWritten(3000);
-  QStringList got;
-  if (closeAfterSend) {
-    s.abort();
-    return got;
-  }
-  TBlockReader reader(MaxReplyLength);
-  while (got.size() < replies && s.waitForReadyRead(1000)) {
-    const QByteArray part = s.readAll();
-    reader.Feed(part.constData(), size_t(part.size()));
-    std::string payload;
-    while (reader.Next(payload) == TBlockReader::bsBlock) got << QString::fromStdString(payload);
-  }
-  return got;
-}
-
-QByteArray Command(const std::string& text) {
-  return QByteArray::fromStdString(EncodeCommandBlock(text));
-}
-
-QImage Page(int w, int h, int seed) {
-  QImage page(w, h, QImage::Format_RGB32);
-  page.fill(Qt::white);
-  for (int i = 0; i < 20; ++i)
-    page.setPixel((seed * 37 + i * 11) % w, (seed * 53 + i * 7) % h, qRgb(0, 128, 0));
-  return page;
-}
-
-QStringList Files(const QString& folder) { return QDir(folder).entryList(QDir::Files); }
-
-} // namespace
 
 class TestTarvelClass : public QObject {
   Q_OBJECT
@@ -248,13 +199,9 @@ private slots:
   void pathsCannotLeaveTheFolder() {
     std::unique_ptr<TTestServer> server(StartClass({"--no-print"}));
     const QString outside = QFileInfo(server->Folder()).absolutePath();
+    const QByteArray data = ImageBytes("PNG");
     for (const char* path : {"..\\..\\..\\evil.png", "../../evil.png", "/tmp/evil.png", ".."}) {
-      const QByteArray data = "PNG?";
-      QCOMPARE(Talk(server->port,
-                    Command(SendFileCommandText(path, uint64_t(data.size()))) +
-                        QByteArray::fromStdString(EncodeLength(uint32_t(data.size()))) + data,
-                    2),
-               (QStringList{"Ok", "Ok"}));
+      QCOMPARE(Talk(server->port, FileTransfer(path, data), 2), (QStringList{"Ok", "Ok"}));
       const QString stored = StoredPath(server->WaitFor("STORED "));
       QCOMPARE(QFileInfo(stored).absolutePath(), QFileInfo(server->Folder()).absoluteFilePath());
     }

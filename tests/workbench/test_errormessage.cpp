@@ -44,6 +44,7 @@ private slots:
   void modalKeysCloseWithTheirResult_data();
   void modalKeysCloseWithTheirResult();
   void showingAgainStartsAfresh();
+  void longMessagesAreCutAndTheWindowStopsGrowing();
 
 private:
   QString NewLogText();
@@ -166,6 +167,26 @@ void TestErrorMessage::showingAgainStartsAfresh() {
   QVERIFY(!window.Closing());
   QVERIFY(!window.IsModal());
   window.close();
+}
+
+// A server's reply of 1 MiB without a blank once froze the window for minutes.
+void TestErrorMessage::longMessagesAreCutAndTheWindowStopsGrowing() {
+  TErrorMessage window(logger_.get());
+  NewLogText();
+  const QString huge(1 << 20, QLatin1Char('x'));
+  window.ShowError(huge, emNoModal);
+  QCOMPARE(window.Text(),
+           QString(int(MaxShownMessageChars), QLatin1Char('x')) + QStringLiteral("…"));
+  QCOMPARE(window.Memo1().toPlainText(), window.Text());
+  QVERIFY(NewLogText().contains(huge)); // the log keeps the whole text
+
+  window.close();
+
+  TErrorMessage unlogged(nullptr);
+  for (int i = 0; i < 100; ++i) unlogged.ShowError(huge, emNoModal);
+  QVERIFY(unlogged.Text().size() < MaxWindowChars + qsizetype(MaxShownMessageChars) + 40);
+  QVERIFY(unlogged.Text().endsWith(kHyphens + QStringLiteral("…")));
+  unlogged.close();
 }
 
 QTEST_MAIN(TestErrorMessage)

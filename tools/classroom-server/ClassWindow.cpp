@@ -33,7 +33,7 @@ QIcon Thumbnail(const QString& path) {
 } // namespace
 
 TClassWindow::TClassWindow(TClassService& service, QWidget* parent)
-    : QWidget(parent), service_(service) {
+    : QWidget(parent), Viewer(this), service_(service) {
   setWindowTitle(QStringLiteral("Тарвел - печать в классе"));
   resize(640, 520);
   auto* layout = new QVBoxLayout(this);
@@ -73,9 +73,8 @@ TClassWindow::TClassWindow(TClassService& service, QWidget* parent)
   connect(&PrinterBox, &QComboBox::currentIndexChanged, this, [this] { ChoosePrinter(); });
   connect(&PrintAtOnceBox, &QCheckBox::toggled, this,
           [this](bool on) { service_.Printer.PrintAtOnce = on; });
-  connect(&Pages, &QListWidget::itemDoubleClicked, this, [](QListWidgetItem* item) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(item->data(Qt::UserRole).toString()));
-  });
+  connect(&Pages, &QListWidget::itemDoubleClicked, this,
+          [this](QListWidgetItem* item) { OpenPage(item->data(Qt::UserRole).toString()); });
   connect(&ReprintBtn, &QPushButton::clicked, this, [this] {
     const QListWidgetItem* item = Pages.currentItem();
     if (!item) {
@@ -102,6 +101,16 @@ TClassWindow::TClassWindow(TClassService& service, QWidget* parent)
                                 : error);
           });
   PaperLabel.setText(QString::fromUtf8(service.Printer.PaperSizeReply()).replace(';', "×"));
+}
+
+void TClassWindow::OpenPage(const QString& path) {
+  if (!Viewer.Open(path)) {
+    StatusLabel.setText(
+        QStringLiteral("Не удается показать страницу %1").arg(QFileInfo(path).fileName()));
+    return;
+  }
+  Viewer.show();
+  Viewer.raise();
 }
 
 void TClassWindow::ChoosePrinter() {

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "PageViewer.h"
+
 namespace tarvel {
 
 class TClassService;
@@ -20,6 +22,8 @@ public:
   // The list shows the newest page first.
   void AddPage(const QString& path, const QString& from, const QDateTime& time);
   void ShowAddress(quint16 port);
+  // Shows a received page in the window's own viewer.
+  void OpenPage(const QString& path);
 
   QLabel AddressLabel;
   QComboBox PrinterBox;
@@ -29,6 +33,7 @@ public:
   QPushButton ReprintBtn;
   QPushButton OpenBtn;
   QLabel StatusLabel;
+  TPageViewer Viewer;
 
 private:
   void ChoosePrinter();

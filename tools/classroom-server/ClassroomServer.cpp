@@ -5,200 +5,89 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTcpSocket>
-#include <QTimer>
-#include <climits>
-#include <memory>
+#include <algorithm>
+#include <sys/resource.h>
 
+#include "ClassroomConnection.h"
 #include "ClassroomProtocol.h"
 
 namespace tarvel {
 
 namespace {
-// A command is a short text; anything longer is not one of ours.
-constexpr uint32_t MaxCommandLength = 64 * 1024;
+// Descriptors the program keeps for itself (libraries, the display, the printer, thumbnails).
+constexpr qint64 OwnDescriptors = 48;
+constexpr int MaxConnectionsEver = 1000;
+constexpr int FirstAcceptPauseMs = 50;
+constexpr int LongestAcceptPauseMs = 1000;
+
+// Time, client address, an optional counter: the names this server gives its files.
+const QRegularExpression OwnPart(QStringLiteral("^\\d{8}-\\d{6}-\\d{3}-[0-9A-Za-z._]+\\.part$"));
+
+qint64 DescriptorLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 1 << 20;
+  return qint64(limit.rlim_cur);
+}
 } // namespace
 
-// One client: command, optional file data, replies. Lives until the socket closes.
-class TClassroomConnection : public QObject {
-public:
-  TClassroomConnection(TClassroomServer& server, QTcpSocket* socket)
-      : QObject(socket), server_(server), socket_(socket), reader_(MaxCommandLength) {
-    from_ = socket->peerAddress();
-    idle_.setSingleShot(true);
-    idle_.setInterval(server.options_.TimeoutMs);
-    connect(&idle_, &QTimer::timeout, this, [this] { Drop(); });
-    // A client that keeps trickling bytes is still dropped in the end.
-    lifetime_.setSingleShot(true);
-    lifetime_.setInterval(std::min<qint64>(qint64(server.options_.TimeoutMs) * 10, INT_MAX));
-    connect(&lifetime_, &QTimer::timeout, this, [this] { Drop(); });
-    lifetime_.start();
-    connect(socket, &QTcpSocket::readyRead, this, [this] { OnRead(); });
-    connect(socket, &QTcpSocket::disconnected, this, [this] { Drop(); });
-    idle_.start();
-    if (server.Allowed && !server.Allowed(from_)) {
-      ++server.refused_;
-      state_ = sDone;
-      Reply(QStringLiteral("Этот компьютер не входит в список компьютеров класса").toUtf8());
-    }
+QString PageExtension(const QByteArray& head) {
+  if (head.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8))) return QStringLiteral(".png");
+  // "BM", then the size of the header that follows the file header: one of the known ones.
+  if (head.size() >= 18 && head.startsWith("BM")) {
+    const uint32_t dib = DecodeLength(head.constData() + 14);
+    if (dib == 12 || dib == 40 || dib == 52 || dib == 56 || dib == 64 || dib == 108 || dib == 124)
+      return QStringLiteral(".bmp");
   }
+  return {};
+}
 
-private:
-  enum TState { sCommand, sDataSize, sData, sDone };
+int ConnectionsForDescriptorLimit(qint64 limit) {
+  return int(std::clamp<qint64>((limit - OwnDescriptors) / 2, 4, MaxConnectionsEver));
+}
 
-  void OnRead() {
-    idle_.start();
-    const QByteArray bytes = socket_->readAll();
-    if (state_ == sDone) return;
-    reader_.Feed(bytes.constData(), size_t(bytes.size()));
-    Process();
-  }
-
-  void Process() {
-    while (state_ != sDone) {
-      if (state_ == sCommand) {
-        std::string payload;
-        const TBlockReader::TState st = reader_.Next(payload);
-        if (st == TBlockReader::bsNeedMore) return;
-        if (st == TBlockReader::bsTooLong) return Refuse("Слишком длинная команда");
-        if (server_.OnCommandBlock)
-          server_.OnCommandBlock(QByteArray::fromStdString(EncodeBlock(payload)));
-        HandleCommand(QString::fromStdString(payload));
-        continue;
-      }
-      if (state_ == sDataSize) {
-        if (reader_.Buffered() < BlockHeaderSize) return;
-        const std::string head = reader_.TakeRest();
-        const uint32_t size = DecodeLength(head.data());
-        if (size != expected_)
-          return Refuse("Размер данных не совпадает с объявленным размером файла");
-        state_ = sData;
-        if (!Write(head.data() + BlockHeaderSize, head.size() - BlockHeaderSize)) return;
-        continue;
-      }
-      if (state_ == sData) {
-        const std::string rest = reader_.TakeRest();
-        if (!rest.empty() && !Write(rest.data(), rest.size())) return;
-        if (received_ >= expected_) Finish();
-        return;
-      }
-    }
-  }
-
-  void HandleCommand(const QString& payload) {
-    std::string command;
-    if (!SplitCommandPayload(payload.toStdString(), command))
-      return Refuse("Неизвестная версия протокола или команда");
-    if (server_.OnCommand) server_.OnCommand(QString::fromStdString(command), from_);
-    if (server_.CloseAfterCommand()) {
-      state_ = sDone;
-      socket_->abort();
-      return;
-    }
-    if (command == GetPrinterPaperSizeCommand) {
-      state_ = sDone;
-      return Reply(server_.PaperSize ? server_.PaperSize() : server_.options_.PaperSize);
-    }
-    std::string path;
-    uint64_t size = 0;
-    if (!ParseSendFileCommand(command, path, size)) return Refuse("Неизвестная команда");
-    const QString refusal = server_.FileRefusal(size);
-    if (!refusal.isEmpty()) return Refuse(refusal.toStdString());
-    finalPath_ = server_.StoredName(QString::fromStdString(path), from_);
-    file_ = std::make_unique<QFile>(finalPath_ + QStringLiteral(".part"));
-    if (!file_->open(QIODevice::WriteOnly)) {
-      file_.reset();
-      return Refuse("Сервер не может сохранить файл: " + finalPath_.toStdString());
-    }
-    expected_ = size;
-    state_ = size > 0 ? sDataSize : sData;
-    Reply(QByteArray::fromStdString(MentorixReplyOk));
-    if (size == 0) Finish();
-  }
-
-  bool Write(const char* data, size_t size) {
-    if (received_ + size > expected_)
-      size = size_t(expected_ - received_); // bytes after the file are not ours to keep
-    if (file_->write(data, qint64(size)) != qint64(size)) {
-      Refuse("Сервер не может записать файл (диск заполнен?)");
-      return false;
-    }
-    received_ += size;
-    return true;
-  }
-
-  void Finish() {
-    file_->close();
-    QFile::remove(finalPath_);
-    const bool renamed = QFile::rename(file_->fileName(), finalPath_);
-    file_.reset();
-    state_ = sDone;
-    if (!renamed) return Refuse("Сервер не может сохранить файл: " + finalPath_.toStdString());
-    ++server_.stored_;
-    if (server_.OnStored) server_.OnStored(finalPath_, from_);
-    Reply(server_.StoredReply());
-  }
-
-  void Refuse(const std::string& text) {
-    RemovePart();
-    state_ = sDone;
-    ++server_.refused_;
-    Reply(QByteArray::fromStdString(text));
-  }
-
-  void Reply(const QByteArray& text) { server_.SendReply(*socket_, text); }
-
-  void RemovePart() {
-    if (file_) {
-      file_->close();
-      file_->remove();
-      file_.reset();
-    }
-  }
-
-  // The client went away or fell silent: a file not yet complete leaves nothing behind.
-  void Drop() {
-    idle_.stop();
-    RemovePart();
-    state_ = sDone;
-    if (socket_->state() != QAbstractSocket::UnconnectedState) socket_->abort();
-    socket_->deleteLater();
-  }
-
-  TClassroomServer& server_;
-  QTcpSocket* socket_;
-  QHostAddress from_;
-  TBlockReader reader_;
-  TState state_ = sCommand;
-  QTimer idle_;
-  QTimer lifetime_;
-  std::unique_ptr<QFile> file_;
-  QString finalPath_;
-  uint64_t expected_ = 0;
-  uint64_t received_ = 0;
-};
+int RemoveStaleParts(const QString& folder) {
+  int removed = 0;
+  const QDir dir(folder);
+  for (const QString& name : dir.entryList({QStringLiteral("*.part")}, QDir::Files))
+    if (OwnPart.match(name).hasMatch() && QFile::remove(dir.filePath(name))) ++removed;
+  return removed;
+}
 
 TClassroomServer::TClassroomServer(TClassroomServerOptions options, QObject* parent)
     : QTcpServer(parent), options_(std::move(options)) {
   QDir().mkpath(options_.Folder);
+  RemoveStaleParts(options_.Folder);
+  maxConnections_ = options_.MaxConnections > 0 ? options_.MaxConnections
+                                                : ConnectionsForDescriptorLimit(DescriptorLimit());
+  clock_.start();
+  resumeAccepting_.setSingleShot(true);
+  connect(&resumeAccepting_, &QTimer::timeout, this, [this] { resumeAccepting(); });
+  connect(this, &QTcpServer::acceptError, this, [this] { AcceptFailed(); });
 }
 
-QString TClassroomServer::StoredName(const QString& clientPath, const QHostAddress& from) const {
-  QString base = clientPath.section(QRegularExpression(QStringLiteral("[\\\\/]")), -1);
-  base.replace(QRegularExpression(QStringLiteral("[^\\w.-]")), QStringLiteral("_"));
-  while (base.startsWith(QLatin1Char('.'))) base.remove(0, 1);
-  if (base.isEmpty()) base = QStringLiteral("page");
+TClassroomServer::~TClassroomServer() {
+  // The sockets go first, while this object is whole: each connection removes its half file.
+  for (QTcpSocket* socket : findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly)) {
+    socket->disconnect(); // no "disconnected" handling while it goes
+    delete socket;
+  }
+}
+
+QString TClassroomServer::StoredStem(const QHostAddress& from) const {
   QString address = from.toString();
   address.replace(QRegularExpression(QStringLiteral("[^0-9A-Za-z.]")), QStringLiteral("_"));
-  const QString stem =
+  const QString base =
       QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz")) +
-      QLatin1Char('-') + address + QLatin1Char('-');
+      QLatin1Char('-') + address;
   const QDir dir(options_.Folder);
-  QString name = stem + base;
-  for (int n = 2; QFileInfo::exists(dir.filePath(name)) ||
-                  QFileInfo::exists(dir.filePath(name + QStringLiteral(".part")));
-       ++n)
-    name = stem + QString::number(n) + QLatin1Char('-') + base;
-  return dir.filePath(name);
+  QString stem = base;
+  auto taken = [&](const QString& s) {
+    for (const char* ext : {".part", ".png", ".bmp"})
+      if (QFileInfo::exists(dir.filePath(s + QLatin1String(ext)))) return true;
+    return false;
+  };
+  for (int n = 2; taken(stem); ++n) stem = base + QLatin1Char('_') + QString::number(n);
+  return dir.filePath(stem);
 }
 
 QString TClassroomServer::FileRefusal(uint64_t size) const {
@@ -218,12 +107,28 @@ void TClassroomServer::SendReply(QTcpSocket& socket, const QByteArray& text) {
 }
 
 void TClassroomServer::incomingConnection(qintptr socketDescriptor) {
+  acceptPauseMs_ = 0;
+  // Room for the newcomer: the connection silent longest goes (a pupil sends at once).
+  while (connections_.size() >= maxConnections_) {
+    const auto oldest =
+        std::min_element(connections_.begin(), connections_.end(),
+                         [](auto* a, auto* b) { return a->LastActivity() < b->LastActivity(); });
+    (*oldest)->Drop();
+  }
   auto* socket = new QTcpSocket(this);
   if (!socket->setSocketDescriptor(socketDescriptor)) {
     delete socket;
     return;
   }
   new TClassroomConnection(*this, socket);
+}
+
+// Out of descriptors or memory: trying again at once would only spin. Pause, longer each time
+// in a row, and meanwhile the connections that end give their descriptors back.
+void TClassroomServer::AcceptFailed() {
+  pauseAccepting();
+  acceptPauseMs_ = std::clamp(acceptPauseMs_ * 2, FirstAcceptPauseMs, LongestAcceptPauseMs);
+  resumeAccepting_.start(acceptPauseMs_);
 }
 
 } // namespace tarvel

@@ -1,13 +1,18 @@
 #pragma once
 // A classroom print server over the shared block format: answers the paper size, receives page
-// files into a folder. Connections are served concurrently on the event loop; a client silent
-// for longer than the time-out, or connected for ten times as long, is dropped, and a
-// half-received file is removed. The test server derives from it to misbehave on purpose.
+// images (PNG or BMP, recognised by their content) into a folder under names of its own.
+// Connections are served concurrently on the event loop; a client silent for longer than the
+// time-out, or connected for ten times as long, is dropped, and a half-received file is removed.
+// The number of open connections stays well below the descriptor limit: the one idle longest
+// makes room for a new one. The test server derives from it to misbehave on purpose.
 #include <QByteArray>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHostAddress>
+#include <QList>
 #include <QString>
 #include <QTcpServer>
+#include <QTimer>
 #include <cstdint>
 #include <functional>
 
@@ -15,17 +20,31 @@ class QTcpSocket;
 
 namespace tarvel {
 
+class TClassroomConnection;
+
 struct TClassroomServerOptions {
   QString Folder;                     // where received files are stored
   QByteArray PaperSize = "2480;3508"; // the paper-size reply, sent as given
   qint64 MaxFileSize = 20 * 1024 * 1024;
-  int TimeoutMs = 10000; // a client silent this long is dropped
+  int TimeoutMs = 10000;  // a client silent this long is dropped
+  int MaxConnections = 0; // 0: from the process's descriptor limit
 };
+
+// The bytes a page is recognised by, and its extension (".png", ".bmp") or empty for anything
+// that is not a page image.
+constexpr int PageSniffBytes = 18;
+QString PageExtension(const QByteArray& head);
+// Open connections allowed under a descriptor limit: each may hold a socket and a file, and the
+// program keeps descriptors of its own.
+int ConnectionsForDescriptorLimit(qint64 limit);
+// Removes half-received files of the server's own naming that an earlier run left behind.
+int RemoveStaleParts(const QString& folder);
 
 class TClassroomServer : public QTcpServer {
   Q_OBJECT
 public:
   explicit TClassroomServer(TClassroomServerOptions options, QObject* parent = nullptr);
+  ~TClassroomServer() override;
 
   // Called for every stored file (full path) and every command received.
   std::function<void(const QString& path, const QHostAddress& from)> OnStored;
@@ -42,9 +61,11 @@ public:
   const TClassroomServerOptions& Options() const { return options_; }
   int Stored() const { return stored_; }
   int Refused() const { return refused_; }
+  int Connections() const { return int(connections_.size()); }
+  int MaxConnections() const { return maxConnections_; }
 
-  // A name of our own inside the folder: the client's path only lends its base name.
-  QString StoredName(const QString& clientPath, const QHostAddress& from) const;
+  // A name of our own inside the folder, without extension: the time and the client's address.
+  QString StoredStem(const QHostAddress& from) const;
 
 protected:
   void incomingConnection(qintptr socketDescriptor) override;
@@ -60,9 +81,18 @@ protected:
 
 private:
   friend class TClassroomConnection;
+  void AcceptFailed();
+  qint64 Now() const { return clock_.elapsed(); }
+
   TClassroomServerOptions options_;
   int stored_ = 0;
   int refused_ = 0;
+  int maxConnections_ = 0;
+  QList<TClassroomConnection*> connections_;
+  QElapsedTimer clock_;
+  // After a failed accept (descriptors or memory used up) accepting pauses, longer each time.
+  int acceptPauseMs_ = 0;
+  QTimer resumeAccepting_;
 };
 
 } // namespace tarvel

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <cstdio>
 
+#include "ServerProcess.h"
 #include "TestClassroomServer.h"
 
 using tarvel::TClassroomServerOptions;
@@ -67,7 +68,14 @@ int main(int argc, char* argv[]) {
     Say("BLOCK " + QString::fromLatin1(b.toHex()));
   };
   server.OnStored = [](const QString& p, const QHostAddress&) { Say("STORED " + p); };
-  if (!server.listen(QHostAddress(parser.value(host)), quint16(parser.value(port).toUInt()))) {
+  quint16 portNumber = 0;
+  if (!tarvel::ParsePort(parser.value(port), portNumber)) {
+    std::fprintf(stderr, "Неверный порт %s: нужно число от 0 до 65535\n",
+                 parser.value(port).toUtf8().constData());
+    return 2;
+  }
+  tarvel::QuitOnTerminationSignals();
+  if (!server.listen(QHostAddress(parser.value(host)), portNumber)) {
     std::fprintf(stderr, "%s\n", server.errorString().toUtf8().constData());
     return 1;
   }

@@ -1,6 +1,7 @@
 // tarvel-class: the teacher's print server. Receives the pupils' pages, keeps them in a folder
 // and prints them on the chosen printer; with a window or, with --headless, as a background
-// service that reports on standard output.
+// service that reports on standard output. The options are read before any display is opened,
+// so the usage text and the headless service need none.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
@@ -9,6 +10,7 @@
 
 #include "ClassService.h"
 #include "ClassWindow.h"
+#include "ServerProcess.h"
 
 using namespace tarvel;
 
@@ -31,25 +33,21 @@ bool ParsePaper(const QString& text, QSize& size) {
   return okW && okH && size.width() > 0 && size.height() > 0;
 }
 
+bool HasDisplay() {
+  return !qEnvironmentVariableIsEmpty("DISPLAY") ||
+         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+         !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
-  bool headless = false;
-  for (int i = 1; i < argc; ++i) headless = headless || QByteArray(argv[i]) == "--headless";
-  // A background service has no display.
-  if (headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("tarvel-class"));
-
-  QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral("Сервер печати класса для Тарвела"));
-  parser.addHelpOption();
+  const QCommandLineOption help({"h", "help"}, "Показать эту справку.");
   const QCommandLineOption headlessOpt(QStringLiteral("headless"), "Без окна.");
   const QCommandLineOption host(QStringLiteral("host"), "Адрес для приёма соединений.", "address",
                                 "0.0.0.0");
-  const QCommandLineOption port(QStringLiteral("port"), "Порт (0: любой свободный).", "port",
-                                "32010");
+  const QCommandLineOption port(QStringLiteral("port"), "Порт 0…65535 (0: любой свободный).",
+                                "port", "32010");
   const QCommandLineOption folder(QStringLiteral("folder"), "Папка для принятых страниц.", "dir",
                                   QDir::home().filePath(QStringLiteral("Тарвел - печать")));
   const QCommandLineOption paper(QStringLiteral("paper"),
@@ -63,9 +61,42 @@ int main(int argc, char* argv[]) {
                                    "Отключать молчащего ученика через, мс.", "ms", "10000");
   const QCommandLineOption maxFile(QStringLiteral("max-file"), "Наибольший размер страницы, байт.",
                                    "bytes", QString::number(20 * 1024 * 1024));
-  parser.addOptions(
-      {headlessOpt, host, port, folder, paper, noPrint, printer, allow, timeout, maxFile});
-  parser.process(app);
+  const TServerCommandLine commandLine{
+      QStringLiteral("tarvel-class"),
+      QStringLiteral("Сервер печати класса для Тарвела"),
+      {help, headlessOpt, host, port, folder, paper, noPrint, printer, allow, timeout, maxFile}};
+
+  QCommandLineParser parser;
+  parser.addOptions(commandLine.Options);
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  if (!parser.parse(arguments)) {
+    const QStringList unknown = parser.unknownOptionNames();
+    return Fail(
+        (unknown.isEmpty()
+             ? QStringLiteral("tarvel-class: неверные параметры (%1)").arg(parser.errorText())
+             : QStringLiteral("tarvel-class: неизвестный параметр %1").arg(unknown.first())) +
+        QLatin1Char('\n') + UsageText(commandLine));
+  }
+  if (parser.isSet(help)) {
+    std::fputs(UsageText(commandLine).toUtf8().constData(), stdout);
+    return 0;
+  }
+  quint16 portNumber = 0;
+  if (!ParsePort(parser.value(port), portNumber))
+    return Fail(QStringLiteral("tarvel-class: неверный порт %1: нужно число от 0 до 65535\n")
+                    .arg(parser.value(port)) +
+                UsageText(commandLine));
+  const bool headless = parser.isSet(headlessOpt);
+  if (headless)
+    qputenv("QT_QPA_PLATFORM", "offscreen"); // a background service never needs a display
+  else if (!HasDisplay())
+    return Fail(
+        QStringLiteral("tarvel-class: нет экрана для окна; без окна: tarvel-class --headless"));
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("tarvel-class"));
+  QuitOnTerminationSignals();
 
   TClassroomServerOptions options;
   options.Folder = QDir(parser.value(folder)).absolutePath();
@@ -91,7 +122,7 @@ int main(int argc, char* argv[]) {
 
   const QHostAddress address(parser.value(host));
   if (address.isNull()) return Fail(QStringLiteral("Неверный адрес: %1").arg(parser.value(host)));
-  if (!service.Server.listen(address, quint16(parser.value(port).toUInt())))
+  if (!service.Server.listen(address, portNumber))
     return Fail(QStringLiteral("Не удается принимать соединения на %1:%2 - %3")
                     .arg(parser.value(host), parser.value(port), service.Server.errorString()));
 

@@ -1,7 +1,10 @@
 #include "app/Startup.h"
 
+#include <new>
+
 #include "app/DataFiles.h"
 #include "lib/LogFile.h"
+#include "lib/OutOfMemory.h"
 #include "lib/MemIni.h"
 #include "machine/Machine.h"
 #include "machine/MachineSettings.h"
@@ -82,7 +85,9 @@ Status ReadSettings(TMemIni& ini, TStartupParts& p, TStartupResult& result) {
 
 } // namespace
 
-TStartupResult RunStartup(TStartupParts& p) {
+namespace {
+
+TStartupResult RunStartupSteps(TStartupParts& p) {
   TStartupResult result;
   p.Machine.Logger = &p.Logger;
   result.Fatal = p.IniFiles.OpenIniFile();
@@ -101,6 +106,20 @@ TStartupResult RunStartup(TStartupParts& p) {
 
   result.Font = p.Machine.LoadFont(p.FontFile.empty() ? p.Files.Find(FontFileName) : p.FontFile);
   return result;
+}
+
+} // namespace
+
+TStartupResult RunStartup(TStartupParts& p) {
+  try {
+    return RunStartupSteps(p);
+  } catch (const std::bad_alloc&) {
+    // A memory size, register list or dictionary the computer cannot hold: a message, no abort.
+    p.IniFiles.CloseIniFile();
+    TStartupResult result;
+    result.Fatal = OutOfMemoryMessage;
+    return result;
+  }
 }
 
 } // namespace tarvel

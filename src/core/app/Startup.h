@@ -59,7 +59,8 @@ struct TStartupResult {
 };
 
 // Runs the whole sequence and closes the settings file at its end; stops at the first fatal
-// step. Logs "Application Started" once the log exists.
+// step. Logs "Application Started" once the log exists. Memory running out on the way is the
+// fatal OutOfMemoryMessage, never an exception.
 TStartupResult RunStartup(TStartupParts& parts);
 
 } // namespace tarvel

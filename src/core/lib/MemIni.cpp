@@ -9,37 +9,14 @@
 #include <unordered_set>
 
 #include "lib/FileErrors.h"
+#include "lib/FileRead.h"
+#include "lib/OutOfMemory.h"
 #include "lib/LogFile.h"
 #include "lib/Locations.h"
 #include "lib/Strings.h"
 #include "lib/Utf8.h"
 
 namespace tarvel {
-
-namespace {
-
-// Reads the whole file. False with errno set when it cannot be opened or read.
-bool ReadWholeFile(const std::string& fileName, std::string& text) {
-  std::FILE* f = std::fopen(fileName.c_str(), "rb");
-  if (!f) return false;
-  text.clear();
-  char buf[8192];
-  for (;;) {
-    size_t n = std::fread(buf, 1, sizeof buf, f);
-    text.append(buf, n);
-    if (n < sizeof buf) break;
-  }
-  bool failed = std::ferror(f) != 0;
-  int err = errno;
-  std::fclose(f);
-  if (failed) {
-    errno = err ? err : EIO;
-    return false;
-  }
-  return true;
-}
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // TMemIni
@@ -60,11 +37,13 @@ TMemIni::TMemIni(const std::string& fileName, std::vector<std::string>& openedIn
 
   needUpdate_ = false;
   std::string text;
-  if (ReadWholeFile(fileName_, text)) {
+  const TFileRead read = ReadWholeFile(fileName_, MaxSettingsFileBytes, text);
+  if (read.Ok()) {
     Parse(text);
-  } else if (errno != ENOENT) {
+  } else if (read.TooLarge || read.Err != ENOENT) {
     // An existing file (or a path we may not look into) that cannot be read.
-    fail(FileErrorText("Не удается прочитать файл настроек", fileName_, errno));
+    fail("Не удается прочитать файл настроек " + fileName_ + ": " +
+         FileReadReason(read, MaxSettingsFileBytes));
   } // a missing file is an empty document
 
   opened_.push_back(fileName_);
@@ -262,6 +241,9 @@ Status TIniFiles::OpenIniFile() {
   if (iniFile_) return "Ini-file already opened";
   try {
     iniFile_ = std::make_unique<TMemIni>(GetIniFilePath(), opened_, logger_, lock_);
+  } catch (const std::bad_alloc&) {
+    iniFile_.reset();
+    return OutOfMemoryMessage;
   } catch (const std::exception& e) {
     iniFile_.reset();
     return e.what();

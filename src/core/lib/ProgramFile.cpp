@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "lib/FileErrors.h"
+#include "lib/FileRead.h"
 #include "lib/Utf8.h"
 
 namespace tarvel {
@@ -143,24 +144,10 @@ Status DecodeProgramText(std::string_view bytes, const std::string& name, std::s
 }
 
 Status ReadProgramFile(const std::string& path, std::string& text) {
-  const std::string what = "Не удается прочитать файл";
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::file_status st = fs::status(path, ec);
-  if (!fs::exists(st)) return FileErrorText(what, path, ENOENT);
-  if (fs::is_directory(st)) return FileErrorText(what, path, EISDIR);
-  if (fs::is_regular_file(st) && fs::file_size(path, ec) > MaxProgramFileBytes)
-    return TooLarge(path);
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!f) return FileErrorText(what, path, errno);
-  // Read at most one byte more than allowed: a device or a pipe has no size to look at first.
   std::string bytes;
-  char buf[65536];
-  for (size_t got; (got = std::fread(buf, 1, sizeof buf, f.get())) > 0;) {
-    bytes.append(buf, got);
-    if (bytes.size() > MaxProgramFileBytes) return TooLarge(path);
-  }
-  if (std::ferror(f.get())) return FileErrorText(what, path, EIO);
+  const TFileRead read = ReadWholeFile(path, MaxProgramFileBytes, bytes);
+  if (read.TooLarge) return TooLarge(path);
+  if (!read.Ok()) return FileErrorText("Не удается прочитать файл", path, read.Err);
   return DecodeProgramText(bytes, path, text);
 }
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "lib/FileErrors.h"
+#include "lib/FileRead.h"
 #include "lib/Strings.h"
 #include "lib/Utf8.h"
 #include "tasks/TaskKinds.h"
@@ -81,20 +81,12 @@ Status TTaskCatalogue::ReadWordsFile(int32_t taskId, const std::string& fileName
   TTaskStrings& strings = Tasks[static_cast<size_t>(taskId)].Strings;
   strings.clear();
 
-  auto failure = [&](int err) {
-    return "Не удается прочитать словарь для задания " + std::to_string(taskId) + " из файла " +
-           (shownName.empty() ? fileName : shownName) + " - " + FileErrorReason(err);
-  };
-  std::FILE* f = std::fopen(fileName.c_str(), "rb");
-  if (!f) return failure(errno);
   std::string text;
-  char buf[8192];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-  const bool readFailed = std::ferror(f) != 0;
-  const int err = errno;
-  std::fclose(f);
-  if (readFailed) return failure(err);
+  const TFileRead read = ReadWholeFile(fileName, MaxDictionaryFileBytes, text);
+  if (!read.Ok())
+    return "Не удается прочитать словарь для задания " + std::to_string(taskId) + " из файла " +
+           (shownName.empty() ? fileName : shownName) + " - " +
+           FileReadReason(read, MaxDictionaryFileBytes);
 
   size_t pos = 0;
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3; // UTF-8 byte order mark
