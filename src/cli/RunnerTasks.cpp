@@ -175,8 +175,7 @@ TFileResult RunFile(const TRunnerOptions& opt, const TSetup& setup, TLogger& log
   } else if (!several) {
     result.Json = ReportText(report, machine, statistics);
     if (judged)
-      result.Json +=
-          result.Passed ? "Задание выполнено\n" : "Задание не выполнено: " + result.Reason + "\n";
+      result.Json += (result.Passed ? "Задание выполнено" : NotMetText(result.Reason)) + "\n";
   }
   return result;
 }

@@ -23,6 +23,11 @@ struct TTaskResult {
   bool Judged = true;
 };
 
+// The line a refusal is shown with: "Задание не выполнено: " and the reason.
+inline std::string NotMetText(const std::string& reason) {
+  return "Задание не выполнено: " + reason;
+}
+
 inline TTaskResult Accepted() { return {true, ""}; }
 inline TTaskResult Refused(std::string reason) { return {false, std::move(reason)}; }
 
