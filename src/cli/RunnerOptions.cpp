@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <charconv>
 
+#include "tasks/TaskCatalogue.h"
+
 namespace tarvel {
 
 const char* const RunnerUsage =
     "Запуск: tarvel-run [параметры] ПРОГРАММА.asm [ПРОГРАММА.asm...]\n"
     "        tarvel-run [--ini ФАЙЛ] --new-task ВИД [--seed S] [--client-ip АДРЕС]\n"
-    "  --ini ФАЙЛ         файл настроек (по умолчанию tarvel.ini рядом с программой)\n"
+    "  --ini ФАЙЛ         файл настроек (по умолчанию tarvel.ini рядом с программой, а если\n"
+    "                     его нет, но есть tarvel-run.ini, - tarvel-run.ini)\n"
     "  --font ФАЙЛ        файл шрифта (по умолчанию 8X8WIN1251.FNT здесь, иначе рядом с "
     "программой)\n"
     "  --max-lines N      остановить после N выполненных строк (по умолчанию 100000000)\n"
@@ -108,7 +111,7 @@ bool ParseRunnerOptions(int argc, char** argv, TRunnerOptions& o, std::string& e
     } else if (a == "--task") {
       if (!value(o.Task)) return false;
     } else if (a == "--new-task") {
-      if (!value(v) || !ToNumber(v, o.NewTask) || o.NewTask < 1 || o.NewTask > 22)
+      if (!value(v) || !ToNumber(v, o.NewTask) || o.NewTask < 1 || o.NewTask > LastTaskID)
         return error = "неверное значение --new-task (1..22)", false;
     } else if (a == "--seed") {
       if (!value(v) || !ToNumber(v, o.Seed)) return error = "неверное значение --seed", false;

@@ -56,9 +56,20 @@ std::string RunnerExecutablePath(const char* argv0) {
   return ec ? fs::absolute(argv0).string() : p.string();
 }
 
+// A batch check reads the school's settings: the workbench's tarvel.ini beside the runner, or
+// the runner's own tarvel-run.ini when that is the only one there.
+std::string RunnerIniFile(const std::string& exePath) {
+  const fs::path dir = fs::path(exePath).parent_path();
+  const fs::path workbench = dir / "tarvel.ini";
+  const fs::path own = fs::path(exePath).replace_extension(".ini");
+  std::error_code ec;
+  if (!fs::exists(workbench, ec) && fs::exists(own, ec)) return own.string();
+  return workbench.string();
+}
+
 Status PrepareRunner(const TRunnerOptions& opt, const std::string& exePath, TIniFiles& ini,
                      TLogger& logger, TMachine& machine, TTaskCatalogue& catalogue) {
-  if (!opt.IniFile.empty()) ini.SetIniFilePath(opt.IniFile);
+  ini.SetIniFilePath(opt.IniFile.empty() ? RunnerIniFile(exePath) : opt.IniFile);
   TNetworkSettings network;
   TDataFiles files(fs::current_path().string(), exePath);
   TStartupParts parts{ini, logger, machine, catalogue, network, files, nullptr, opt.FontFile};

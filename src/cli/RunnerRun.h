@@ -31,6 +31,10 @@ void InstallStopHandlers();
 
 std::string RunnerExecutablePath(const char* argv0);
 
+// The settings file read without --ini: tarvel.ini beside the executable, or the executable's
+// own name with ".ini" when only that one exists.
+std::string RunnerIniFile(const std::string& executablePath);
+
 // The start-up of the workbench (no address lookup: the fallback address stays). "Ok" or the
 // message that ends the call with exit code 2.
 Status PrepareRunner(const TRunnerOptions& options, const std::string& executablePath,

@@ -45,8 +45,9 @@ std::string TaskJson(const TTaskView& view, const std::string& members) {
   return out + "]" + members + "}";
 }
 
-std::string JudgedTaskJson(const TTaskView& view, bool passed) {
-  return TaskJson(view, std::string(",\"passed\":") + (passed ? "true" : "false"));
+std::string JudgedTaskJson(const TTaskView& view, bool passed, const std::string& reason) {
+  return TaskJson(view, std::string(",\"passed\":") + (passed ? "true" : "false") +
+                            ",\"reason\":" + JsonString(reason));
 }
 
 // The report object with further members before its closing brace.
@@ -88,11 +89,16 @@ int NewTask(const TRunnerOptions& opt, TSetup& setup, TLogger& logger) {
   }
   const TTaskView view = tasks.View();
   const std::string spec = TaskSpecOf(tasks, machine);
+  int32_t answer = 0;
+  const bool answered = TaskAnswer(tasks, answer);
   if (opt.Json) {
-    std::cout << TaskJson(view, ",\"spec\":" + JsonString(spec)) << "\n";
+    std::string members = ",\"spec\":" + JsonString(spec);
+    if (answered) members += ",\"answer\":" + std::to_string(answer);
+    std::cout << TaskJson(view, members) << "\n";
   } else {
     for (const auto& line : view.Lines)
       if (line.find_first_not_of(' ') != std::string::npos) std::cout << line << "\n";
+    if (answered) std::cout << "Ответ: " << answer << "\n";
     std::cout << "--task " << spec << "\n";
   }
   return kExitMet;
@@ -103,8 +109,76 @@ struct TFileResult {
   int Code = kExitMet;
   std::string Status;
   bool Passed = false;
-  std::string Json; // the report object
+  bool Read = true;
+  std::string Reason; // why the task is not met
+  std::string Json;   // the report object (the text report of a single program)
 };
+
+const char* const NotRunReason = "задание не проверялось: программа не прочитана";
+const char* const NotFinishedReason = "задание не проверялось: программа не завершилась нормально";
+
+// Runs one program on a fresh machine and judges it when a task is given. Fatal receives a
+// task that does not fit the settings (a register they do not have).
+TFileResult RunFile(const TRunnerOptions& opt, const TSetup& setup, TLogger& logger,
+                    const std::string& file, bool several, Status& fatal) {
+  TFileResult result;
+  result.File = file;
+  const bool judged = !opt.Task.empty();
+  TMachine machine = setup.Machine;
+  TTaskCatalogue catalogue = setup.Catalogue;
+  TStatistics statistics;
+  TInterpreter interp(machine, statistics, &logger);
+  std::mt19937 random(1);
+  TAssignments tasks(catalogue, machine, statistics, random, &logger);
+  if (judged) {
+    TTaskSpec spec;
+    ParseTaskSpec(opt.Task, spec);
+    fatal = ApplyTaskSpec(spec, tasks, machine);
+    if (!IsOk(fatal)) return result;
+  }
+  std::string program;
+  const Status read = ReadProgramFile(file, program);
+  if (!IsOk(read)) {
+    result.Code = kExitUsage;
+    result.Status = read;
+    result.Read = false;
+    result.Reason = NotRunReason;
+    result.Json = "{\"status\":" + JsonString(result.Status) + ",\"state\":\"unreadable\"" +
+                  ",\"file\":" + JsonString(file);
+    if (judged) result.Json += ",\"task\":" + JudgedTaskJson(tasks.View(), false, result.Reason);
+    result.Json += "}";
+    return result;
+  }
+  const TRunReport report = RunProgram(interp, opt, program);
+  logger.WriteToLog(1, "Run ended: " + report.Status);
+  result.Status = report.Status;
+  result.Code = ExitCodeOf(report);
+  if (judged) {
+    // A game runs until it is stopped: at the line limit it is judged as a stopped fast run.
+    const TTaskKind* kind = catalogue.Kind(catalogue.CurrentTaskType);
+    const bool stoppedGame = report.State == "limit" && kind && kind->FullSpeedOnly;
+    if (report.State == "finished" || stoppedGame) {
+      const TTaskResult verdict = tasks.Judge(/*fullSpeed=*/true);
+      result.Passed = verdict.Passed;
+      result.Reason = verdict.Reason;
+      result.Code = result.Passed ? kExitMet : kExitNotMet;
+    } else {
+      result.Reason = NotFinishedReason;
+    }
+  }
+  if (opt.Json) {
+    std::string members;
+    if (several) members += ",\"file\":" + JsonString(file);
+    if (judged)
+      members += ",\"task\":" + JudgedTaskJson(tasks.View(), result.Passed, result.Reason);
+    result.Json = WithMembers(ReportJson(report, machine, statistics), members);
+  } else if (!several) {
+    result.Json = ReportText(report, machine, statistics);
+    if (judged)
+      result.Json += (result.Passed ? "Задание выполнено" : NotMetText(result.Reason)) + "\n";
+  }
+  return result;
+}
 
 } // namespace
 
@@ -132,60 +206,18 @@ int RunPrograms(const TRunnerOptions& opt, const std::string& exePath) {
   const bool several = opt.Programs.size() > 1;
   std::vector<TFileResult> results;
   for (const auto& file : opt.Programs) {
-    TFileResult result;
-    result.File = file;
-    TMachine machine = setup.Machine;
-    TTaskCatalogue catalogue = setup.Catalogue;
-    TStatistics statistics;
-    TInterpreter interp(machine, statistics, &logger);
-    std::mt19937 random(1);
-    TAssignments tasks(catalogue, machine, statistics, random, &logger);
-    if (judged) {
-      TTaskSpec spec;
-      ParseTaskSpec(opt.Task, spec);
-      const Status s = ApplyTaskSpec(spec, tasks, machine);
-      if (!IsOk(s)) {
-        std::cerr << "tarvel-run: " << s << "\n";
-        return kExitUsage;
-      }
+    Status fatal = kOk;
+    TFileResult result = RunFile(opt, setup, logger, file, several, fatal);
+    if (!IsOk(fatal)) {
+      std::cerr << "tarvel-run: " << fatal << "\n";
+      return kExitUsage;
     }
-    std::string program;
-    const Status read = ReadProgramFile(file, program);
-    if (!IsOk(read)) {
-      result.Code = kExitUsage;
-      result.Status = read;
-      result.Json = "{\"status\":" + JsonString(result.Status) + ",\"state\":\"unreadable\"" +
-                    ",\"file\":" + JsonString(file);
-      if (judged) result.Json += ",\"task\":" + JudgedTaskJson(tasks.View(), false);
-      result.Json += "}";
-      if (!several) {
+    if (!several) {
+      if (!result.Read) {
         std::cerr << result.Status << "\n";
         return kExitUsage;
       }
-      results.push_back(std::move(result));
-      continue;
-    }
-    const TRunReport report = RunProgram(interp, opt, program);
-    logger.WriteToLog(1, "Run ended: " + report.Status);
-    result.Status = report.Status;
-    result.Code = ExitCodeOf(report);
-    if (judged && report.State == "finished") {
-      result.Passed = tasks.TaskComplete(/*fullSpeed=*/true);
-      if (!result.Passed) result.Code = kExitNotMet;
-    }
-    if (opt.Json) {
-      std::string members;
-      if (several) members += ",\"file\":" + JsonString(file);
-      if (judged) members += ",\"task\":" + JudgedTaskJson(tasks.View(), result.Passed);
-      result.Json = WithMembers(ReportJson(report, machine, statistics), members);
-    } else if (!several) {
-      std::cout << ReportText(report, machine, statistics);
-      if (judged)
-        std::cout << (result.Passed ? "Задание выполнено" : "Задание не выполнено") << "\n";
-      return result.Code;
-    }
-    if (!several) {
-      std::cout << result.Json << "\n";
+      std::cout << result.Json << (opt.Json ? "\n" : "");
       return result.Code;
     }
     results.push_back(std::move(result));
@@ -202,7 +234,7 @@ int RunPrograms(const TRunnerOptions& opt, const std::string& exePath) {
       std::cout << (i ? ",\n" : "\n") << r.Json;
     } else {
       std::cout << r.File << "\t" << r.Status;
-      if (judged) std::cout << "\t" << (r.Passed ? "выполнено" : "не выполнено");
+      if (judged) std::cout << "\t" << (r.Passed ? "выполнено" : "не выполнено: " + r.Reason);
       std::cout << "\n";
     }
   }

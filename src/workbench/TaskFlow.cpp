@@ -16,8 +16,13 @@ void TTaskFlow::ShowFirstTask() { HandleNextTaskResult(taskForm_.NextTask()); }
 
 bool TTaskFlow::CheckTaskComplete() {
   // The game tasks ask for the program to run at full speed.
-  if (!taskForm_.TaskComplete(form_.RunControl().FullSpeed())) {
-    form_.ShowMsg(QStringLiteral("Ok"));
+  const TTaskResult verdict = taskForm_.Judge(form_.RunControl().FullSpeed());
+  if (!verdict.Passed) {
+    // The run's own "Ok" stays on the first line; the reason follows in red.
+    if (verdict.Judged && !verdict.Reason.empty())
+      form_.ShowError(QStringLiteral("Ok\n") + QString::fromStdString(NotMetText(verdict.Reason)));
+    else
+      form_.ShowMsg(QStringLiteral("Ok"));
     return false;
   }
   form_.DisableActions();
@@ -32,7 +37,8 @@ bool TTaskFlow::CheckTaskComplete() {
 }
 
 void TTaskFlow::ShowTask() {
-  // A hidden window refreshes its texts as it is shown, without the opening animation.
+  // A hidden window refreshes its texts as it is shown, without the opening animation; with
+  // every task done it says so.
   taskForm_.show();
   taskForm_.raise();
   taskForm_.activateWindow();
@@ -45,6 +51,8 @@ void TTaskFlow::NextTask() {
 void TTaskFlow::HandleNextTaskResult(const Status& result) {
   if (IsOk(result)) return;
   if (result == AllTasksCompleteMessage) {
+    // An open task window no longer shows the solved task.
+    if (taskForm_.isVisible()) taskForm_.FormShow();
     dialogs_.ShowMessage(QString::fromStdString(result));
     return;
   }

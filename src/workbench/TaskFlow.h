@@ -14,9 +14,10 @@ public:
   virtual ~ITaskFlow() = default;
   // The first-task timer fired: select and present the first assignment.
   virtual void ShowFirstTask() = 0;
-  // A run ended normally: judge it; shows its outcome in the message box itself.
+  // A run ended normally: judge it; shows its outcome in the message area itself, a refusal in
+  // red with its reason.
   virtual bool CheckTaskComplete() = 0;
-  // "Показать задание".
+  // "Показать задание" (with every task done the window says so).
   virtual void ShowTask() = 0;
   // "Следующее задание" (test mode only).
   virtual void NextTask() = 0;

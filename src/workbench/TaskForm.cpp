@@ -23,6 +23,7 @@ constexpr int FormHeight = 313;
 constexpr int LabelsPanelHeight = 90;
 constexpr int TaskLabelLeft = 17;
 constexpr std::array<int, 5> TaskLabelTops = {4, 19, 34, 50, 64};
+constexpr int ReasonLabelTop = 80;
 const QRect LetterBoxDesign(17, 96, 289, 206);
 const QColor GridCellSet(0x80, 0x80, 0x80);
 constexpr int AnimationStepMs = 50;
@@ -59,7 +60,8 @@ void TLetterBox::paintEvent(QPaintEvent*) {
 
 TTaskForm::TTaskForm(TAssignments& assignments, TErrorMessage& errors, QWidget* parent)
     : QWidget(parent, Qt::Window), assignments_(assignments), errors_(errors), labelsPanel_(this),
-      startEffectButton_(&labelsPanel_), letterBox_(*this), taskMemo_(this) {
+      reasonLabel_(&labelsPanel_), startEffectButton_(&labelsPanel_), letterBox_(*this),
+      taskMemo_(this) {
   setObjectName(QStringLiteral("TaskForm"));
   setWindowTitle(QStringLiteral("Задание"));
   resize(FormWidth, FormHeight);
@@ -75,11 +77,20 @@ TTaskForm::TTaskForm(TAssignments& assignments, TErrorMessage& errors, QWidget* 
     taskLabels_[i] = label;
   }
 
+  reasonLabel_.setObjectName(QStringLiteral("ReasonLabel"));
+  reasonLabel_.setTextFormat(Qt::PlainText);
+  reasonLabel_.setWordWrap(true);
+  reasonLabel_.move(TaskLabelLeft, ReasonLabelTop);
+  QPalette red = reasonLabel_.palette();
+  red.setColor(QPalette::WindowText, Qt::red);
+  reasonLabel_.setPalette(red);
+  reasonLabel_.hide();
+
   StartEffectAction = new QAction(QStringLiteral("Запустить эффект"), this);
   StartEffectAction->setIcon(SmileyIcon());
   connect(StartEffectAction, &QAction::triggered, this, [this] { StartEffectActionExecute(); });
   startEffectButton_.setObjectName(QStringLiteral("StartEffectButton"));
-  startEffectButton_.setText(QStringLiteral("Запустить эфект"));
+  startEffectButton_.setText(StartEffectAction->text()); // a button bound to an action
   startEffectButton_.setIcon(StartEffectAction->icon());
   startEffectButton_.setIconSize(QSize(24, 24));
   startEffectButton_.setLayoutDirection(Qt::RightToLeft); // the glyph on the right
@@ -121,14 +132,25 @@ Status TTaskForm::NextTask() {
   return result;
 }
 
-bool TTaskForm::TaskComplete(bool fullSpeed) {
-  Status unknown;
-  bool complete = assignments_.TaskComplete(fullSpeed, &unknown);
-  if (!unknown.empty() && !IsOk(unknown)) ShowModalError(Q(unknown));
-  return complete;
+TTaskResult TTaskForm::Judge(bool fullSpeed) {
+  const TTaskResult result = assignments_.Judge(fullSpeed);
+  if (!result.Judged) {
+    if (!result.Reason.empty()) ShowModalError(Q(result.Reason)); // a kind of no row
+    return result;
+  }
+  ShowReason(result.Reason);
+  return result;
+}
+
+void TTaskForm::ShowReason(const std::string& reason) {
+  reasonLabel_.setText(reason.empty() ? QString() : Q(NotMetText(reason)));
+  reasonLabel_.setVisible(!reason.empty());
+  SetLabelsPanelHeight();
+  if (letterBox_.isVisible()) PlaceGrid(); // the grid stays below the text
 }
 
 void TTaskForm::Execute() {
+  ShowReason(""); // a new task
   const TTaskView view = assignments_.View();
   setWindowTitle(QStringLiteral("Задание ") + QString::number(view.Number));
   if (isVisible())
@@ -206,6 +228,12 @@ void TTaskForm::SetLabelsPanelHeight() {
       break;
     }
   }
+  if (!reasonLabel_.text().isEmpty()) {
+    // The reason wraps within the panel rather than shrinking out of sight.
+    const int width = std::max(1, labelsPanel_.width() - 2 * TaskLabelLeft);
+    reasonLabel_.resize(width, reasonLabel_.heightForWidth(width));
+    height = reasonLabel_.y() + reasonLabel_.height() + 2;
+  }
   labelsPanel_.resize(labelsPanel_.width(), height);
 }
 
@@ -221,6 +249,7 @@ void TTaskForm::CorrectTaskLabelWidth(QLabel& taskLabel) {
 }
 
 QLabel& TTaskForm::LowestTextLine() {
+  if (!reasonLabel_.text().isEmpty()) return reasonLabel_;
   for (int i = int(taskLabels_.size()) - 1; i > 0; --i)
     if (!taskLabels_[size_t(i)]->text().isEmpty()) return *taskLabels_[size_t(i)];
   return *taskLabels_[0];

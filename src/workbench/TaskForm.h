@@ -54,8 +54,10 @@ public:
   // Selects, generates and presents the next task: "Ok", "Все задания выполнены!" or the
   // generator's refusal.
   Status NextTask();
-  // Judges the last run against the current task.
-  bool TaskComplete(bool fullSpeed);
+  // Judges the last run against the current task and keeps the reason of a refusal under the
+  // task until the next judgement or task.
+  TTaskResult Judge(bool fullSpeed);
+  void ShowReason(const std::string& reason);
 
   // ITaskPresenter
   void Execute() override;
@@ -76,6 +78,7 @@ public:
 
   QWidget& LabelsPanel() { return labelsPanel_; }
   QLabel& TaskLabel(int index) { return *taskLabels_[size_t(index)]; } // 0..4
+  QLabel& ReasonLabel() { return reasonLabel_; }
   QPushButton& StartEffectButton() { return startEffectButton_; }
   TLetterBox& LetterBox() { return letterBox_; }
   QPlainTextEdit& TaskMemo() { return taskMemo_; }
@@ -104,6 +107,7 @@ private:
   TErrorMessage& errors_;
   QWidget labelsPanel_;
   std::array<QLabel*, 5> taskLabels_{};
+  QLabel reasonLabel_; // below the task: why the last run was not accepted
   QPushButton startEffectButton_;
   TLetterBox letterBox_;
   QPlainTextEdit taskMemo_;

@@ -361,12 +361,17 @@ class TaskChecking(unittest.TestCase):
     def test_task_object_text_output_and_a_run_that_stops(self):
         rc, out, _ = run("MOV A, 12\nADD A, 7", args=["--task", "expr:12+7->A"])
         self.assertEqual(out["task"], {
-            "kind": 5, "passed": True,
+            "kind": 5, "passed": True, "reason": "",
             "text": ["Вычислите значение выражения:", "12+7", "Можно использовать регистры A, B, C.",
                      "Результат поместите в регистр A.", ""]})
         rc, out, _ = run("MOV A, 12\nADD A, 7\nFOO", args=["--task", "expr:12+7->A"])
         self.assertEqual((rc, out["state"], out["task"]["passed"]), (1, "error", False))
-        for text, last in (("MOV A, 12\nADD A, 7", "Задание выполнено"), ("MOV A, 19", "Задание не выполнено")):
+        self.assertEqual(out["task"]["reason"],
+                         "задание не проверялось: программа не завершилась нормально")
+        rc, out, _ = run("MOV A, 20", args=["--task", "expr:12+7->A"])
+        self.assertEqual((rc, out["task"]["reason"]), (4, "в регистре A число 20, а должно быть 19"))
+        for text, last in (("MOV A, 12\nADD A, 7", "Задание выполнено"),
+                           ("MOV A, 19", "Задание не выполнено: команда ADD выполнена 0 раз, а нужно 1 раз")):
             rc, out, _ = run_files([text], args=["--task", "expr:12+7->A"])
             self.assertEqual(out.splitlines()[-1], last)
 
@@ -384,7 +389,7 @@ class TaskChecking(unittest.TestCase):
         self.assertEqual(rc, 2)  # the unreadable file is the worst
         self.assertEqual(len(lines), 5)
         self.assertTrue(lines[0].endswith("\tOk\tвыполнено"))
-        self.assertTrue(lines[1].endswith("\tOk\tне выполнено"))
+        self.assertTrue(lines[1].endswith("\tOk\tне выполнено: команда ADD выполнена 0 раз, а нужно 1 раз"))
         self.assertIn("Не удается прочитать файл", lines[2])
         self.assertIn("Неизвестная команда FOO в строке 1", lines[3])
         self.assertEqual(lines[4], "Выполнено: 1 из 4")
@@ -419,6 +424,61 @@ class TaskChecking(unittest.TestCase):
         rc, out, err = run_files([], args=["--new-task", "16"])
         self.assertEqual(rc, 1)
         self.assertIn("Game1Program", err)
+
+    def test_new_task_gives_the_answer_and_a_spec_that_accepts_it(self):
+        for seed in (1, 2, 3, 1244):
+            with self.subTest(seed=seed):
+                rc, out, _ = run_files([], args=["--new-task", "5", "--seed", str(seed)])
+                lines = out.splitlines()
+                self.assertEqual(rc, 0)
+                answer = int(lines[-2].removeprefix("Ответ: "))
+                spec = lines[-1].removeprefix("--task ")
+                a, b, reg = re.fullmatch(r"expr:(\d+)\+(\d+)->([ABCD])", spec).groups()
+                self.assertEqual(int(a) + int(b), answer)
+                rc, out, _ = run(f"MOV A, {a}\nADD A, {b}\nMOV {reg}, A", args=["--task", spec])
+                self.assertEqual((rc, out["task"]["passed"]), (0, True))
+                rc, out, _ = run_files([], args=["--json", "--new-task", "14", "--seed", str(seed)])
+                obj = json.loads(out)
+                expression = obj["spec"].removeprefix("expr:").split("->")[0]
+                self.assertEqual(obj["text"][1], expression)
+                # Read as written, the expression gives the answer.
+                self.assertEqual(eval(expression.replace("/", "//")), obj["answer"])
+        rc, out, _ = run_files([], args=["--json", "--new-task", "1", "--seed", "1"])
+        self.assertNotIn("answer", json.loads(out))
+
+    def test_a_game_at_the_line_limit_is_judged_as_a_stopped_run(self):
+        loop = "MOV [904], {}\nl: JP l"
+        rc, out, _ = run(loop.format(10), args=["--task", "game1", "--max-lines", "100"])
+        self.assertEqual((rc, out["state"], out["task"]["passed"]), (0, "limit", True))
+        rc, out, _ = run(loop.format(3), args=["--task", "game1", "--max-lines", "100"])
+        self.assertEqual((rc, out["task"]["reason"]), (4, "поймано бабочек: 3, а нужно 10"))
+        rc, out, _ = run("MOV A, 12\nl: JP l", args=["--task", "expr:12+7->A", "--max-lines", "100"])
+        self.assertEqual((rc, out["state"], out["task"]["passed"]), (3, "limit", False))
+
+    def test_without_ini_the_workbench_settings_beside_the_runner_are_read(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            runner = os.path.join(tmp, "tarvel-run")
+            with open(RUNNER, "rb") as src, open(runner, "wb") as dst:
+                dst.write(src.read())
+            os.chmod(runner, 0o755)
+            program = os.path.join(tmp, "p.asm")
+            with open(program, "w", encoding="utf-8") as f:
+                f.write("MOV A, 1")
+
+            def registers():
+                p = subprocess.run([runner, "--font", FONT, "--json", program],
+                                   capture_output=True, timeout=60, cwd=tmp)
+                self.assertEqual(p.returncode, 0, p.stderr.decode("utf-8", "replace"))
+                return sorted(json.loads(p.stdout.decode("utf-8"))["registers"])
+
+            settings = "[System]\nLogLevel=0\n[Tasks]\nWordInAnyCoordsFile=\n[Registers]\n{}=8\n"
+            with open(os.path.join(tmp, "tarvel-run.ini"), "w", encoding="utf-8") as f:
+                f.write(settings.format("R"))
+            self.assertIn("R", registers())  # the runner's own file when it is the only one
+            with open(os.path.join(tmp, "tarvel.ini"), "w", encoding="utf-8") as f:
+                f.write(settings.format("E"))
+            self.assertIn("E", registers())
+            self.assertNotIn("R", registers())
 
     def test_the_sample_settings_hand_out_every_kind(self):
         with tempfile.TemporaryDirectory() as tmp:

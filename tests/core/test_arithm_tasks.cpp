@@ -6,8 +6,8 @@ namespace tarvel::testing {
 namespace {
 
 // Every operation of an accepted tree computes without wrap-around, negative difference,
-// multiplication by 1, division by 0 or a zero quotient; every leaf is 1 ... 255. Returns the
-// operation count.
+// multiplication by 1 or 0, division by 0, a quotient of 0 or 1, or an AND or OR answering with
+// an operand; every leaf is 1 ... 255. Returns the operation count.
 int CheckAccepted(const TArithmNode& n, const std::string& where) {
   if (n.IsLeaf()) {
     EXPECT_TRUE(n.Value >= 1 && n.Value <= 255) << where;
@@ -24,10 +24,10 @@ int CheckAccepted(const TArithmNode& n, const std::string& where) {
   switch (n.Operation) {
   case OpAdd: EXPECT_LE(l + r, 255) << where; break;
   case OpSub: EXPECT_GE(l, r) << where; break;
-  case OpMul: // a factor may be 0 (a difference of equal numbers), never 1
-    EXPECT_TRUE(l != 1 && r != 1 && l * r <= 255) << where;
-    break;
-  case OpDiv: EXPECT_TRUE(r >= 1 && l / r >= 1) << where; break;
+  case OpMul: EXPECT_TRUE(l > 1 && r > 1 && l * r <= 255) << where; break;
+  case OpDiv: EXPECT_TRUE(r >= 1 && l / r >= 2) << where; break;
+  case OpAnd:
+  case OpOr: EXPECT_TRUE(n.Value != l && n.Value != r) << where; break;
   default: break;
   }
   TArithmNode copy(n.Operation, 0);

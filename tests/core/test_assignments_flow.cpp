@@ -29,11 +29,16 @@ TEST_F(AssignmentsFlow, TasksFollowThePlanUntilAllAreDone) {
   EXPECT_EQ(seen, expected);
   EXPECT_EQ(catalogue.TaskNumber, 4);
   EXPECT_EQ(presenter.Executed, 3);
+  // With every task done a run is not judged, and the task window says that all are done.
+  EXPECT_FALSE(tasks.Judge(true).Judged);
   Status unknown;
   EXPECT_FALSE(tasks.TaskComplete(true, &unknown));
-  EXPECT_EQ(unknown, "TaskComplete: Неизвестный тип задания 23");
-  EXPECT_FALSE(tasks.View().KnownKind);
+  EXPECT_EQ(unknown, "Ok");
+  EXPECT_TRUE(tasks.View().KnownKind);
+  EXPECT_EQ(tasks.View().Lines[0], "Все задания выполнены!");
   catalogue.CurrentTaskType = 0;
+  EXPECT_FALSE(tasks.TaskComplete(true, &unknown));
+  EXPECT_EQ(unknown, "TaskComplete: Неизвестный тип задания 0");
   EXPECT_EQ(tasks.Generate(), "NexTask: Неизвестный тип задания 0");
 }
 

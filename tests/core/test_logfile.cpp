@@ -302,6 +302,27 @@ TEST_F(LogFileTest, RunsInTheSameSecondGetTheirOwnFiles) {
     EXPECT_FALSE(fs::exists(dir + "/old" + stamp + counter + ".log")) << counter;
 }
 
+// Two programs starting together in one folder both prune the same oldest file: the one that
+// finds it already removed goes on.
+TEST(LogFileRace, AnOldFileRemovedByAnotherProgramIsNoError) {
+  const std::string dir = FreshTestDir();
+  auto starts = [&](int* failures) {
+    for (int i = 0; i < 2000; ++i) {
+      TFileLock lock; // one per program, as two processes have
+      TLogger logger(dir + "/tarvel", lock);
+      TLogSettings settings;
+      settings.MaxLogFiles = 1;
+      settings.LogFilePath = dir + "/race.log";
+      if (logger.InitLogFile(settings) != "Ok") ++*failures;
+    }
+  };
+  int first = 0, second = 0;
+  std::thread other(starts, &second);
+  starts(&first);
+  other.join();
+  EXPECT_EQ(first + second, 0);
+}
+
 // A trace at a high level stops at the size limit with one last line; later writes are
 // dropped and the caller goes on.
 TEST_F(LogFileTest, FileStopsGrowingAtTheLimitWithALastLine) {

@@ -108,14 +108,24 @@ private slots:
     QCOMPARE(bench.Count(50), 20); // the grid grew in twenty steps
     QVERIFY(qFuzzyCompare(bench.task->Scale, 1.0));
 
-    // A run that does not draw the letter is only "Ok".
+    // A run that does not draw the letter ends "Ok" with the reason in red, which the task
+    // window keeps under the task.
     bench.Waits.clear();
     bench.Run({QStringLiteral("MOV A, 1")});
-    QCOMPARE(bench.form->MsgText(), QStringLiteral("Ok"));
+    const QString reason = QStringLiteral("Задание не выполнено: буква ") + letter +
+                           QStringLiteral(" на экране не найдена");
+    QCOMPARE(bench.form->MsgText(), QStringLiteral("Ok\n") + reason);
+    QCOMPARE(bench.form->MsgColor(), QColor(255, 0, 0));
+    QCOMPARE(bench.task->ReasonLabel().text(), reason);
+    QVERIFY(bench.task->ReasonLabel().isVisible());
+    const QLabel& reasonLine = bench.task->ReasonLabel();
+    QVERIFY(bench.task->LabelsPanel().height() >= reasonLine.y() + reasonLine.height());
+    QVERIFY(bench.task->LetterBox().y() >= reasonLine.y() + reasonLine.height());
     QCOMPARE(bench.ctx->TaskCatalogue.TaskNumber, 1);
     QVERIFY(bench.Waits.empty());
 
     bench.Run(bench.LetterProgram());
+    QVERIFY(bench.task->ReasonLabel().text().isEmpty());
     QCOMPARE(bench.form->MsgText(), QStringLiteral("Задание №1 выполнено!"));
     QCOMPARE(bench.form->MsgColor(), QColor(0, 128, 0));
     QCOMPARE(bench.Waits.front(), TTaskFlow::SolvedTaskPauseMs);
@@ -135,17 +145,19 @@ private slots:
     QCOMPARE(bench.ctx->TaskCatalogue.CurrentTaskType, LastTaskID + 1);
     QVERIFY(bench.form->ShowTaskAction->isEnabled());
 
-    bench.AnswerErrorWindow();
+    // The open window says that all are done; later runs are not judged.
+    const QString allDone = QString::fromStdString(AllTasksCompleteMessage);
+    QCOMPARE(bench.task->TaskLabel(0).text(), allDone);
+    QVERIFY(!bench.task->LetterBox().isVisible());
     bench.Run({QStringLiteral("MOV A, 1")});
-    QCOMPARE(bench.ctx->ErrorMessage->Text(),
-             QStringLiteral("TaskComplete: Неизвестный тип задания 23"));
     QCOMPARE(bench.form->MsgText(), QStringLiteral("Ok"));
+    QVERIFY(bench.ctx->ErrorMessage->Text().isEmpty());
 
     bench.task->hide();
-    bench.AnswerErrorWindow();
     bench.form->ShowTaskAction->trigger();
-    QCOMPARE(bench.ctx->ErrorMessage->Text(),
-             QStringLiteral("FormShow: Неизвестный тип задания 23"));
+    QVERIFY(bench.task->isVisible());
+    QCOMPARE(bench.task->TaskLabel(0).text(), allDone);
+    QVERIFY(bench.ctx->ErrorMessage->Text().isEmpty());
   }
 
   void refusedTaskDisablesShowTask() {
@@ -277,7 +289,7 @@ private slots:
     QCOMPARE(enabledWhileWaiting, std::vector<bool>(5, false));
     QVERIFY(bench.task->StartEffectAction->isEnabled());
     QVERIFY(bench.task->StartEffectButton().isVisible());
-    QCOMPARE(bench.task->StartEffectButton().text(), QStringLiteral("Запустить эфект"));
+    QCOMPARE(bench.task->StartEffectButton().text(), QStringLiteral("Запустить эффект"));
     QCOMPARE(bench.task->StartEffectAction->text(), QStringLiteral("Запустить эффект"));
     // The button lies under the panel, which reaches below it.
     const QRect button = bench.task->StartEffectButton().geometry();

@@ -200,10 +200,9 @@ Status DeleteOldLogFiles(const std::string& baseNoExt, int32_t maxLogFiles, TFil
   for (int64_t i = 0; i < toDelete; ++i) {
     const std::string path = InFolder(dir, logs[static_cast<size_t>(i)].second);
     TFileLockGuard guard(lock);
-    if (!fs::remove(path, ec) || ec) {
-      const int err = ec ? ec.value() : ENOENT;
-      return FileErrorText("Не удается удалить старый файл журнала", path, err);
-    }
+    // Another program started in the same folder may have removed it first: that is no error.
+    if (!fs::remove(path, ec) && ec && ec != std::errc::no_such_file_or_directory)
+      return FileErrorText("Не удается удалить старый файл журнала", path, ec.value());
   }
   return kOk;
 }

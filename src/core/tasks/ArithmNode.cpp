@@ -25,9 +25,11 @@ std::string TArithmNode::AsString() const {
     left = "(" + left + ")";
   std::string right = Operand2 ? Operand2->AsString() : "";
   if (Operand2 && KnownOperation(Operand2->Operation) && priority(*Operand2) >= op.Priority) {
-    // a+(b+c) and a*(b*c) keep their value without brackets; a-(b-c), a/(b*c) do not.
-    bool associative =
-        Operand2->Operation == Operation && (Operation == OpAdd || Operation == OpMul);
+    // a+(b+c) and a*(b*c) keep their value without brackets; a-(b-c), a/(b*c) do not, nor
+    // a*(b/c*d): read from the left, the integer division would come after a*b.
+    const bool associative =
+        Operand2->Operation == Operation &&
+        (Operation == OpAdd || (Operation == OpMul && Operand2->DivNum() == 0));
     if (!associative) right = "(" + right + ")";
   }
   return left + op.Name + right;

@@ -48,6 +48,8 @@ class TArithmNode {
 public:
   TArithmNode(int32_t theOperation, int32_t theValue) : Operation(theOperation), Value(theValue) {}
 
+  // The text the pupil reads. Brackets stay wherever leaving them out would change the value
+  // under the usual reading (left to right, * / before + -, integer division).
   std::string AsString() const;
   Status Calculate();
   int32_t AddNum() const { return Count(OpAdd); }

@@ -1,4 +1,6 @@
 // Generation and judgement of the arithmetic and logic tasks.
+#include <algorithm>
+
 #include "interpreter/Instructions.h"
 #include "lib/LogFile.h"
 #include "statistics/Statistics.h"
@@ -12,6 +14,20 @@ constexpr int32_t MaxParameterAttempts = 10000; // attempts 0 ... 10000 at every
 constexpr int32_t MaxOperationDraws = 20;
 constexpr int64_t MaxParameterWork = 200000; // node attempts of one SetParameters
 const char* const HangMessage = "Зависание при подборе параметров";
+
+// Numbers that teach little are drawn again: an AND or OR whose answer is one of its operands
+// (107 && 255), a quotient of 1, a factor of 0 ((76-76)*5).
+bool Dull(const TArithmNode& n) {
+  const int32_t l = n.Operand1 ? n.Operand1->Value : 0;
+  const int32_t r = n.Operand2 ? n.Operand2->Value : 0;
+  switch (n.Operation) {
+  case OpAnd:
+  case OpOr: return n.Value == l || n.Value == r;
+  case OpDiv: return n.Value == 1;
+  case OpMul: return l == 0 || r == 0;
+  default: return false;
+  }
+}
 
 std::unique_ptr<TArithmNode> Leaf() { return std::make_unique<TArithmNode>(OpValue, 0); }
 
@@ -70,7 +86,7 @@ Status TAssignments::SetParametersWithin(TArithmNode& opNode) {
     }
     if (drawn) {
       Status s = opNode.Calculate();
-      if (IsOk(s)) return kOk;
+      if (IsOk(s) && !Dull(opNode)) return kOk;
       if (s.rfind("Неизвестная операция", 0) == 0) return s;
     }
     if (i >= MaxParameterAttempts) return HangMessage;
@@ -204,27 +220,51 @@ constexpr std::pair<int32_t, TOpCode> CountedOperations[] = {{OpAdd, TOpCode::Ad
                                                              {OpNot, TOpCode::Not}};
 
 TTaskResult TAssignments::ArithmComplete() {
-  const TTaskResult no{false, ""};
-  if (!ArithmExpression) return no;
+  if (!ArithmExpression) return Refused("у задания нет выражения");
   const auto reg = static_cast<size_t>(TaskResultReg);
-  if (TaskResultReg < 0 || reg >= machine_.Registers.size()) return no;
-  if (machine_.Registers[reg] != ArithmExpression->Value) return no;
+  if (TaskResultReg < 0 || reg >= machine_.Registers.size())
+    return Refused("нет регистра для результата");
   const TArithmNode& e = *ArithmExpression;
-  for (const auto& [op, command] : CountedOperations)
-    if (stats_.PropertyValue(CatCommand, std::string(InstructionOf(command).Counter)) !=
-        e.OperationCount(op))
-      return no;
+  if (machine_.Registers[reg] != e.Value)
+    return Refused("в регистре " + machine_.RegisterDescriptions[reg].Name + " число " +
+                   std::to_string(machine_.Registers[reg]) + ", а должно быть " +
+                   std::to_string(e.Value));
+  for (const auto& [op, command] : CountedOperations) {
+    const std::string counter(InstructionOf(command).Counter);
+    const int64_t done = stats_.PropertyValue(CatCommand, counter);
+    const int32_t needed = e.OperationCount(op);
+    if (done != needed)
+      return Refused("команда " + counter + " выполнена " + Times(done) + ", а нужно " +
+                     Times(needed));
+  }
   TValues values;
   e.GetValues(values);
-  if (stats_.CatPropertiesCountExceptOf(CatNumber, "0") != static_cast<int32_t>(values.size()))
-    return no;
-  for (const auto& v : values)
-    if (stats_.PropertyValue(CatNumber, std::to_string(v.Val)) != v.Count) return no;
-  if (TaskSubroutinesCount != 0) {
-    if (stats_.CatPropertiesCount(CatSubroutineCall) != TaskSubroutinesCount) return no;
-    if (stats_.MinSubroutineLength() < 1) return no;
+  for (const auto& v : values) {
+    const int64_t used = stats_.PropertyValue(CatNumber, std::to_string(v.Val));
+    if (used != v.Count)
+      return Refused("число " + std::to_string(v.Val) + " встречается в программе " + Times(used) +
+                     ", а в выражении " + Times(v.Count));
   }
-  return {true, ""};
+  // The counts above matching, only a number the expression lacks can be left.
+  for (const TProperty& p : stats_.Data()) {
+    if (p.Category != CatNumber || p.Name == "0") continue;
+    const bool inExpression = std::any_of(values.begin(), values.end(), [&](const TValue& v) {
+      return std::to_string(v.Val) == p.Name;
+    });
+    if (!inExpression)
+      return Refused("число " + p.Name +
+                     " есть в программе, а в выражении его нет (кроме чисел выражения можно "
+                     "только 0)");
+  }
+  if (TaskSubroutinesCount != 0) {
+    const int32_t called = stats_.CatPropertiesCount(CatSubroutineCall);
+    if (called != TaskSubroutinesCount)
+      return Refused("подпрограмм " + std::to_string(called) + ", а нужно " +
+                     std::to_string(TaskSubroutinesCount));
+    if (stats_.MinSubroutineLength() < 1)
+      return Refused("в каждой подпрограмме перед RET должна выполниться хотя бы одна строка");
+  }
+  return Accepted();
 }
 
 } // namespace tarvel

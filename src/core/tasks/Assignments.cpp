@@ -33,16 +33,23 @@ Status TAssignments::Generate() {
 
 TTaskResult TAssignments::Judge(bool fullSpeed) {
   const int32_t kind = catalogue_.CurrentTaskType;
+  if (AllTasksDone()) return {false, "", false};
   const TTaskKind* row = catalogue_.Kind(kind);
   if (!row) return {false, "TaskComplete: Неизвестный тип задания " + std::to_string(kind), false};
-  if (row->FullSpeedOnly && !fullSpeed) return {false, ""};
+  // The kinds judged only at full speed are the games.
+  if (row->FullSpeedOnly && !fullSpeed)
+    return Refused("игра проверяется только при быстром выполнении");
   return (this->*row->Judge)();
 }
 
 bool TAssignments::TaskComplete(bool fullSpeed, Status* unknown) {
   const TTaskResult result = Judge(fullSpeed);
-  if (unknown) *unknown = result.Judged ? kOk : result.Reason;
+  if (unknown) *unknown = result.Judged || result.Reason.empty() ? kOk : result.Reason;
   return result.Passed;
+}
+
+bool TAssignments::AllTasksDone() const {
+  return catalogue_.CurrentTaskType > catalogue_.LastKind();
 }
 
 void TAssignments::Log(const std::string& line) {
@@ -58,6 +65,10 @@ TTaskView TAssignments::View() const {
   v.Kind = catalogue_.CurrentTaskType;
   v.Number = catalogue_.TaskNumber;
   v.Width = InitialTaskFormWidth;
+  if (AllTasksDone()) {
+    v.Lines[0] = AllTasksCompleteMessage;
+    return v;
+  }
   const TTaskKind* row = catalogue_.Kind(v.Kind);
   if (!row) {
     v.KnownKind = false;

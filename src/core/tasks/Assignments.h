@@ -94,12 +94,15 @@ public:
   // Select the next kind, generate it and present it; "Ok", "Все задания выполнены!" or the
   // generator's refusal.
   Status NextTask();
-  // Judge the finished run against the current task by its kind's row. FullSpeed: the speed
-  // control stands at its maximum (the runner always runs at full speed).
+  // Judge the finished run against the current task by its kind's row: the verdict and, when
+  // not met, the reason in the pupil's words. FullSpeed: the speed control stands at its maximum
+  // (the runner always runs at full speed). With every task done nothing is judged.
   TTaskResult Judge(bool fullSpeed);
   // Judge's verdict alone. Unknown receives "TaskComplete: Неизвестный тип задания N" when the
-  // kind is not one of the table's.
+  // kind is none of the table's (and not the end of the plan).
   bool TaskComplete(bool fullSpeed, Status* unknown = nullptr);
+  // The plan is used up ("Все задания выполнены!").
+  bool AllTasksDone() const;
   // The lines, grid and width the window shows now.
   TTaskView View() const;
 
@@ -201,6 +204,7 @@ private:
   void Log(const std::string& line);
   void Present();
   bool UsedVideoInterrupt() const;
+  TTaskResult DrawnTaskComplete(bool word, bool inCell) const;
   std::string Coordinates() const;
 
   TTaskCatalogue& catalogue_;

@@ -85,44 +85,53 @@ Status TAssignments::NextEffectTask() {
 
 TTaskResult TAssignments::Game1Complete() {
   const auto address = static_cast<size_t>(GameCatchesAddress);
-  return {address < machine_.TheMemory.size() && machine_.TheMemory[address] >= GameCatchesNeeded,
-          ""};
+  if (address >= machine_.TheMemory.size())
+    return Refused("в памяти нет ячейки " + std::to_string(GameCatchesAddress) +
+                   ", где игра считает бабочек");
+  const int32_t caught = machine_.TheMemory[address];
+  if (caught >= GameCatchesNeeded) return Accepted();
+  return Refused("поймано бабочек: " + std::to_string(caught) + ", а нужно " +
+                 std::to_string(GameCatchesNeeded));
 }
 
 TTaskResult TAssignments::Game2Complete() {
   int32_t x = 0, y = 0;
-  return {LetterCoords(machine_.TheMemory, 0, x, y), ""};
+  if (LetterCoords(machine_.TheMemory, 0, x, y)) return Accepted();
+  return Refused("герой — буква " + utf8::Substr(TaskChars, 0, 1) + " — на экране не найден");
 }
 
 TTaskResult TAssignments::Game3Complete() {
+  const TTaskResult hero = Game2Complete();
+  if (!hero.Passed) return hero;
   int32_t x = 0, y = 0;
-  return {LetterCoords(machine_.TheMemory, 0, x, y) && LetterCoords(machine_.TheMemory, 1, x, y),
-          ""};
+  if (LetterCoords(machine_.TheMemory, 1, x, y)) return Accepted();
+  return Refused("бабочка — буква " + utf8::Substr(TaskChars, 1, 1) + " — на экране не найдена");
 }
 
 TTaskResult TAssignments::EffectComplete() {
   SetSmileToRaster();
   const TVideoHistory& history = machine_.VideoHistory;
   const size_t count = history.Count();
-  if (count < 2) return {false, ""};
+  const TTaskResult noSmile = Refused("эффект: смайлик на экране не найден");
+  if (count < 2) return noSmile;
   const size_t last = count - 1; // the last frame is not examined
   std::vector<uint8_t> frame;
   int32_t smileX = 0, smileY = 0;
   size_t i = 0;
   for (;; ++i) {
-    if (i >= last) return {false, ""};
+    if (i >= last) return noSmile;
     history.FrameInto(i, frame);
     if (LetterCoords(frame, 0, smileX, smileY)) break;
   }
   for (int32_t f = 0; f <= EffectFasesCount() - 2; ++f) {
     BuildEffectFase(f);
     for (;; ++i) {
-      if (i >= last) return {false, ""};
+      if (i >= last) return Refused("эффект: не показана фаза " + std::to_string(f + 1));
       history.FrameInto(i, frame);
       if (LetterAt(frame, 0, smileX, smileY)) break;
     }
   }
-  return {true, ""};
+  return Accepted();
 }
 
 } // namespace tarvel

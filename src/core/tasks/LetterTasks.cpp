@@ -185,28 +185,35 @@ bool TAssignments::UsedVideoInterrupt() const {
   return stats_.PropertyIndex(CatCommand, std::string(InterruptCounter(16))) >= 0;
 }
 
+// Letter and word tasks alike: drawn in pixels, found on the screen and, with coordinates, found
+// first in the task's cell.
+TTaskResult TAssignments::DrawnTaskComplete(bool word, bool inCell) const {
+  if (UsedVideoInterrupt())
+    return Refused(word ? "слово нарисовано командой INT 16 — его нужно нарисовать пикселями"
+                        : "буква нарисована командой INT 16 — её нужно нарисовать пикселями");
+  const std::string what = word ? "слово " + TaskChars : "буква " + utf8::Substr(TaskChars, 0, 1);
+  const std::string ending = word ? "о" : "а";
+  int32_t x = 0, y = 0;
+  const bool found =
+      word ? WordCoords(machine_.TheMemory, x, y) : LetterCoords(machine_.TheMemory, 0, x, y);
+  if (!found) return Refused(what + " на экране не найден" + ending);
+  if (!inCell || (x == TaskX && y == TaskY * 8)) return Accepted();
+  const std::string where =
+      y % 8 == 0 ? "в клетке x=" + std::to_string(x) + ", y=" + std::to_string(y / 8)
+                 : "в столбце x=" + std::to_string(x) + " со строки точек " + std::to_string(y);
+  return Refused(what + " нарисован" + ending + " " + where +
+                 ", а нужно x=" + std::to_string(TaskX) + ", y=" + std::to_string(TaskY));
+}
+
 TTaskResult TAssignments::LetterInAnyCoordsTaskComplete() {
-  int32_t x = 0, y = 0;
-  return {!UsedVideoInterrupt() && LetterCoords(machine_.TheMemory, 0, x, y), ""};
+  return DrawnTaskComplete(false, false);
 }
-
 TTaskResult TAssignments::LetterAtSpecifiedCoordsTaskComplete() {
-  int32_t x = 0, y = 0;
-  return {!UsedVideoInterrupt() && LetterCoords(machine_.TheMemory, 0, x, y) && x == TaskX &&
-              y == TaskY * 8,
-          ""};
+  return DrawnTaskComplete(false, true);
 }
-
-TTaskResult TAssignments::WordInAnyCoordsTaskComplete() {
-  int32_t x = 0, y = 0;
-  return {!UsedVideoInterrupt() && WordCoords(machine_.TheMemory, x, y), ""};
-}
-
+TTaskResult TAssignments::WordInAnyCoordsTaskComplete() { return DrawnTaskComplete(true, false); }
 TTaskResult TAssignments::WordAtSpecifiedCoordsTaskComplete() {
-  int32_t x = 0, y = 0;
-  return {!UsedVideoInterrupt() && WordCoords(machine_.TheMemory, x, y) && x == TaskX &&
-              y == TaskY * 8,
-          ""};
+  return DrawnTaskComplete(true, true);
 }
 
 } // namespace tarvel

@@ -3,6 +3,7 @@
 // says what a row holds, so the catalogue can carry a table without knowing the assignments.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lib/Status.h"
@@ -21,6 +22,21 @@ struct TTaskResult {
   std::string Reason; // why the task is not met, in the pupil's words; empty when passed
   bool Judged = true;
 };
+
+// The line a refusal is shown with: "Задание не выполнено: " and the reason.
+inline std::string NotMetText(const std::string& reason) {
+  return "Задание не выполнено: " + reason;
+}
+
+inline TTaskResult Accepted() { return {true, ""}; }
+inline TTaskResult Refused(std::string reason) { return {false, std::move(reason)}; }
+
+// A count as a reason says it: "1 раз", "2 раза", "5 раз", "12 раз", "22 раза".
+inline std::string Times(int64_t n) {
+  const int64_t tens = n % 100, ones = n % 10;
+  const bool few = ones >= 2 && ones <= 4 && (tens < 12 || tens > 14);
+  return std::to_string(n) + (few ? " раза" : " раз");
+}
 
 // How the task window opens a task just generated.
 enum TTaskOpening { toLetter, toDescription, toEffect, toUnknown };

@@ -198,6 +198,14 @@ std::string PrintExpressionSpec(const TAssignments& a, const TMachine& machine) 
   return spec;
 }
 
+bool TaskAnswer(const TAssignments& a, int32_t& value) {
+  const TTaskKind* kind = a.Catalogue().Kind(a.Kind());
+  if (!kind || kind->Expression.MaxOps < kind->Expression.MinOps || !a.ArithmExpression)
+    return false;
+  value = a.ArithmExpression->Value;
+  return true;
+}
+
 std::string TaskSpecOf(const TAssignments& a, const TMachine& machine) {
   const TTaskKind* kind = a.Catalogue().Kind(a.Kind());
   if (!kind) return "";

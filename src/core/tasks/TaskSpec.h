@@ -39,6 +39,9 @@ Status ParseTaskSpec(const std::string& text, TTaskSpec& spec);
 Status ApplyTaskSpec(TTaskSpec& spec, TAssignments& assignments, TMachine& machine);
 // The spec of the current task.
 std::string TaskSpecOf(const TAssignments& assignments, const TMachine& machine);
+// The teacher's answer key: the value an expression task expects in its register. False for a
+// task without an expression.
+bool TaskAnswer(const TAssignments& assignments, int32_t& value);
 
 // The forms of the rows: each reads the text after "head:" into Spec, or prints that text of the
 // current task.
