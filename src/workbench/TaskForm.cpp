@@ -23,7 +23,6 @@ constexpr int FormHeight = 313;
 constexpr int LabelsPanelHeight = 90;
 constexpr int TaskLabelLeft = 17;
 constexpr std::array<int, 5> TaskLabelTops = {4, 19, 34, 50, 64};
-constexpr int ReasonLabelTop = 80;
 const QRect LetterBoxDesign(17, 96, 289, 206);
 const QColor GridCellSet(0x80, 0x80, 0x80);
 constexpr int AnimationStepMs = 50;
@@ -80,7 +79,6 @@ TTaskForm::TTaskForm(TAssignments& assignments, TErrorMessage& errors, QWidget* 
   reasonLabel_.setObjectName(QStringLiteral("ReasonLabel"));
   reasonLabel_.setTextFormat(Qt::PlainText);
   reasonLabel_.setWordWrap(true);
-  reasonLabel_.move(TaskLabelLeft, ReasonLabelTop);
   QPalette red = reasonLabel_.palette();
   red.setColor(QPalette::WindowText, Qt::red);
   reasonLabel_.setPalette(red);
@@ -229,9 +227,9 @@ void TTaskForm::SetLabelsPanelHeight() {
     }
   }
   if (!reasonLabel_.text().isEmpty()) {
-    // The reason wraps within the panel rather than shrinking out of sight.
+    // Right below the task, wrapped within the panel rather than shrunk out of sight.
     const int width = std::max(1, labelsPanel_.width() - 2 * TaskLabelLeft);
-    reasonLabel_.resize(width, reasonLabel_.heightForWidth(width));
+    reasonLabel_.setGeometry(TaskLabelLeft, height + 4, width, reasonLabel_.heightForWidth(width));
     height = reasonLabel_.y() + reasonLabel_.height() + 2;
   }
   labelsPanel_.resize(labelsPanel_.width(), height);
