@@ -7,6 +7,7 @@
 #include "AboutForm.h"
 #include "Dialogs.h"
 #include "ErrorMessage.h"
+#include "HelpForm.h"
 #include "MainForm.h"
 #include "MemoryForm.h"
 #include "MentorixClient.h"
@@ -35,6 +36,7 @@ TAppContext::TAppContext(TAppPaths paths, std::unique_ptr<IDialogs> dialogs)
 TAppContext::~TAppContext() {
   // The flow refers to the main window; the windows go in reverse order of creation.
   taskFlow_.reset();
+  HelpForm.reset();
   PrintSettingsForm.reset();
   MentorixClient.reset();
   TaskForm.reset();
@@ -52,6 +54,7 @@ void TAppContext::CreateWindows() {
   ErrorMessage = std::make_unique<TErrorMessage>(&Logger);
   MemoryForm = std::make_unique<TMemoryForm>(Machine);
   TaskForm = std::make_unique<TTaskForm>(Assignments, *ErrorMessage);
+  TaskForm->SetMainWindow(MainForm.get());
   Assignments.SetPresenter(TaskForm.get());
   taskFlow_ = std::make_unique<TTaskFlow>(*MainForm, *TaskForm, *Dialogs);
   MentorixClient = std::make_unique<TMentorixClient>(Mentorix, FileLock, &Logger);
@@ -59,10 +62,11 @@ void TAppContext::CreateWindows() {
   PrintSettingsForm->ShowError = [this](const QString& text) {
     ErrorMessage->ShowError(text, emModal);
   };
+  HelpForm = std::make_unique<THelpForm>();
   // The main window is the application: an open helper window must not outlive it.
-  for (QWidget* window :
-       std::initializer_list<QWidget*>{AboutForm.get(), StatisticsForm.get(), ErrorMessage.get(),
-                                       MemoryForm.get(), TaskForm.get(), PrintSettingsForm.get()})
+  for (QWidget* window : std::initializer_list<QWidget*>{
+           AboutForm.get(), StatisticsForm.get(), ErrorMessage.get(), MemoryForm.get(),
+           TaskForm.get(), PrintSettingsForm.get(), HelpForm.get()})
     window->setAttribute(Qt::WA_QuitOnClose, false);
 }
 

@@ -26,6 +26,7 @@ class IDialogs;
 class ITaskFlow;
 class TAboutForm;
 class TErrorMessage;
+class THelpForm;
 class TMainForm;
 class TMemoryForm;
 class TMentorixClient;
@@ -89,6 +90,7 @@ public:
   std::unique_ptr<TTaskForm> TaskForm;
   std::unique_ptr<TMentorixClient> MentorixClient;
   std::unique_ptr<TPrintSettingsForm> PrintSettingsForm;
+  std::unique_ptr<THelpForm> HelpForm;
 
 private:
   std::unique_ptr<ITaskFlow> taskFlow_;

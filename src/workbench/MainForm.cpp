@@ -1,6 +1,7 @@
 #include "MainForm.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QDateTime>
 #include <QMenu>
@@ -130,11 +131,24 @@ void TMainForm::CreateActions() {
   PrintScreenAction = AddAction("Печать экрана", "", QKeySequence(Qt::CTRL | Qt::Key_P), -1);
   ExportFontAction = AddAction("ExportFontAction", "", none, -1);
   VewMemoryAction = AddAction("Оперативная память", "", none, -1);
-  HelpAction = AddAction("Справка", "", none, -1);
+  HelpAction = AddAction("Справка", "", QKeySequence(Qt::Key_F1), -1);
   ToggleBreakpointAction = AddAction("Точка останова", "", QKeySequence(Qt::Key_F9), -1);
   ClearBreakpointsAction = AddAction("Убрать все точки останова", "", none, -1);
   RunToCursorAction = AddAction("Выполнить до курсора", "", QKeySequence(Qt::Key_F4), -1);
   StepBackAction = AddAction("Шаг назад", "", QKeySequence(Qt::SHIFT | Qt::Key_F7), -1);
+  // Ctrl with a digit alone is the editor's bookmarks.
+  auto* zoomGroup = new QActionGroup(this);
+  for (int zoom = 1; zoom <= MaxMonitorZoom; ++zoom)
+    ZoomActions[size_t(zoom)] =
+        AddAction(QStringLiteral("%1×").arg(zoom), "",
+                  QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key(Qt::Key_0 + zoom)), -1);
+  ZoomActions[FitZoom] =
+      AddAction("по размеру окна", "", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_0), -1);
+  for (QAction* action : ZoomActions) {
+    action->setCheckable(true);
+    zoomGroup->addAction(action);
+  }
+  ZoomActions[1]->setChecked(true);
   NextTaskAction->setVisible(false);
   ExportFontAction->setVisible(false);
   ActionsState.assign(Actions.size(), true);
@@ -148,7 +162,11 @@ void TMainForm::CreateMenus() {
   file->addSeparator();
   file->addAction(ExitAction);
   bar->addMenu("Правка")->addActions({UndoAction, CopyAction, PasteAction});
-  bar->addMenu("Вид")->addActions({ShowProgramAction, ShowTaskAction, VewMemoryAction});
+  QMenu* view = bar->addMenu("Вид");
+  view->addActions({ShowProgramAction, ShowTaskAction, VewMemoryAction});
+  QMenu* zoom = view->addMenu("Масштаб монитора");
+  for (int z = 1; z <= MaxMonitorZoom; ++z) zoom->addAction(ZoomActions[size_t(z)]);
+  zoom->addAction(ZoomActions[FitZoom]);
   QMenu* run = bar->addMenu("Запуск");
   run->addActions({StartAction, StepAction, StepBackAction, RunToCursorAction});
   run->addSeparator();
@@ -285,6 +303,9 @@ void TMainForm::ConnectSignals() {
   connect(programEditor_, &TProgramEditor::BreakpointsChanged, this,
           [this] { runControl_.BreakpointsChanged(); });
   connect(StepBackAction, &QAction::triggered, this, [this] { StepBackActionExecute(); });
+  for (size_t zoom = 0; zoom < ZoomActions.size(); ++zoom)
+    connect(ZoomActions[zoom], &QAction::triggered, this,
+            [this, zoom] { screenBox_->SetZoom(int(zoom)); });
   screenBox_->PixelTip = [this](int32_t x, int32_t y) { return PixelWriterTip(x, y); };
   connect(screenBox_, &TScreenBox::PixelClicked, this,
           [this](int x, int y) { PixelWriterClicked(x, y); });
@@ -295,8 +316,6 @@ void TMainForm::ConnectSignals() {
   connect(&firstTaskTimer_, &QTimer::timeout, this, [this] { FirstTaskTimerTimer(); });
 
   connect(programEditor_, &QsciScintilla::textChanged, this, [this] { ProgramEditorChange(); });
-  connect(programEditor_, &TProgramEditor::KeyDown, this,
-          [this](int key, Qt::KeyboardModifiers) { ProgramEditorKeyDown(key); });
   connect(programEditor_, &TProgramEditor::CtrlWheel, this,
           [this](int delta) { ProgramEditorMouseWheel(delta); });
   connect(programEditor_, &QWidget::customContextMenuRequested, this,

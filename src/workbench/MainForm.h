@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Dialogs.h"
+#include "ScreenBox.h"
 #include "interpreter/Interpreter.h"
 #include "interpreter/RunControl.h"
 #include "lib/Status.h"
@@ -89,7 +90,8 @@ public:
   // --- editor, files, other commands ---
   void NewProgramActionExecute();
   void LoadProgramActionExecute();
-  void SaveProgramActionExecute();
+  // False when the program was not saved (the dialog cancelled or the file not written).
+  bool SaveProgramActionExecute();
   void UndoActionExecute();
   void CopyActionExecute();
   void PasteActionExecute();
@@ -99,7 +101,6 @@ public:
   void ExportFontActionExecute();
   void PrintScreenActionExecute();
   void ProgramEditorChange();
-  void ProgramEditorKeyDown(int key);
   void ProgramEditorMouseWheel(int wheelDelta);
 
   // The window as the interpreter's host (run control decides about stopping).
@@ -146,6 +147,8 @@ public:
   QAction* ClearBreakpointsAction = nullptr;
   QAction* RunToCursorAction = nullptr;
   QAction* StepBackAction = nullptr;
+  // The monitor's zoom, 1× … 4× and "по размеру окна" (View menu).
+  std::array<QAction*, MaxMonitorZoom + 1> ZoomActions{};
   std::vector<QAction*> Actions;
   std::vector<bool> ActionsState;
 

@@ -1,7 +1,6 @@
 // The program editor, the file and edit commands, and the keyboard capture for the machine.
 #include <QAction>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,11 +9,11 @@
 #include <QMenu>
 #include <QSaveFile>
 #include <QSlider>
-#include <QUrl>
 
 #include <cerrno>
 
 #include "AppContext.h"
+#include "HelpForm.h"
 #include "lib/FileErrors.h"
 #include "KeyCodes.h"
 #include "MainForm.h"
@@ -46,14 +45,15 @@ QString FileProblem(const QString& fileName, const QFileDevice& file, bool writi
 
 } // namespace
 
-// Cancel abandons the command; Yes saves first and goes on whether or not the file was saved.
+// Cancel abandons the command; Yes saves first and goes on only once the file is saved, so
+// cancelling the save dialog (or a save that failed) loses nothing either.
 bool TMainForm::AskToSaveProgram() {
   if (!ProgramChanged) return true;
   TModalResult answer =
       AskYesNoCancel(QStringLiteral("Предупреждение"),
                      QStringLiteral("Программа не сохранена! Сохранить ее?"), mtWarning, btnYes);
   if (answer == mrCancel) return false;
-  if (answer == mrYes) SaveProgramActionExecute();
+  if (answer == mrYes) return SaveProgramActionExecute();
   return true;
 }
 
@@ -80,11 +80,12 @@ void TMainForm::LoadProgramActionExecute() {
   ProgramChanged = false;
 }
 
-void TMainForm::SaveProgramActionExecute() {
+bool TMainForm::SaveProgramActionExecute() {
   QString fileName = dialogs_.SaveFileName(this);
-  if (fileName.isEmpty() || !SaveProgramTo(fileName)) return;
+  if (fileName.isEmpty() || !SaveProgramTo(fileName)) return false;
   UpdateCaption();
   ProgramChanged = false;
+  return true;
 }
 
 // Replaces the editor text with the file's lines; on failure the editor is left as it was.
@@ -137,9 +138,8 @@ void TMainForm::ShowProgramActionExecute() {
 }
 
 void TMainForm::HelpActionExecute() {
-  // A missing document or viewer is not reported.
-  QString path = QFileInfo(ctx_.WorkingFile(HelpFileName)).absoluteFilePath();
-  QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+  if (ctx_.HelpForm)
+    ctx_.HelpForm->ShowDocument(QFileInfo(ctx_.WorkingFile(HelpFileName)).absoluteFilePath());
 }
 
 void TMainForm::ExitActionExecute() { close(); }
@@ -156,15 +156,11 @@ void TMainForm::ExportFontActionExecute() {
   dialogs_.ShowMessage(QStringLiteral("Экспорт завершен"));
 }
 
+// Only a change of the text forgets the current line (it may no longer match the run): keys
+// that move the cursor, modifiers and shortcuts leave the step state as it is.
 void TMainForm::ProgramEditorChange() {
   ProgramChanged = true;
   programEditor_->SetHint(QString());
-}
-
-// Any key but the step key removes the current line: the text may no longer match the run.
-// The breakpoint and run-to-cursor keys change no text either.
-void TMainForm::ProgramEditorKeyDown(int key) {
-  if (key == Qt::Key_F7 || key == Qt::Key_F9 || key == Qt::Key_F4) return;
   runControl_.ForgetCurrentLine();
   if (!ErrorInMsg) ClearMsg();
 }

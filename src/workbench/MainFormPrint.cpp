@@ -13,13 +13,8 @@ namespace tarvel {
 
 void TMainForm::PrintScreenActionExecute() {
   if (!ctx_.PrintSettingsForm) return;
-  // The pixels of the screen area as shown, then the monitor alone without its frame.
-  QImage shown(screenBox_->size(), QImage::Format_RGB32);
-  shown.fill(screenBox_->palette().color(QPalette::Window));
-  screenBox_->render(&shown);
-  const TMachine& m = ctx_.Machine;
-  const QImage printBitmap =
-      shown.copy(MonitorX, MonitorY, m.MonitorWidth * MonitorScale, m.MonitorHeight * MonitorScale);
+  // The monitor without its frame at its base scale, whatever the zoom on screen.
+  const QImage printBitmap = screenBox_->MonitorImage();
   const Status status = ctx_.PrintSettingsForm->Execute(&printBitmap);
   if (!IsOk(status) && ctx_.ErrorMessage)
     ctx_.ErrorMessage->ShowAlert(QString::fromStdString(status));

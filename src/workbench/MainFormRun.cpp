@@ -125,6 +125,7 @@ bool TMainForm::ProgramEditorSpecialLineColors(int line, QColor& background) con
 void TMainForm::UpdateLineHighlight() {
   const int line = runControl_.HighlightedLine(); // 1-based, 0 for none
   programEditor_->SetHighlightedLine(line - 1);
+  programEditor_->SetErrorLine(runControl_.FailedLine());
 }
 
 namespace {

@@ -135,7 +135,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 bool TMainForm::FormCloseQuery() {
-  // The window closes after Yes whether or not the file was saved.
+  // Cancel, also in the save dialog after Yes, keeps the window and the program.
   return AskToSaveProgram();
 }
 

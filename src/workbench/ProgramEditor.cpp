@@ -65,6 +65,20 @@ QImage BreakpointImage() {
   return image;
 }
 
+// A red arrow pointing at the failed line; drawn in front of a breakpoint's dot.
+QImage ErrorImage() {
+  const int side = TProgramEditor::BookmarkMarginWidth - 6;
+  QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(0x80, 0, 0), 1));
+  p.setBrush(QColor(0xE0, 0x10, 0x10));
+  const QPointF arrow[] = {{1.5, 3.5}, {side - 1.5, side / 2.0}, {1.5, side - 3.5}};
+  p.drawPolygon(arrow, 3);
+  return image;
+}
+
 } // namespace
 
 TProgramEditor::TProgramEditor(QWidget* parent)
@@ -91,10 +105,20 @@ TProgramEditor::TProgramEditor(QWidget* parent)
     bookmarkMask |= 1 << (FirstBookmarkMarker + n);
   }
   markerDefine(BreakpointImage(), BreakpointMarker);
-  setMarginMarkerMask(0, bookmarkMask | (1 << BreakpointMarker));
+  markerDefine(ErrorImage(), ErrorMarker);
+  setMarginMarkerMask(0, bookmarkMask | (1 << BreakpointMarker) | (1 << ErrorMarker));
 
   markerDefine(Background, HighlightMarker);
   setMarkerBackgroundColor(CurrentLineColor, HighlightMarker);
+  markerDefine(Background, ErrorLineMarker);
+  setMarkerBackgroundColor(ErrorLineColor, ErrorLineMarker);
+
+  // Locked during a timed run, the editor keeps its text dark, so that the current line
+  // stays readable on its green.
+  QPalette locked = palette();
+  locked.setColor(QPalette::Disabled, QPalette::Text,
+                  locked.color(QPalette::Active, QPalette::Text));
+  setPalette(locked);
 
   hintLabel_.setAttribute(Qt::WA_TransparentForMouseEvents);
   hintLabel_.setStyleSheet(QStringLiteral("color: gray; background: transparent;"));
@@ -133,6 +157,16 @@ void TProgramEditor::SetHighlightedLine(int line) {
   markerDeleteAll(HighlightMarker);
   if (line >= 0 && line < lines()) markerAdd(line, HighlightMarker);
 }
+
+void TProgramEditor::SetErrorLine(int line) {
+  markerDeleteAll(ErrorMarker);
+  markerDeleteAll(ErrorLineMarker);
+  if (line < 0 || line >= lines()) return;
+  markerAdd(line, ErrorMarker);
+  markerAdd(line, ErrorLineMarker);
+}
+
+int TProgramEditor::ErrorLine() const { return markerFindNext(0, 1u << ErrorMarker); }
 
 int TProgramEditor::HighlightedLine() const {
   int line = markerFindNext(0, 1u << HighlightMarker);
@@ -197,7 +231,6 @@ int BookmarkDigit(const QKeyEvent& e) {
 } // namespace
 
 void TProgramEditor::keyPressEvent(QKeyEvent* event) {
-  emit KeyDown(event->key(), event->modifiers());
   if (event->matches(QKeySequence::Copy) && !hasSelectedText()) {
     // As the menu command: copying nothing empties the clipboard, so a later paste does not
     // bring back an old text.

@@ -13,6 +13,8 @@ namespace tarvel {
 
 // Background of the highlighted current line (red 80, green 224, blue 80).
 inline const QColor CurrentLineColor(0x50, 0xE0, 0x50);
+// Background of the line a run failed on.
+inline const QColor ErrorLineColor(0xFF, 0xD0, 0xD0);
 
 class TProgramEditor : public QsciScintilla {
   Q_OBJECT
@@ -53,9 +55,14 @@ public:
   void SetHighlightedLine(int line);
   int HighlightedLine() const;
 
+  // Marks editor line Line (0-based) as the one a run failed on: a red mark in the bookmark
+  // column and a tinted line; -1 removes the mark.
+  static constexpr int ErrorMarker = 13;
+  static constexpr int ErrorLineMarker = 14;
+  void SetErrorLine(int line);
+  int ErrorLine() const;
+
 signals:
-  // Every key the editor receives, before the editor handles it.
-  void KeyDown(int key, Qt::KeyboardModifiers modifiers);
   // A wheel step with Ctrl held (delta < 0: down).
   void CtrlWheel(int delta);
   void BreakpointsChanged();

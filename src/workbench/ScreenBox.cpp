@@ -69,18 +69,63 @@ TScreenBox::TScreenBox(const TMachine& machine, QWidget* parent)
 
 QSize TScreenBox::sizeHint() const { return minimumSize(); }
 
-void TScreenBox::FitToMachine() {
+QSize TScreenBox::NeededSize(int side) const {
   const TMachine& m = machine_;
   const int count = static_cast<int>(std::min(m.Registers.size(), m.RegisterDescriptions.size()));
-  QSize needed(m.MonitorWidth * MonitorScale + 44, m.MonitorHeight * MonitorScale +
-                                                       RegisterPanelFlagsOffset(count) +
-                                                       PanelRowStep + 11);
-  needed = needed.expandedTo(QSize(ScreenBoxWidth, ScreenBoxHeight));
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    needed = needed.boundedTo(screen->availableSize() * 3 / 4)
-                 .expandedTo(QSize(ScreenBoxWidth, ScreenBoxHeight));
+  return QSize(m.MonitorWidth * side + 44,
+               m.MonitorHeight * side + RegisterPanelFlagsOffset(count) + PanelRowStep + 11);
+}
+
+void TScreenBox::FitToMachine() {
+  const QSize least(ScreenBoxWidth, ScreenBoxHeight);
+  QSize needed = NeededSize(MonitorScale * (zoom_ == FitZoom ? 1 : zoom_)).expandedTo(least);
+  // At zoom 1 (and fitting the window) a monitor of a very large geometry must not push the
+  // window off the screen; a larger zoom is the user's explicit choice and is given whole.
+  if (zoom_ <= 1)
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+      needed = needed.boundedTo(screen->availableSize() * 3 / 4).expandedTo(least);
   setMinimumSize(needed);
   updateGeometry();
+  UpdateSide();
+}
+
+void TScreenBox::SetZoom(int zoom) {
+  zoom_ = std::clamp(zoom, FitZoom, MaxMonitorZoom);
+  FitToMachine();
+  update();
+}
+
+// Whole multiples of the base side only, so every machine pixel is the same square.
+void TScreenBox::UpdateSide() {
+  int zoom = zoom_;
+  if (zoom == FitZoom) {
+    zoom = 1;
+    while (NeededSize(MonitorScale * (zoom + 1)).width() <= width() &&
+           NeededSize(MonitorScale * (zoom + 1)).height() <= height())
+      ++zoom;
+  }
+  if (side_ != MonitorScale * zoom) {
+    side_ = MonitorScale * zoom;
+    update();
+  }
+}
+
+void TScreenBox::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  UpdateSide();
+}
+
+QImage TScreenBox::MonitorImage() const {
+  const TMachine& m = machine_;
+  const QSize size = NeededSize(MonitorScale);
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(palette().color(QPalette::Window));
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  PaintMonitor(p, MonitorScale);
+  p.end();
+  return image.copy(MonitorX, MonitorY, m.MonitorWidth * MonitorScale,
+                    m.MonitorHeight * MonitorScale);
 }
 
 void TScreenBox::paintEvent(QPaintEvent*) {
@@ -109,8 +154,8 @@ bool TScreenBox::PixelAt(const QPoint& pos, int32_t& x, int32_t& y) const {
   const TMachine& m = machine_;
   const int px = pos.x() - MonitorX, py = pos.y() - MonitorY;
   if (px < 0 || py < 0) return false;
-  x = px / MonitorScale;
-  y = py / MonitorScale;
+  x = px / side_;
+  y = py / side_;
   if (x >= m.MonitorWidthBytes * 8 || y >= m.MonitorHeight) return false;
   return m.PixelAddress(x, y) < m.VisibleVideoBytes();
 }
@@ -144,15 +189,15 @@ void TScreenBox::mousePressEvent(QMouseEvent* event) {
 void TScreenBox::PaintTo(QPainter& p) const {
   p.save();
   p.setRenderHint(QPainter::Antialiasing, false);
-  PaintMonitor(p);
+  PaintMonitor(p, side_);
   PaintPanel(p);
   p.restore();
 }
 
-void TScreenBox::PaintMonitor(QPainter& p) const {
+void TScreenBox::PaintMonitor(QPainter& p, int side) const {
   const TMachine& m = machine_;
-  const int w = m.MonitorWidth * MonitorScale;
-  const int h = m.MonitorHeight * MonitorScale;
+  const int w = m.MonitorWidth * side;
+  const int h = m.MonitorHeight * side;
 
   p.setPen(QPen(Qt::black, 3));
   p.setBrush(ColorFromBgr(FrameColor));
@@ -168,14 +213,13 @@ void TScreenBox::PaintMonitor(QPainter& p) const {
   if (widthBytes <= 0) return;
   size_t addr = VideoMemoryStart;
   for (int y = 0; y < m.MonitorHeight; ++y) {
-    const int top = MonitorY + y * MonitorScale;
+    const int top = MonitorY + y * side;
     for (int c = 0; c < widthBytes; ++c, ++addr) {
       if (addr >= visible) return;
       const uint8_t b = m.TheMemory[addr];
       if (b == 0) continue;
       for (int bit = 0; bit < 8; ++bit) {
-        if (b & (0x80 >> bit))
-          p.fillRect(MonitorX + (c * 8 + bit) * MonitorScale, top, MonitorScale, MonitorScale, lit);
+        if (b & (0x80 >> bit)) p.fillRect(MonitorX + (c * 8 + bit) * side, top, side, side, lit);
       }
     }
   }
@@ -183,7 +227,7 @@ void TScreenBox::PaintMonitor(QPainter& p) const {
 
 void TScreenBox::PaintPanel(QPainter& p) const {
   const TMachine& m = machine_;
-  const int base = m.MonitorHeight * MonitorScale;
+  const int base = m.MonitorHeight * side_;
 
   QFont big = font();
   big.setPointSize(NameFontSize);

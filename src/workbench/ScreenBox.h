@@ -1,6 +1,7 @@
 #pragma once
 // The virtual monitor and the register panel below it. The widget holds no state and no timer:
 // every paint reads video memory, registers and flags afresh; the main window decides when.
+#include <QImage>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -15,10 +16,16 @@ namespace tarvel {
 
 class TMachine;
 
-// Where and how large the monitor is drawn: its top-left pixel and the side of one machine pixel.
+// Where and how large the monitor is drawn: its top-left pixel and the side of one machine pixel
+// at zoom 1 (the print always takes this scale).
 constexpr int32_t MonitorX = 20;
 constexpr int32_t MonitorY = 20;
 constexpr int32_t MonitorScale = 4;
+
+// Zoom factors of the monitor offered in the View menu; FitZoom: the largest whole factor the
+// box's size allows.
+constexpr int MaxMonitorZoom = 4;
+constexpr int FitZoom = 0;
 
 // Initial (and minimum) size of the paint area.
 constexpr int ScreenBoxWidth = 368;
@@ -42,9 +49,16 @@ public:
   // Draws frame, monitor and register panel; also used to render the picture off screen.
   void PaintTo(QPainter& p) const;
   QSize sizeHint() const override;
-  // Grows the minimum size to what the monitor and the register panel need (within the
-  // screen), so that the window's layout never lets the message box cover them.
+  // Grows the minimum size to what the monitor and the register panel need (at zoom 1 within
+  // the screen), so that the window's layout never lets the message box cover them.
   void FitToMachine();
+  // Zoom 1 ... MaxMonitorZoom, or FitZoom; the minimum size follows.
+  void SetZoom(int zoom);
+  int Zoom() const { return zoom_; }
+  // The side of one machine pixel on screen now.
+  int PixelSide() const { return side_; }
+  // The monitor alone, without its frame, at zoom 1: what a print takes.
+  QImage MonitorImage() const;
   // Whether video memory, registers, flags or geometry differ from what the last paint showed:
   // a lit 1024 x 1024 monitor takes long to draw, so an idle window repaints only on change.
   bool PictureChanged() const;
@@ -61,12 +75,16 @@ signals:
 
 protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   bool event(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
 
 private:
-  void PaintMonitor(QPainter& p) const;
+  void PaintMonitor(QPainter& p, int side) const;
   void PaintPanel(QPainter& p) const;
+  // The size the frame, the monitor at pixel side Side and the register panel take.
+  QSize NeededSize(int side) const;
+  void UpdateSide();
 
   // What the last paint showed.
   struct TShown {
@@ -81,6 +99,8 @@ private:
 
   const TMachine& machine_;
   TShown shown_;
+  int zoom_ = 1;
+  int side_ = MonitorScale;
 };
 
 } // namespace tarvel

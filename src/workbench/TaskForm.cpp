@@ -7,7 +7,9 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShowEvent>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -19,6 +21,8 @@ namespace tarvel {
 namespace {
 
 constexpr int FormWidth = 320;
+constexpr int BesideGap = 8; // between the main window and the task window beside it
+constexpr double LetterGapCells = 0.5;
 constexpr int FormHeight = 313;
 constexpr int LabelsPanelHeight = 90;
 constexpr int TaskLabelLeft = 17;
@@ -200,6 +204,7 @@ void TTaskForm::FormShow() {
   MoveTaskFormToCenter();
   SetLabelsPanelHeight();
   if (view.HideMemo) taskMemo_.hide();
+  if (!taskMemo_.isHidden()) FitListing();
   if (view.EffectButton) assignments_.SetSmileToRaster(); // the effect starts from the smiley
   letterBox_.setVisible(view.LetterGrid);
   letterBox_.update();
@@ -210,9 +215,54 @@ void TTaskForm::MoveTaskFormToCenter() {
     setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
   const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
   if (s == nullptr) return;
-  const QRect area = s->geometry();
-  if (width() > area.width() - 10) resize(area.width() - 10, height());
-  move(area.x() + (area.width() - width()) / 2, y());
+  const QRect main =
+      mainWindow_ && mainWindow_->isVisible() ? mainWindow_->frameGeometry() : QRect();
+  const QSize decoration = frameGeometry().size() - size();
+  const QRect place = TaskFormPlace(s->availableGeometry(), main, size(), decoration, y());
+  resize(place.width(), height());
+  move(place.topLeft());
+}
+
+QRect TaskFormPlace(const QRect& area, const QRect& main, const QSize& size,
+                    const QSize& decoration, int top) {
+  if (main.isValid()) {
+    const int right = area.right() - main.right() - BesideGap - decoration.width();
+    const int left = main.left() - area.left() - BesideGap - decoration.width();
+    if (std::max(left, right) >= FormWidth) {
+      const bool onRight = right >= size.width() || right >= left;
+      const int width = std::min(size.width(), onRight ? right : left);
+      const int x = onRight ? main.right() + 1 + BesideGap
+                            : main.left() - BesideGap - width - decoration.width();
+      const int bottom = area.bottom() + 1 - size.height() - decoration.height();
+      return QRect(x, std::max(area.top(), std::min(main.top(), bottom)), width, size.height());
+    }
+  }
+  const int width = std::min(size.width(), area.width() - 10);
+  return QRect(area.x() + (area.width() - width) / 2, top, width, size.height());
+}
+
+// The game's listing below the text; the window grows, within the screen, to show as many of
+// its lines as fit and its longest line where there is room beside the main window.
+void TTaskForm::FitListing() {
+  const QLabel& line = LowestTextLine();
+  const int top = std::max(LetterBoxDesign.top(), line.y() + line.height() + 6);
+  const QFontMetrics fm(taskMemo_.font());
+  int longest = 0;
+  for (const QString& text : taskMemo_.toPlainText().split(QLatin1Char('\n')))
+    longest = std::max(longest, fm.horizontalAdvance(text));
+  const int chrome = 2 * taskMemo_.frameWidth() + 2 * int(taskMemo_.document()->documentMargin()) +
+                     taskMemo_.verticalScrollBar()->sizeHint().width();
+  QSize room(width(), height());
+  if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
+    room = s->availableGeometry().size() - (frameGeometry().size() - size());
+  const int lines = taskMemo_.blockCount();
+  const int w = std::min(room.width(), std::max(width(), longest + chrome + 2 * TaskLabelLeft));
+  const int h =
+      std::min(room.height(), std::max(height(), top + lines * fm.lineSpacing() + chrome + 10));
+  taskMemoAnchors_ = {TaskLabelLeft, top, TaskLabelLeft, 10};
+  resize(w, h);
+  taskMemo_.setGeometry(TaskLabelLeft, top, w - 2 * TaskLabelLeft, h - top - 10);
+  MoveTaskFormToCenter();
 }
 
 void TTaskForm::SetLabelsPanelHeight() {
@@ -311,14 +361,16 @@ void TTaskForm::LetterBoxPaint(QPainter& p) const {
   const TTaskCharRasters& rasters = assignments_.TaskCharRasters;
   const size_t n = rasters.size();
   if (n == 0) return;
-  const double dx = double(letterBox_.width()) / double(8 * n);
+  // Letters of a word stand half a cell apart, so that they read as letters, not one grid.
+  const double dx = double(letterBox_.width()) / (8.0 * double(n) + LetterGapCells * double(n - 1));
   const double dy = double(letterBox_.height()) / 8.0;
   const QColor background = palette().color(QPalette::Window);
   p.setPen(QPen(Qt::black, 1));
   for (size_t c = 0; c < n; ++c) {
+    const double left = dx * (8.0 + LetterGapCells) * double(c);
     for (int r = 0; r < 8; ++r) {
       for (int b = 0; b < 8; ++b) {
-        const double x = dx * double(8 * (int(c) + 1) - 1 - b);
+        const double x = left + dx * double(7 - b);
         const int x1 = Round(x), x2 = Round(x + dx);
         const int y1 = Round(dy * r), y2 = Round(dy * (r + 1));
         p.setBrush((rasters[c][size_t(r)] >> b) & 1 ? GridCellSet : background);

@@ -44,6 +44,14 @@ private:
   TTaskForm& form_;
 };
 
+// Where a task window of Size (its frame adds Decoration) goes: the frame's top left and the
+// window's size. Beside the main window's frame Main within the screen's Area, on the side with
+// room for all of it, else on the side with more room and cut to that width; when neither side
+// has room for the narrowest task window, or Main is null, centred across the area at height
+// Top, never wider than the area.
+QRect TaskFormPlace(const QRect& area, const QRect& main, const QSize& size,
+                    const QSize& decoration, int top);
+
 class TTaskForm : public QWidget, public ITaskPresenter {
   Q_OBJECT
 public:
@@ -69,8 +77,13 @@ public:
   void ShowTaskLetter();
   void ShowTaskDescription();
   void SetLabelsPanelHeight();
+  void FitListing();
   void CorrectTaskLabelWidth(QLabel& taskLabel);
+  // Beside the main window where the screen has room (never wider than that room), otherwise
+  // centred on the screen.
   void MoveTaskFormToCenter();
+  // The window the task window keeps clear of; may be null.
+  void SetMainWindow(const QWidget* window) { mainWindow_ = window; }
   void LetterBoxPaint(QPainter& p) const;
 
   TAssignments& Assignments() { return assignments_; }
@@ -113,6 +126,7 @@ private:
   QPlainTextEdit taskMemo_;
   TAnchors letterBoxAnchors_;
   TAnchors taskMemoAnchors_;
+  const QWidget* mainWindow_ = nullptr;
 };
 
 } // namespace tarvel

@@ -331,5 +331,50 @@ TEST_F(RunControlTest, FullSpeedIsTheSpeedBarsLastPosition) {
   EXPECT_FALSE(control.FullSpeed());
 }
 
+TEST_F(RunControlTest, StepBackSaysWhenTheEarlierLinesRanUnrecorded) {
+  view.Program = "mov a, 1\nmov a, 2\nmov a, 3\nmov a, 4";
+  struct TCase {
+    const char* How;
+    int Speed;
+    const char* Text;
+  };
+  const TCase cases[] = {
+      {"from the first step", -1, StepBackNothingText},
+      {"after a fast run", 9, StepBackFastText},
+      {"after a 1 ms timed run", 8, StepBackFastText},
+      {"after a slow timed run", 0, StepBackNothingText},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.How);
+    control.Reset();
+    if (c.Speed >= 0) {
+      // Two lines run, then the run stops in the step state.
+      control.SetSpeed(c.Speed);
+      control.RunToLine(2);
+      for (int i = 0; i < 5 && control.ProgramState() == psRunning; ++i) control.TimerTick();
+      ASSERT_EQ(control.ProgramState(), psStep);
+    }
+    control.Step();
+    for (int i = 0; i < 5; ++i) control.StepBack(); // back to the first recorded line and on
+    EXPECT_EQ(view.Msg, c.Text);
+  }
+}
+
+TEST_F(RunControlTest, TheFailedLineStaysUntilTheNextEditOrRun) {
+  view.Program = "mov a, 1\nfoo\nmov a, 2";
+  EXPECT_EQ(control.FailedLine(), -1);
+  control.Start();
+  EXPECT_EQ(control.FailedLine(), 1);
+  control.ForgetCurrentLine(); // an edit
+  EXPECT_EQ(control.FailedLine(), -1);
+  control.Step();
+  control.Step();
+  EXPECT_EQ(control.FailedLine(), 1); // a step run fails there too
+  view.Program = "mov a, 1";
+  control.Start(); // a new run
+  EXPECT_EQ(control.FailedLine(), -1);
+  EXPECT_EQ(control.ProgramState(), psFinished);
+}
+
 } // namespace
 } // namespace tarvel::testing

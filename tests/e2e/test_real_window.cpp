@@ -4,6 +4,8 @@
 // announced and the second assignment's window follows, and the virtual monitor on screen must
 // show exactly the pixels the program lit. Then a click in the editor's gutter sets a breakpoint,
 // and F5 must stop a new run before that line: the line highlighted, the picture half drawn.
+// F7 then executes that line and Shift+F7 undoes it, and the monitor zoomed to 2× shows every
+// machine pixel as a block twice the size.
 // Exit code 77 (skipped) when Xvfb or xdotool is not installed.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -40,6 +42,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <tuple>
 #include <string>
 #include <thread>
 #include <utility>
@@ -290,8 +293,9 @@ struct TMonitorCheck {
   QStringList Problems; // empty: exactly the expected machine pixels are lit
 };
 
-// Expected: the machine pixels that must be lit (all others dark).
-TMonitorCheck CheckMonitor(const QImage& shot, const TPixels& expectedLit = {}) {
+// Expected: the machine pixels that must be lit (all others dark), each a Side x Side block.
+TMonitorCheck CheckMonitor(const QImage& shot, const TPixels& expectedLit = {},
+                           int pixelSize = PixelSize) {
   TMonitorCheck r;
   const QImage img = shot.convertToFormat(QImage::Format_RGB32);
   // The background's bounding box is the monitor: a lit pixel in a corner still leaves the
@@ -311,28 +315,30 @@ TMonitorCheck CheckMonitor(const QImage& shot, const TPixels& expectedLit = {}) 
   r.Found = true;
   r.Area = QRect(QPoint(left, top), QPoint(right, bottom));
   // Inside its outline the monitor is exactly the pixel grid.
-  const int gridW = MonitorPixelsX * PixelSize, gridH = MonitorPixelsY * PixelSize;
+  const int gridW = MonitorPixelsX * pixelSize, gridH = MonitorPixelsY * pixelSize;
   if (r.Area.width() != gridW || r.Area.height() != gridH) {
-    r.Problems << QStringLiteral("monitor background spans %1x%2 at (%3,%4), expected 320x288")
+    r.Problems << QStringLiteral("monitor background spans %1x%2 at (%3,%4), expected %5x%6")
                       .arg(r.Area.width())
                       .arg(r.Area.height())
                       .arg(left)
-                      .arg(top);
+                      .arg(top)
+                      .arg(gridW)
+                      .arg(gridH);
     return r;
   }
   for (int py = 0; py < MonitorPixelsY; ++py) {
     for (int px = 0; px < MonitorPixelsX; ++px) {
       int lit = 0, background = 0;
-      for (int dy = 0; dy < PixelSize; ++dy) {
-        for (int dx = 0; dx < PixelSize; ++dx) {
+      for (int dy = 0; dy < pixelSize; ++dy) {
+        for (int dx = 0; dx < pixelSize; ++dx) {
           const QRgb c =
-              img.pixel(left + px * PixelSize + dx, top + py * PixelSize + dy) & 0xFFFFFF;
+              img.pixel(left + px * pixelSize + dx, top + py * pixelSize + dy) & 0xFFFFFF;
           lit += c == (LitPixel & 0xFFFFFF);
           background += c == (MonitorBackground & 0xFFFFFF);
         }
       }
       const bool expected = expectedLit.count({px, py}) > 0;
-      const int want = PixelSize * PixelSize;
+      const int want = pixelSize * pixelSize;
       if ((expected && lit != want) || (!expected && background != want)) {
         r.Problems << QStringLiteral("machine pixel (%1,%2): expected %3, found %4 lit, %5 "
                                      "background, %6 other screen pixels")
@@ -737,6 +743,55 @@ int Run(int argc, char** argv) {
     return Fail(QStringLiteral("the message box shows no \"%1\"").arg(stopText), dir, &app);
   Note(QStringLiteral("PASS: the run stopped before line %1 with its line highlighted")
            .arg(BreakLine));
+
+  // F7 executes the stopped line; Shift+F7, Shift pressed first as by hand, undoes it.
+  TPixels stepped = drawn;
+  for (int bit = 0; bit < 8; ++bit)
+    if (glyph[size_t(BreakLine - 1)] & (0x80 >> bit)) stepped.insert({bit, BreakLine - 1});
+  auto settles = [&](int line, const TPixels& lit, int pixelSize) {
+    const int y = clickY + (line - BreakLine) * rowHeight;
+    QDeadlineTimer settled(5000);
+    do {
+      Pause(200);
+      shot = GrabScreen();
+      check = CheckMonitor(shot, lit, pixelSize);
+      band = ColourSpan(shot, CurrentLine, check.Found ? check.Area.left() : shot.width());
+    } while (!settled.hasExpired() && !(check.Problems.isEmpty() && !band.isEmpty() &&
+                                        std::abs(band.center().y() - y) <= rowHeight / 2));
+    shot.save(shotPath);
+    return check.Found && check.Problems.isEmpty() && !band.isEmpty() &&
+           std::abs(band.center().y() - y) <= rowHeight / 2;
+  };
+  for (const auto& [keys, line, lit, what] :
+       {std::tuple{QStringLiteral("F7"), BreakLine + 1, stepped, "F7 executes the line"},
+        std::tuple{QStringLiteral("shift+F7"), BreakLine, drawn, "Shift+F7 undoes the step"}}) {
+    const TToolResult r = RunTool(xdotool, server.Display, {QStringLiteral("key"), keys}, step);
+    if (!r.Ok) return Fail(r.Problem, dir, &app);
+    if (!settles(line, lit, PixelSize))
+      return Fail(QStringLiteral("%1: expected line %2 highlighted and its picture, found %3")
+                      .arg(QString::fromUtf8(what))
+                      .arg(line)
+                      .arg(check.Problems.mid(0, 6).join(QStringLiteral("; "))),
+                  dir, &app);
+    Note(QStringLiteral("PASS: ") + QString::fromUtf8(what));
+  }
+
+  // Zoomed to 2× from the View menu's shortcut: the same picture in blocks twice the size.
+  const TToolResult zoom =
+      RunTool(xdotool, server.Display, {QStringLiteral("key"), QStringLiteral("ctrl+alt+2")}, step);
+  if (!zoom.Ok) return Fail(zoom.Problem, dir, &app);
+  QDeadlineTimer zoomed(5000);
+  do {
+    Pause(200);
+    shot = GrabScreen();
+    check = CheckMonitor(shot, drawn, 2 * PixelSize);
+  } while (!zoomed.hasExpired() && !(check.Found && check.Problems.isEmpty()));
+  shot.save(shotPath);
+  if (!check.Found || !check.Problems.isEmpty())
+    return Fail(QStringLiteral("the monitor at 2× is wrong:\n  ") +
+                    check.Problems.mid(0, 12).join(QStringLiteral("\n  ")),
+                dir, &app);
+  Note(QStringLiteral("PASS: at 2× every lit machine pixel is an 8 x 8 block"));
   return 0;
 }
 

@@ -84,7 +84,7 @@ private slots:
     editor.setText(QStringLiteral("mov a, 1\nbad\nmov b, 2"));
     bench.form->StepActionExecute();
     QCOMPARE(editor.HighlightedLine(), 1);
-    QTest::keyClick(&editor, Qt::Key_End);
+    QTest::keyClick(&editor, Qt::Key_Space); // a change of the text
     QCOMPARE(editor.HighlightedLine(), -1);
     QCOMPARE(bench.ctx->Interpreter.LNum, -1);
     QCOMPARE(bench.ctx->Interpreter.NextLNum, -1);
@@ -93,7 +93,7 @@ private slots:
     bench.form->StepActionExecute(); // restarts: line 1 again
     bench.form->StepActionExecute(); // fails on line 2
     QCOMPARE(bench.form->RunControl().ProgramState(), psError);
-    QTest::keyClick(&editor, Qt::Key_Home);
+    QTest::keyClick(&editor, Qt::Key_Space);
     QCOMPARE(bench.form->MsgText(), QStringLiteral("Неизвестная команда bad в строке 2"));
     QCOMPARE(bench.form->MsgColor(), QColor(255, 0, 0));
   }
@@ -102,10 +102,12 @@ private slots:
     TWorkbench bench;
     TProgramEditor& editor = bench.Editor();
     editor.setText(QStringLiteral("nop\nnop\nnop\nnop"));
+    bench.form->activateWindow();
+    editor.setFocus();
     bench.form->StepActionExecute();
-    bench.form->ProgramEditorKeyDown(Qt::Key_F7);
-    QCOMPARE(editor.HighlightedLine(), 1);
-    QCOMPARE(bench.ctx->Interpreter.LNum, 1);
+    QTest::keyClick(&editor, Qt::Key_F7); // the next step, not an edit
+    QCOMPARE(editor.HighlightedLine(), 2);
+    QCOMPARE(bench.ctx->Interpreter.LNum, 2);
     QCOMPARE(bench.form->MsgText(), QStringLiteral("Выполняется пошагово..."));
   }
 
@@ -133,7 +135,8 @@ private slots:
     QTest::addColumn<int>("saveDialogs");
     QTest::newRow("cancel keeps the window") << int(mrCancel) << false << 0;
     QTest::newRow("no closes") << int(mrNo) << true << 0;
-    QTest::newRow("yes with the save dialog cancelled still closes") << int(mrYes) << true << 1;
+    QTest::newRow("yes with the save dialog cancelled keeps the window")
+        << int(mrYes) << false << 1;
     QTest::newRow("dismissed closes") << int(mrNone) << true << 0;
   }
 

@@ -358,7 +358,7 @@ private slots:
     TWorkbench bench;
     bench.SetProgram(QStringLiteral("add a, 1\nadd a, 2"), 4);
     bench.form->StepActionExecute();
-    bench.form->ProgramEditorKeyDown(Qt::Key_X); // an edit forgets the current line
+    QTest::keyClick(&bench.form->ProgramEditor(), Qt::Key_Space); // an edit forgets the line
     QCOMPARE(bench.LNum(), -1);
     QCOMPARE(bench.form->RunControl().ProgramState(), psStep);
     bench.form->StepActionExecute();

@@ -208,6 +208,32 @@ private slots:
     QCOMPARE(bench.task->LetterBox().width(), expected - 31);
   }
 
+  // Screen 1920 x 1040 from (0, 0), no decorations.
+  void taskWindowStandsBesideTheMainWindow_data() {
+    QTest::addColumn<QRect>("main");
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QRect>("expected");
+    QTest::newRow("room on the right")
+        << QRect(0, 0, 650, 560) << QSize(400, 300) << QRect(658, 0, 400, 300);
+    QTest::newRow("room on the left only")
+        << QRect(1200, 100, 650, 560) << QSize(400, 300) << QRect(792, 100, 400, 300);
+    QTest::newRow("a wide word: cut to the room, over no tool bar")
+        << QRect(0, 0, 650, 560) << QSize(1844, 300) << QRect(658, 0, 1262, 300);
+    QTest::newRow("kept on the screen's height")
+        << QRect(0, 900, 650, 140) << QSize(400, 300) << QRect(658, 740, 400, 300);
+    QTest::newRow("no room beside: centred")
+        << QRect(300, 0, 1400, 560) << QSize(400, 300) << QRect(760, 50, 400, 300);
+    QTest::newRow("no main window: centred, within the screen")
+        << QRect() << QSize(2400, 300) << QRect(5, 50, 1910, 300);
+  }
+
+  void taskWindowStandsBesideTheMainWindow() {
+    QFETCH(QRect, main);
+    QFETCH(QSize, frame);
+    QFETCH(QRect, expected);
+    QCOMPARE(TaskFormPlace(QRect(0, 0, 1920, 1040), main, frame, QSize(0, 0), 50), expected);
+  }
+
   void longLinesShrinkDownToTheSmallestSize_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("expected"); // the point size; 0: between the two bounds
@@ -259,14 +285,16 @@ private slots:
     rasters[0] = {0x80, 0x01, 0, 0, 0, 0, 0, 0xFF};
     rasters[1] = {0, 0, 0, 0, 0, 0, 0, 0x81};
     TLetterBox& box = bench.task->LetterBox();
-    box.resize(160, 80);
+    box.resize(165, 80); // two letters of 8 cells and a gap of half a cell: cells 10 wide
     const QImage image = box.grab().toImage();
-    const double dx = 160.0 / 16, dy = 80.0 / 8;
+    const double dx = 10, dy = 80.0 / 8;
     const QColor background = bench.task->palette().color(QPalette::Window);
+    for (int x = 80; x < 85; ++x) // the gap between the letters is left blank
+      QCOMPARE(image.pixelColor(x, 40), background);
     for (int c = 0; c < 2; ++c)
       for (int r = 0; r < 8; ++r)
         for (int bit = 0; bit < 8; ++bit) {
-          const int x = int(dx * (8 * (c + 1) - 1 - bit) + dx / 2);
+          const int x = int(dx * (8.5 * c + 7 - bit) + dx / 2);
           const int y = int(dy * r + dy / 2);
           const bool set = (rasters[size_t(c)][size_t(r)] >> bit) & 1;
           QCOMPARE(image.pixelColor(x, y), set ? QColor(0x80, 0x80, 0x80) : background);
@@ -313,6 +341,17 @@ private slots:
     bench.task->CopyAction->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("; поймай бабочку\nMOV A, 1"));
     QCOMPARE(bench.task->CopyAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+C")));
+
+    // A listing of the real game's length: below the text, the window grown to show it.
+    std::vector<std::string> listing(82, std::string(120, 'X'));
+    bench.task->ShowGameProgram(listing);
+    bench.Present(Game1ID, "");
+    const QRect screen = bench.task->screen()->availableGeometry();
+    const QLabel& last = bench.task->TaskLabel(4);
+    QVERIFY(memo.y() >= last.y() + last.height());
+    QVERIFY(memo.geometry().bottom() < bench.task->height());
+    QVERIFY(bench.task->height() > 313 && bench.task->height() <= screen.height());
+    QVERIFY(memo.width() > 289 && bench.task->width() <= screen.width());
 
     bench.Present(Game2ID, "Ж"); // the changed game is drawn, not copied
     QVERIFY(!memo.isVisible());

@@ -41,6 +41,7 @@ TRunResult TRunControl::RunLines(uint64_t maxLines) {
   TRunResult r = interp_.RunLines(maxLines, &host);
   --linesDepth_;
   if (record) record_.End(interp_, r.Executed > 0);
+  if (!record && r.Executed > 0) unrecorded_ = true;
   return r;
 }
 
@@ -100,6 +101,11 @@ void TRunControl::SyncBreakpoints() {
 bool TRunControl::PrepareProgram() {
   SyncBreakpoints();
   record_.Clear();
+  unrecorded_ = false;
+  if (failedLine_ >= 0) { // a new run: the mark of the last failure goes
+    failedLine_ = -1;
+    view_.RepaintEditor();
+  }
   Status result = interp_.InitProgram(view_.EditorText());
   if (IsOk(result)) return true;
   view_.ShowError(result);
@@ -174,6 +180,7 @@ void TRunControl::Fail(const Status& message) {
   resumable_ = false;
   StopTimer();
   state_ = psError;
+  failedLine_ = interp_.LNum;
   view_.ShowError(LineErrorText(message, interp_.LNum));
   view_.RestoreActionsOnProgramStop();
   view_.RepaintAll();
@@ -220,6 +227,7 @@ void TRunControl::RunFastLoop() {
   case rlBreakpoint: EnterBreak(); return;
   case rlError:
     resumable_ = false;
+    failedLine_ = interp_.LNum;
     view_.ShowError(LineErrorText(r.Message, interp_.LNum));
     view_.RestoreActionsOnProgramStop();
     state_ = psError;
@@ -369,7 +377,7 @@ void TRunControl::StepBack() {
     return;
   }
   if (!record_.Undo(interp_)) {
-    view_.ShowMsg(StepBackNothingText);
+    view_.ShowMsg(unrecorded_ ? StepBackFastText : StepBackNothingText);
     return;
   }
   highlight_ = interp_.LNum;
@@ -383,6 +391,8 @@ void TRunControl::Reset() {
   resumable_ = false;
   runTo_ = -1;
   record_.Clear();
+  unrecorded_ = false;
+  failedLine_ = -1;
   StopTimer();
   state_ = psNone;
   stopPressed_ = false;
@@ -397,6 +407,7 @@ void TRunControl::Reset() {
 void TRunControl::ForgetCurrentLine() {
   interp_.LNum = -1;
   interp_.NextLNum = -1;
+  failedLine_ = -1;
   view_.RepaintEditor();
 }
 

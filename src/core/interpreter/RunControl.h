@@ -45,6 +45,8 @@ inline int ProgramTimerInterval(int position) {
 constexpr int StepBackRecordedInterval = 10;
 
 inline const char* const StepBackNothingText = "Шаг назад невозможен: более ранних шагов нет";
+inline const char* const StepBackFastText =
+    "Шаг назад невозможен: при быстром выполнении шаги не записываются";
 inline const char* const StepBackNotSteppingText =
     "Шаг назад возможен только при пошаговом выполнении";
 
@@ -107,6 +109,8 @@ public:
 
   // The 1-based editor line to highlight, or 0 for none.
   int32_t HighlightedLine() const;
+  // The 0-based line the last run failed on, until the next edit or run; -1 for none.
+  int32_t FailedLine() const { return failedLine_; }
   // A Start or Step waits for the fast loop on the stack to unwind.
   bool HasPending() const { return pending_ != pendNone; }
   const TStepRecord& StepRecord() const { return record_; }
@@ -156,7 +160,9 @@ private:
   int32_t highlight_ = -1; // the line index the editor marks during a timed or step run
   bool resumable_ = false; // the step state began at a breakpoint: Start goes on from there
   int32_t runTo_ = -1;     // the line of "run to the cursor", -1 for none
+  int32_t failedLine_ = -1;
   TStepRecord record_;
+  bool unrecorded_ = false; // lines of this run before the record ran unrecorded (fast)
 };
 
 } // namespace tarvel
