@@ -10,6 +10,7 @@
 #include "app/Startup.h"
 #include "interpreter/Host.h"
 #include "interpreter/RunControl.h"
+#include "lib/Locations.h"
 #include "lib/LogFile.h"
 #include "lib/MemIni.h"
 #include "machine/Machine.h"
@@ -64,7 +65,8 @@ std::string RunnerIniFile(const std::string& exePath) {
   const fs::path own = fs::path(exePath).replace_extension(".ini");
   std::error_code ec;
   if (!fs::exists(workbench, ec) && fs::exists(own, ec)) return own.string();
-  return workbench.string();
+  // Neither beside it: an installation's school settings.
+  return SettingsFilePath(workbench.string(), exePath);
 }
 
 Status PrepareRunner(const TRunnerOptions& opt, const std::string& exePath, TIniFiles& ini,
