@@ -10,12 +10,14 @@
 #include <memory>
 
 #include "ClassroomProtocol.h"
+#include "PupilProtocol.h"
 
 namespace tarvel {
 
 namespace {
-// A command is a short text; anything longer is not one of ours.
-constexpr uint32_t MaxCommandLength = 64 * 1024;
+// A command is a short text, a pupil's progress message at most this long; anything longer is
+// not one of ours.
+constexpr uint32_t MaxCommandLength = MaxPupilCommandLength;
 } // namespace
 
 // One client: command, optional file data, replies. Lives until the socket closes.
@@ -93,6 +95,11 @@ private:
       state_ = sDone;
       socket_->abort();
       return;
+    }
+    QByteArray reply;
+    if (server_.OtherCommand && server_.OtherCommand(command, from_, reply)) {
+      state_ = sDone;
+      return Reply(reply);
     }
     if (command == GetPrinterPaperSizeCommand) {
       state_ = sDone;

@@ -8,7 +8,9 @@
 #include <cstdio>
 
 #include "ClassService.h"
+#include "ClassRoster.h"
 #include "ClassWindow.h"
+#include "TeacherWindow.h"
 
 using namespace tarvel;
 
@@ -65,6 +67,15 @@ int main(int argc, char* argv[]) {
                                    "bytes", QString::number(20 * 1024 * 1024));
   parser.addOptions(
       {headlessOpt, host, port, folder, paper, noPrint, printer, allow, timeout, maxFile});
+  const QCommandLineOption journal(QStringLiteral("journal"),
+                                   "Журнал решённых заданий (CSV), по умолчанию в папке страниц.",
+                                   "file");
+  const QCommandLineOption stuck(QStringLiteral("stuck-minutes"),
+                                 "Отмечать ученика без решённых заданий дольше, мин.", "minutes",
+                                 "10");
+  const QCommandLineOption logPupils(QStringLiteral("log-pupils"),
+                                     "Без окна: строка о каждом сообщении ученика.");
+  parser.addOptions({journal, stuck, logPupils});
   parser.process(app);
 
   TClassroomServerOptions options;
@@ -82,6 +93,13 @@ int main(int argc, char* argv[]) {
   if (!ParseAllowList(parser.value(allow), subnets, error)) return Fail(error);
 
   TClassService service(options, subnets);
+  const int stuckMinutes = parser.value(stuck).toInt();
+  if (stuckMinutes < 1)
+    return Fail(QStringLiteral("Неверное число минут: %1").arg(parser.value(stuck)));
+  TClassRoster roster(parser.isSet(journal)
+                          ? QDir(parser.value(journal)).absolutePath()
+                          : QDir(options.Folder).filePath(QStringLiteral("Журнал класса.csv")));
+  roster.Attach(service.Server);
   if (parser.isSet(paper) && !ParsePaper(parser.value(paper), service.Printer.FixedPaper))
     return Fail(QStringLiteral("Неверный размер страницы: %1 (нужно, например, 2480;3508)")
                     .arg(parser.value(paper)));
@@ -105,11 +123,20 @@ int main(int argc, char* argv[]) {
                        Say(error.isEmpty() ? QStringLiteral("PRINTED %1").arg(path)
                                            : QStringLiteral("PRINT-ERROR %1").arg(error));
                      });
+    QObject::connect(&roster, &TClassRoster::Journaled, [](const TJournalEntry& e) {
+      Say(QStringLiteral("JOURNAL %1").arg(TClassJournal::Line(e)));
+    });
+    if (parser.isSet(logPupils))
+      QObject::connect(&roster, &TClassRoster::Received,
+                       [](const QString& head, const QString& key) {
+                         Say(QStringLiteral("PUPIL %1 %2").arg(head, key));
+                       });
+    if (!roster.Journal().Error().isEmpty()) Say(roster.Journal().Error());
     Say(QStringLiteral("LISTENING %1").arg(service.Server.serverPort()));
     return app.exec();
   }
-  TClassWindow window(service);
-  window.ShowAddress(service.Server.serverPort());
+  TTeacherWindow window(service, roster, stuckMinutes);
+  window.Pages.ShowAddress(service.Server.serverPort());
   window.show();
   return app.exec();
 }
