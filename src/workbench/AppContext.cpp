@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "AboutForm.h"
+#include "ClassProgress.h"
 #include "Dialogs.h"
 #include "ErrorMessage.h"
 #include "MainForm.h"
@@ -34,6 +35,7 @@ TAppContext::TAppContext(TAppPaths paths, std::unique_ptr<IDialogs> dialogs)
 
 TAppContext::~TAppContext() {
   // The flow refers to the main window; the windows go in reverse order of creation.
+  ClassProgress.reset();
   taskFlow_.reset();
   PrintSettingsForm.reset();
   MentorixClient.reset();
@@ -64,6 +66,7 @@ void TAppContext::CreateWindows() {
        std::initializer_list<QWidget*>{AboutForm.get(), StatisticsForm.get(), ErrorMessage.get(),
                                        MemoryForm.get(), TaskForm.get(), PrintSettingsForm.get()})
     window->setAttribute(Qt::WA_QuitOnClose, false);
+  ClassProgress = std::make_unique<TClassProgress>(*this);
 }
 
 void TAppContext::SetTaskFlow(std::unique_ptr<ITaskFlow> flow) { taskFlow_ = std::move(flow); }

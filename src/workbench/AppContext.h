@@ -25,6 +25,7 @@ namespace tarvel {
 class IDialogs;
 class ITaskFlow;
 class TAboutForm;
+class TClassProgress;
 class TErrorMessage;
 class TMainForm;
 class TMemoryForm;
@@ -89,6 +90,7 @@ public:
   std::unique_ptr<TTaskForm> TaskForm;
   std::unique_ptr<TMentorixClient> MentorixClient;
   std::unique_ptr<TPrintSettingsForm> PrintSettingsForm;
+  std::unique_ptr<TClassProgress> ClassProgress; // the class view on the teacher's server
 
 private:
   std::unique_ptr<ITaskFlow> taskFlow_;

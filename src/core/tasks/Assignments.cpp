@@ -32,6 +32,12 @@ Status TAssignments::Generate() {
 }
 
 TTaskResult TAssignments::Judge(bool fullSpeed) {
+  TTaskResult result = JudgeRow(fullSpeed);
+  if (Judged) Judged(result);
+  return result;
+}
+
+TTaskResult TAssignments::JudgeRow(bool fullSpeed) {
   const int32_t kind = catalogue_.CurrentTaskType;
   const TTaskKind* row = catalogue_.Kind(kind);
   if (!row) return {false, "TaskComplete: Неизвестный тип задания " + std::to_string(kind), false};

@@ -4,6 +4,7 @@
 // uses. The window (or the runner) is reached only through ITaskPresenter.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -97,6 +98,8 @@ public:
   // Judge the finished run against the current task by its kind's row. FullSpeed: the speed
   // control stands at its maximum (the runner always runs at full speed).
   TTaskResult Judge(bool fullSpeed);
+  // Told of every verdict Judge gives (the class view reports it); may be null.
+  std::function<void(const TTaskResult&)> Judged;
   // Judge's verdict alone. Unknown receives "TaskComplete: Неизвестный тип задания N" when the
   // kind is not one of the table's.
   bool TaskComplete(bool fullSpeed, Status* unknown = nullptr);
@@ -190,6 +193,7 @@ public:
   const TMachine& Machine() const { return machine_; }
 
 private:
+  TTaskResult JudgeRow(bool fullSpeed);
   Status NextSimpleArithmTask(int32_t operation);
   Status NextTwoOperationsTask(int32_t kind);
   Status NextMultiOperationsTask(int32_t kind);
