@@ -64,13 +64,16 @@ void TPupilWindow::Refresh() {
   else if (p->Verdict == QLatin1String("refused"))
     verdict = QStringLiteral("<span style='color:#c01010'>задание %1 не принято: %2</span>")
                   .arg(QString::number(p->VerdictTask), p->Reason.toHtmlEscaped());
+  // The state and the run's own message ("Ok" twice says nothing more).
+  const QString run = p->Message.isEmpty() || p->Message == p->State
+                          ? p->State
+                          : p->State + QStringLiteral(": ") + p->Message;
   StatusLabel.setText(
       QStringLiteral("<b>Задание %1</b> (тип %2): %3<br>Решено заданий: %4<br>Последняя "
-                     "проверка: %5<br>Программа: %6 %7<br>Адрес: %8 (сам себя называет %9)")
+                     "проверка: %5<br>Программа: %6<br>Адрес: %7 (сам себя называет %8)")
           // In one pass: a pupil's text holding "%5" is not taken for a place to fill.
           .arg(QString::number(p->Task), QString::number(p->Kind), p->Text.toHtmlEscaped(),
-               QString::number(p->Done), verdict, p->State.toHtmlEscaped(),
-               p->Message.toHtmlEscaped(), p->Address.toHtmlEscaped(),
+               QString::number(p->Done), verdict, run.toHtmlEscaped(), p->Address.toHtmlEscaped(),
                p->ReportedAddress.toHtmlEscaped()));
   if (ProgramText.toPlainText() != p->Program) ProgramText.setPlainText(p->Program);
   History.clear();
