@@ -35,15 +35,7 @@ QString Field(QString value) {
 
 TClassJournal::TClassJournal(QString path) : path_(std::move(path)) {
   QFile file(path_);
-  if (!file.exists()) {
-    if (!file.open(QIODevice::WriteOnly)) {
-      error_ = QStringLiteral("Не удается создать журнал %1: %2").arg(path_, file.errorString());
-      return;
-    }
-    // The mark tells spreadsheets that the text is UTF-8.
-    file.write("\xEF\xBB\xBF" + (Header() + QLatin1Char('\n')).toUtf8());
-    return;
-  }
+  if (!file.exists()) return; // created with the first entry: a print server keeps its folder
   if (file.size() > MaxReadBack) {
     error_ = QStringLiteral("Журнал %1 больше %2 МБ: решённые задания из него не прочитаны, "
                             "начните новый журнал (--journal)")
@@ -110,8 +102,11 @@ bool TClassJournal::Add(const TJournalEntry& entry) {
   const QString key = Key(entry.Session, entry.Task);
   if (seen_.contains(key)) return false;
   QFile file(path_);
-  if (!file.open(QIODevice::Append) || file.write((Line(entry) + QLatin1Char('\n')).toUtf8()) < 0 ||
-      !file.flush()) {
+  // A new file starts with the mark that tells spreadsheets the text is UTF-8, and the header.
+  const QByteArray head =
+      file.exists() ? QByteArray() : "\xEF\xBB\xBF" + (Header() + QLatin1Char('\n')).toUtf8();
+  if (!file.open(QIODevice::Append) ||
+      file.write(head + (Line(entry) + QLatin1Char('\n')).toUtf8()) < 0 || !file.flush()) {
     error_ = QStringLiteral("Не удается дописать журнал %1: %2").arg(path_, file.errorString());
     return false;
   }
@@ -121,6 +116,7 @@ bool TClassJournal::Add(const TJournalEntry& entry) {
 }
 
 QString TClassJournal::Export(const QString& target) const {
+  if (!QFile::exists(path_)) return QStringLiteral("В журнале ещё нет решённых заданий");
   if (QFileInfo(target).absoluteFilePath() == QFileInfo(path_).absoluteFilePath()) return {};
   if (QFile::exists(target) && !QFile::remove(target))
     return QStringLiteral("Не удается заменить файл %1").arg(target);

@@ -21,7 +21,8 @@ struct TJournalEntry {
 
 class TClassJournal {
 public:
-  // Reads the sessions and tasks already written; a missing file is created with the header.
+  // Reads the sessions and tasks already written; a missing file is created, with its header,
+  // when the first entry comes.
   explicit TClassJournal(QString path);
 
   const QString& Path() const { return path_; }
