@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "AboutForm.h"
+#include "ClassProgress.h"
 #include "Dialogs.h"
 #include "ErrorMessage.h"
 #include "HelpForm.h"
@@ -35,6 +36,7 @@ TAppContext::TAppContext(TAppPaths paths, std::unique_ptr<IDialogs> dialogs)
 
 TAppContext::~TAppContext() {
   // The flow refers to the main window; the windows go in reverse order of creation.
+  ClassProgress.reset();
   taskFlow_.reset();
   HelpForm.reset();
   PrintSettingsForm.reset();
@@ -68,6 +70,7 @@ void TAppContext::CreateWindows() {
            AboutForm.get(), StatisticsForm.get(), ErrorMessage.get(), MemoryForm.get(),
            TaskForm.get(), PrintSettingsForm.get(), HelpForm.get()})
     window->setAttribute(Qt::WA_QuitOnClose, false);
+  ClassProgress = std::make_unique<TClassProgress>(*this);
 }
 
 void TAppContext::SetTaskFlow(std::unique_ptr<ITaskFlow> flow) { taskFlow_ = std::move(flow); }

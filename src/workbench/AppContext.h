@@ -25,6 +25,7 @@ namespace tarvel {
 class IDialogs;
 class ITaskFlow;
 class TAboutForm;
+class TClassProgress;
 class TErrorMessage;
 class THelpForm;
 class TMainForm;
@@ -91,6 +92,7 @@ public:
   std::unique_ptr<TMentorixClient> MentorixClient;
   std::unique_ptr<TPrintSettingsForm> PrintSettingsForm;
   std::unique_ptr<THelpForm> HelpForm;
+  std::unique_ptr<TClassProgress> ClassProgress; // the class view on the teacher's server
 
 private:
   std::unique_ptr<ITaskFlow> taskFlow_;

@@ -168,6 +168,8 @@ public:
 signals:
   // The start-up sequence has ended, with its status.
   void StartupFinished(const QString& status);
+  // A run is over, whichever way it ended (before its judgement).
+  void RunEnded();
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

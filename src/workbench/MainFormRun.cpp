@@ -51,7 +51,10 @@ public:
 
   void CheckTaskComplete() override { form_.CheckTaskComplete(); }
   // The pupil types on where the run left off.
-  void ContinuousRunEnded() override { form_.programEditor_->setFocus(); }
+  void ContinuousRunEnded() override {
+    form_.programEditor_->setFocus();
+    emit form_.RunEnded();
+  }
   std::vector<int32_t> Breakpoints() override { return form_.programEditor_->BreakpointLines(); }
 
 private:

@@ -2,10 +2,11 @@
 // its own Xvfb; the first assignment's window must open by itself, a program drawing the asked
 // letter is typed into the editor and started with F5 through synthetic X input, the success is
 // announced and the second assignment's window follows, and the virtual monitor on screen must
-// show exactly the pixels the program lit. Then a click in the editor's gutter sets a breakpoint,
-// and F5 must stop a new run before that line: the line highlighted, the picture half drawn.
-// F7 then executes that line and Shift+F7 undoes it, and the monitor zoomed to 2× shows every
-// machine pixel as a block twice the size.
+// show exactly the pixels the program lit, and the teacher's tarvel-class, started beside it,
+// must have the solved task in its class journal. Then a click in the editor's gutter sets a
+// breakpoint, and F5 must stop a new run before that line: the line highlighted, the picture
+// half drawn. F7 then executes that line and Shift+F7 undoes it, and the monitor zoomed to 2×
+// shows every machine pixel as a block twice the size.
 // Exit code 77 (skipped) when Xvfb or xdotool is not installed.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -63,9 +64,10 @@ const QRgb MessageGreen = qRgb(0, 128, 0); // the message box's colour for good 
 constexpr int MessagePixels = 18;          // bold
 constexpr int MonitorWidthBytes = MonitorPixelsX / 8;
 
-// The application's own settings: the address page served by this test, events in the log, and
-// a plan of two letter assignments.
+// The application's own settings: the address page served by this test, the teacher's server,
+// events in the log, and a plan of two letter assignments.
 const char* const SettingsText = "[Network]\nInternetPageAddress=http://127.0.0.1:%1/\n"
+                                 "MentorixServerAddress=127.0.0.1\nMentorixPort=%2\n"
                                  "[System]\nLogLevel=1\n"
                                  "[Tasks]\nLetterInAnyCoords=2\n";
 
@@ -466,11 +468,30 @@ int Run(int argc, char** argv) {
 
   TPageServer page;
   if (!page.Start()) return Fail(QStringLiteral("cannot listen on 127.0.0.1"), dir, nullptr);
+  // The teacher's server on a free port, without a window; its journal is checked below.
+  const QString journal = dir.filePath(QStringLiteral("journal.csv"));
+  TChild teacher;
+  teacher.Process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+  teacher.Process.start(
+      dir.filePath(QStringLiteral("tarvel-class")),
+      {QStringLiteral("--headless"), QStringLiteral("--no-print"), QStringLiteral("--paper"),
+       QStringLiteral("600;800"), QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
+       QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--folder"),
+       dir.filePath(QStringLiteral("class")), QStringLiteral("--journal"), journal});
+  QString teacherPort;
+  for (QDeadlineTimer up(10000); teacherPort.isEmpty() && !up.hasExpired();) {
+    if (!teacher.Process.canReadLine()) teacher.Process.waitForReadyRead(100);
+    const QString line = QString::fromUtf8(teacher.Process.readLine()).trimmed();
+    if (line.startsWith(QStringLiteral("LISTENING "))) teacherPort = line.mid(10);
+  }
+  if (teacherPort.isEmpty())
+    return Fail(QStringLiteral("tarvel-class did not start listening"), dir, nullptr);
+  Note(QStringLiteral("tarvel-class on port ") + teacherPort);
   {
     QFile ini(dir.filePath(QStringLiteral("tarvel.ini")));
     if (!ini.open(QIODevice::WriteOnly | QIODevice::Text))
       return Fail(QStringLiteral("cannot write tarvel.ini"), dir, nullptr);
-    ini.write(QString::fromUtf8(SettingsText).arg(page.Port).toUtf8());
+    ini.write(QString::fromUtf8(SettingsText).arg(page.Port).arg(teacherPort).toUtf8());
   }
 
   // This process reads the screen through the same X server.
@@ -612,6 +633,21 @@ int Run(int argc, char** argv) {
     return Fail(QStringLiteral("the log does not record the second assignment"), dir, &app);
   problem = hideTaskWindow(QStringLiteral("Задание 2"));
   if (!problem.isEmpty()) return Fail(problem, dir, &app);
+
+  // The workbench told the teacher's server: task 1 (kind 1, the letter) is in the journal.
+  // The text holds a comma, so the field is quoted.
+  const QString solved =
+      QStringLiteral(",1,1,\"Напишите программу, изображающую букву ") + letter + QLatin1Char('"');
+  QString journalText;
+  for (QDeadlineTimer told(10000); !journalText.contains(solved) && !told.hasExpired();
+       Pause(200)) {
+    QFile f(journal);
+    if (f.open(QIODevice::ReadOnly)) journalText = QString::fromUtf8(f.readAll());
+  }
+  if (!journalText.contains(solved))
+    return Fail(QStringLiteral("the teacher's journal has no solved task 1:\n") + journalText, dir,
+                &app);
+  Note(QStringLiteral("PASS: the teacher's journal records task 1 (letter %1)").arg(letter));
 
   // Wait, bounded, for the picture to settle on the expected one.
   QImage shot;

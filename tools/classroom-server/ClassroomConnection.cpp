@@ -5,12 +5,14 @@
 #include <climits>
 
 #include "ClassroomServer.h"
+#include "PupilProtocol.h"
 
 namespace tarvel {
 
 namespace {
-// A command is a short text; anything longer is not one of ours.
-constexpr uint32_t MaxCommandLength = 64 * 1024;
+// A command is a short text, a pupil's progress message at most this long; anything longer is
+// not one of ours.
+constexpr uint32_t MaxCommandLength = MaxPupilCommandLength;
 const char* const NotAPage = "Сервер принимает только изображения PNG или BMP, файл не принят";
 } // namespace
 
@@ -91,6 +93,11 @@ void TClassroomConnection::HandleCommand(const QString& payload) {
     state_ = sDone;
     socket_->abort();
     return;
+  }
+  QByteArray reply;
+  if (server_.OtherCommand && server_.OtherCommand(command, from_, reply)) {
+    state_ = sDone;
+    return Reply(reply);
   }
   if (command == GetPrinterPaperSizeCommand) {
     state_ = sDone;

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 class QTcpSocket;
 
@@ -57,6 +58,9 @@ public:
   std::function<QByteArray()> PaperSize;
   // Asked before a file's data is read: empty to take it, else the refusal text.
   std::function<QString(uint64_t size)> AcceptFile;
+  // A command beyond printing (the pupils' progress): true when it is one, with its reply set.
+  std::function<bool(const std::string& command, const QHostAddress& from, QByteArray& reply)>
+      OtherCommand;
 
   const TClassroomServerOptions& Options() const { return options_; }
   int Stored() const { return stored_; }

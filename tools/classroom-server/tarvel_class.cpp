@@ -9,8 +9,10 @@
 #include <cstdio>
 
 #include "ClassService.h"
+#include "ClassRoster.h"
 #include "ClassWindow.h"
 #include "ServerProcess.h"
+#include "TeacherWindow.h"
 
 using namespace tarvel;
 
@@ -61,10 +63,19 @@ int main(int argc, char* argv[]) {
                                    "Отключать молчащего ученика через, мс.", "ms", "10000");
   const QCommandLineOption maxFile(QStringLiteral("max-file"), "Наибольший размер страницы, байт.",
                                    "bytes", QString::number(20 * 1024 * 1024));
+  const QCommandLineOption journal(QStringLiteral("journal"),
+                                   "Журнал решённых заданий (CSV), по умолчанию в папке страниц.",
+                                   "file");
+  const QCommandLineOption stuck(QStringLiteral("stuck-minutes"),
+                                 "Отмечать ученика без решённых заданий дольше, мин.", "minutes",
+                                 "10");
+  const QCommandLineOption logPupils(QStringLiteral("log-pupils"),
+                                     "Без окна: строка о каждом сообщении ученика.");
   const TServerCommandLine commandLine{
       QStringLiteral("tarvel-class"),
       QStringLiteral("Сервер печати класса для Тарвела"),
-      {help, headlessOpt, host, port, folder, paper, noPrint, printer, allow, timeout, maxFile}};
+      {help, headlessOpt, host, port, folder, paper, noPrint, printer, allow, timeout, maxFile,
+       journal, stuck, logPupils}};
 
   QCommandLineParser parser;
   parser.addOptions(commandLine.Options);
@@ -113,6 +124,13 @@ int main(int argc, char* argv[]) {
   if (!ParseAllowList(parser.value(allow), subnets, error)) return Fail(error);
 
   TClassService service(options, subnets);
+  const int stuckMinutes = parser.value(stuck).toInt();
+  if (stuckMinutes < 1)
+    return Fail(QStringLiteral("Неверное число минут: %1").arg(parser.value(stuck)));
+  TClassRoster roster(parser.isSet(journal)
+                          ? QDir(parser.value(journal)).absolutePath()
+                          : QDir(options.Folder).filePath(QStringLiteral("Журнал класса.csv")));
+  roster.Attach(service.Server);
   if (parser.isSet(paper) && !ParsePaper(parser.value(paper), service.Printer.FixedPaper))
     return Fail(QStringLiteral("Неверный размер страницы: %1 (нужно, например, 2480;3508)")
                     .arg(parser.value(paper)));
@@ -136,11 +154,20 @@ int main(int argc, char* argv[]) {
                        Say(error.isEmpty() ? QStringLiteral("PRINTED %1").arg(path)
                                            : QStringLiteral("PRINT-ERROR %1").arg(error));
                      });
+    QObject::connect(&roster, &TClassRoster::Journaled, [](const TJournalEntry& e) {
+      Say(QStringLiteral("JOURNAL %1").arg(TClassJournal::Line(e)));
+    });
+    if (parser.isSet(logPupils))
+      QObject::connect(&roster, &TClassRoster::Received,
+                       [](const QString& head, const QString& key) {
+                         Say(QStringLiteral("PUPIL %1 %2").arg(head, key));
+                       });
+    if (!roster.Journal().Error().isEmpty()) Say(roster.Journal().Error());
     Say(QStringLiteral("LISTENING %1").arg(service.Server.serverPort()));
     return app.exec();
   }
-  TClassWindow window(service);
-  window.ShowAddress(service.Server.serverPort());
+  TTeacherWindow window(service, roster, stuckMinutes);
+  window.Pages.ShowAddress(service.Server.serverPort());
   window.show();
   return app.exec();
 }

@@ -65,6 +65,8 @@ void ReadServerSettings(TMemIni& ini, TNetworkSettings& n) {
       ini.ReadString("Network", "MentorixServerAddress", n.MentorixServerAddress);
   n.MentorixPort = ini.ReadString("Network", "MentorixPort", n.MentorixPort);
   n.MentorixTCPTimeout = ini.ReadInteger("Network", "MentorixTCPTimeout", n.MentorixTCPTimeout);
+  // Any value but 0 reports.
+  n.ReportProgress = ini.ReadInteger("Network", "ReportProgress", n.ReportProgress ? 1 : 0) != 0;
 }
 
 // Everything between the log and the closing of the settings file.

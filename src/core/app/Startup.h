@@ -24,6 +24,7 @@ struct TNetworkSettings {
   std::string MentorixServerAddress;
   std::string MentorixPort = "32010";
   int32_t MentorixTCPTimeout = 10000; // milliseconds a receive waits
+  bool ReportProgress = true;         // tell the classroom server the task, progress and monitor
 };
 
 // Opens the settings file unless open, reads the "System" keys and creates this run's log.

@@ -32,6 +32,12 @@ Status TAssignments::Generate() {
 }
 
 TTaskResult TAssignments::Judge(bool fullSpeed) {
+  TTaskResult result = JudgeRow(fullSpeed);
+  if (Judged) Judged(result);
+  return result;
+}
+
+TTaskResult TAssignments::JudgeRow(bool fullSpeed) {
   const int32_t kind = catalogue_.CurrentTaskType;
   if (AllTasksDone()) return {false, "", false};
   const TTaskKind* row = catalogue_.Kind(kind);

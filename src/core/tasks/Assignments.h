@@ -4,6 +4,7 @@
 // uses. The window (or the runner) is reached only through ITaskPresenter.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -98,6 +99,8 @@ public:
   // not met, the reason in the pupil's words. FullSpeed: the speed control stands at its maximum
   // (the runner always runs at full speed). With every task done nothing is judged.
   TTaskResult Judge(bool fullSpeed);
+  // Told of every verdict Judge gives (the class view reports it); may be null.
+  std::function<void(const TTaskResult&)> Judged;
   // Judge's verdict alone. Unknown receives "TaskComplete: Неизвестный тип задания N" when the
   // kind is none of the table's (and not the end of the plan).
   bool TaskComplete(bool fullSpeed, Status* unknown = nullptr);
@@ -193,6 +196,7 @@ public:
   const TMachine& Machine() const { return machine_; }
 
 private:
+  TTaskResult JudgeRow(bool fullSpeed);
   Status NextSimpleArithmTask(int32_t operation);
   Status NextTwoOperationsTask(int32_t kind);
   Status NextMultiOperationsTask(int32_t kind);

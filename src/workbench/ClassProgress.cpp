@@ -1,0 +1,180 @@
+#include "ClassProgress.h"
+
+#include <QBuffer>
+#include <algorithm>
+#include <cstring>
+#include <QImage>
+#include <QRandomGenerator>
+#include <QSysInfo>
+
+#include "AppContext.h"
+#include "MainForm.h"
+#include "machine/MonitorColors.h"
+
+namespace tarvel {
+
+namespace {
+
+std::string LoginName() {
+  QString name = qEnvironmentVariable("USER");
+  if (name.isEmpty()) name = qEnvironmentVariable("USERNAME");
+  return name.toStdString();
+}
+
+// The machine's pixels, one picture pixel each, in the monitor's colours; halved until the
+// picture is small enough to send.
+std::string MonitorPng(const std::string& video, int32_t width, int32_t height,
+                       int32_t widthBytes) {
+  QImage image(width, height, QImage::Format_Mono);
+  image.setColorTable(
+      {0xFF000000u | RgbFromBgr(ScreenColor), 0xFF000000u | RgbFromBgr(PixelColor)});
+  image.fill(0);
+  for (int32_t y = 0; y < height; ++y) {
+    const size_t from = size_t(y) * size_t(widthBytes);
+    if (from >= video.size()) break;
+    const size_t n =
+        std::min({size_t(widthBytes), size_t(image.bytesPerLine()), video.size() - from});
+    memcpy(image.scanLine(y), video.data() + from, n);
+  }
+  for (;;) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    if (size_t(png.size()) <= MaxPupilMonitorPng || image.width() < 2) return png.toStdString();
+    image = image.scaled(image.size() / 2);
+  }
+}
+
+} // namespace
+
+TClassProgress::TClassProgress(TAppContext& context)
+    : ctx_(context), reporter_(std::make_unique<TProgressReporter>(&context.Logger)),
+      host_(CutUtf8(QSysInfo::machineHostName().toStdString(), MaxPupilShortField, false)),
+      login_(CutUtf8(LoginName(), MaxPupilShortField, false)) {
+  session_ = QString::number(QRandomGenerator::global()->generate64(), 16).toStdString();
+  connect(ctx_.MainForm.get(), &TMainForm::RunEnded, this, &TClassProgress::RunEnded);
+  ctx_.Assignments.Judged = [this](const TTaskResult& r) { Judged(r); };
+  watch_.setInterval(WatchIntervalMs);
+  connect(&watch_, &QTimer::timeout, this, &TClassProgress::Watch);
+  watch_.start();
+}
+
+TClassProgress::~TClassProgress() {
+  ctx_.Assignments.Judged = nullptr;
+  reporter_.reset(); // the thread ends before the snapshots it may still hold
+}
+
+bool TClassProgress::Enabled() const {
+  const TNetworkSettings& n = ctx_.Mentorix;
+  return ctx_.MainForm->StartupDone() && n.ReportProgress && !n.MentorixServerAddress.empty() &&
+         !reporter_->Stopped();
+}
+
+void TClassProgress::RunEnded() {
+  if (!Enabled()) return;
+  PostStatus();
+  PostMonitor();
+  PostProgram();
+}
+
+void TClassProgress::Judged(const TTaskResult& result) {
+  if (!result.Judged) return; // every task is done: nothing was judged
+  verdictTask_ = ctx_.TaskCatalogue.TaskNumber;
+  verdict_ = result.Passed ? "accepted" : "refused";
+  reason_ = CutUtf8(result.Reason, MaxPupilTextField);
+  if (result.Passed) {
+    ++done_;
+    accepted_.push_back({{verdictTask_, ctx_.TaskCatalogue.CurrentTaskType, 0, TaskText()},
+                         std::chrono::steady_clock::now()});
+    if (accepted_.size() > MaxPupilAccepted) accepted_.pop_front();
+  }
+  if (Enabled()) PostStatus();
+}
+
+void TClassProgress::Watch() {
+  if (!Enabled()) return;
+  if (ctx_.TaskCatalogue.TaskNumber != shownTask_) PostStatus();
+  const TMachine& m = ctx_.Machine;
+  const std::string video(reinterpret_cast<const char*>(m.TheMemory.data()) + VideoMemoryStart,
+                          m.VisibleVideoBytes());
+  if (video != shownMonitor_) PostMonitor();
+}
+
+TPupilMessage TClassProgress::Message(const std::string& head) const {
+  TPupilMessage m;
+  m.Head = head;
+  m.Add("session", session_);
+  m.Add("address", CutUtf8(ctx_.TaskCatalogue.ClientIP, MaxPupilShortField, false));
+  m.Add("host", host_);
+  m.Add("login", login_);
+  return m;
+}
+
+std::string TClassProgress::TaskText() const {
+  const TTaskView view = ctx_.Assignments.View();
+  if (!view.KnownKind) return view.Number > 0 ? AllTasksCompleteMessage : std::string();
+  std::string text;
+  for (const std::string& line : view.Lines) {
+    if (line.find_first_not_of(' ') == std::string::npos) continue;
+    if (!text.empty()) text += ' ';
+    text += line;
+  }
+  return CutUtf8(text, MaxPupilTextField);
+}
+
+void TClassProgress::PostStatus() {
+  const TTaskCatalogue& c = ctx_.TaskCatalogue;
+  shownTask_ = c.TaskNumber;
+  TPupilMessage m = Message(PupilStatusCommand);
+  m.Add("task", std::to_string(c.TaskNumber));
+  m.Add("kind", std::to_string(c.CurrentTaskType));
+  m.Add("text", TaskText());
+  m.Add("done", std::to_string(done_));
+  m.Add("verdict", verdict_);
+  m.Add("verdict-task", std::to_string(verdictTask_));
+  m.Add("reason", reason_);
+  const TProgramState state = ctx_.MainForm->ProgramState;
+  m.Add("state", ProgramStateNames[size_t(state)]);
+  m.Add("message", CutUtf8(ctx_.MainForm->MsgText().toStdString(), MaxPupilTextField));
+  const auto now = std::chrono::steady_clock::now();
+  for (TAccepted a : accepted_) {
+    a.Task.AgeSeconds = std::chrono::duration_cast<std::chrono::seconds>(now - a.At).count();
+    m.Add("accepted", EncodeAcceptedTask(a.Task));
+  }
+  const TNetworkSettings& n = ctx_.Mentorix;
+  reporter_->Post(TProgressReporter::slStatus, n.MentorixServerAddress,
+                  quint16(QString::fromStdString(n.MentorixPort).toUInt()),
+                  [text = EncodePupilMessage(m)] { return text; });
+}
+
+void TClassProgress::PostMonitor() {
+  const TMachine& m = ctx_.Machine;
+  std::string video(reinterpret_cast<const char*>(m.TheMemory.data()) + VideoMemoryStart,
+                    m.VisibleVideoBytes());
+  shownMonitor_ = video;
+  TPupilMessage message = Message(PupilMonitorCommand);
+  message.Add("width", std::to_string(m.MonitorWidth));
+  message.Add("height", std::to_string(m.MonitorHeight));
+  const TNetworkSettings& n = ctx_.Mentorix;
+  reporter_->Post(TProgressReporter::slMonitor, n.MentorixServerAddress,
+                  quint16(QString::fromStdString(n.MentorixPort).toUInt()),
+                  [message, video = std::move(video), w = m.MonitorWidth, h = m.MonitorHeight,
+                   wb = m.MonitorWidthBytes] {
+                    // A retry builds it again: the picture goes into a copy.
+                    TPupilMessage full = message;
+                    full.Add("png", Base64Encode(MonitorPng(video, w, h, wb)));
+                    return EncodePupilMessage(full);
+                  });
+}
+
+void TClassProgress::PostProgram() {
+  TPupilMessage m = Message(PupilProgramCommand);
+  m.Add("program", CutUtf8(ctx_.MainForm->EditorText(), MaxPupilProgram));
+  const TNetworkSettings& n = ctx_.Mentorix;
+  reporter_->Post(TProgressReporter::slProgram, n.MentorixServerAddress,
+                  quint16(QString::fromStdString(n.MentorixPort).toUInt()),
+                  [text = EncodePupilMessage(m)] { return text; });
+}
+
+} // namespace tarvel

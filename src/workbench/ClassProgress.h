@@ -1,0 +1,66 @@
+#pragma once
+// The pupil's side of the class view: after every run, after every judgement and every 2 s while
+// the task or the monitor changes, what the teacher's server shows of this pupil is handed to the
+// progress reporter. Only snapshots are taken here (a copy of the video bytes, a few texts); the
+// picture is encoded and sent on the reporter's thread.
+#include <QObject>
+#include <QTimer>
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "PupilProtocol.h"
+#include "ProgressReporter.h"
+#include "tasks/TaskKind.h"
+
+namespace tarvel {
+
+class TAppContext;
+
+class TClassProgress : public QObject {
+  Q_OBJECT
+public:
+  explicit TClassProgress(TAppContext& context);
+  ~TClassProgress() override;
+
+  // How often the monitor and the task are looked at while nothing else is sent.
+  static constexpr int WatchIntervalMs = 2000;
+
+  TProgressReporter& Reporter() { return *reporter_; }
+  QTimer& WatchTimer() { return watch_; }
+
+  void RunEnded();
+  void Judged(const TTaskResult& result);
+  void Watch();
+
+private:
+  bool Enabled() const;
+  void PostStatus();
+  void PostMonitor();
+  void PostProgram();
+  // Identity fields every message starts with.
+  TPupilMessage Message(const std::string& head) const;
+  std::string TaskText() const;
+
+  struct TAccepted {
+    TAcceptedTask Task;
+    std::chrono::steady_clock::time_point At;
+  };
+
+  TAppContext& ctx_;
+  std::unique_ptr<TProgressReporter> reporter_;
+  QTimer watch_;
+  std::string session_;
+  std::string host_;
+  std::string login_;
+  std::deque<TAccepted> accepted_; // the latest accepted tasks, repeated in every status
+  int32_t done_ = 0;
+  std::string verdict_; // "", "accepted", "refused"
+  std::string reason_;
+  int32_t verdictTask_ = 0;
+  int32_t shownTask_ = -1;   // the task number of the last status sent
+  std::string shownMonitor_; // the video bytes of the last monitor sent
+};
+
+} // namespace tarvel

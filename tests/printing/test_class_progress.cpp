@@ -1,0 +1,156 @@
+// The workbench telling the teacher's server what the pupil does: a solved task reaches the
+// journal of tarvel-class with the monitor and the program; a server that is down, slow or only
+// prints costs the window nothing, and printing goes on.
+#include <QTcpServer>
+#include <QtTest>
+
+#include "../workbench/WorkbenchFixture.h"
+#include "ClassProgress.h"
+#include "MentorixClient.h"
+#include "TaskForm.h"
+#include "TestServer.h"
+
+namespace tarvel {
+
+namespace {
+
+const QByteArray Letters = "[Tasks]\nLetterInAnyCoords=2\n";
+
+QByteArray Settings(const QString& port, const QByteArray& extra = {}) {
+  return "[Network]\nMentorixServerAddress=127.0.0.1\nMentorixPort=" + port.toUtf8() + "\n" +
+         extra + Letters;
+}
+
+struct TPupilBench : TWorkbenchFolder {
+  explicit TPupilBench(const QByteArray& ini) : TWorkbenchFolder(QStringLiteral("pupil"), ini) {
+    ctx->TaskForm->Wait = [](int32_t) {};
+    Start();
+    QTRY_COMPARE_WITH_TIMEOUT(ctx->TaskCatalogue.TaskNumber, 1, 5000);
+  }
+  ~TPupilBench() { form->ProgramTimer().stop(); }
+
+  void Run(const QStringList& lines) {
+    form->SpeedBar().setValue(form->SpeedBar().maximum());
+    form->ProgramEditor().setText(lines.join(QLatin1Char('\n')));
+    form->StartActionExecute();
+  }
+  // Draws the current task's letter at the top left: the task is accepted.
+  void SolveLetter() {
+    QStringList lines;
+    const TTaskCharRaster& raster = ctx->Assignments.TaskCharRasters.at(0);
+    for (int row = 0; row < 8; ++row)
+      lines << QStringLiteral("MOV [%1], %2")
+                   .arg(row * ctx->Machine.MonitorWidthBytes)
+                   .arg(raster[size_t(row)]);
+    Run(lines);
+  }
+  TProgressReporter& Reporter() { return ctx->ClassProgress->Reporter(); }
+};
+
+int PupilCommands(TTestServer& server) {
+  int n = 0;
+  for (const QString& line : server.Drain()) n += line.startsWith(QStringLiteral("COMMAND Pupil"));
+  return n;
+}
+
+// A page of the print window's kind, sent the way "Печать экрана" sends it.
+Status Print(TPupilBench& bench, const QTemporaryDir& pupil) {
+  bench.ctx->MentorixClient->PupilsDir = (pupil.path() + "/").toStdString();
+  QImage page(60, 80, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  return bench.ctx->MentorixClient->SendPNGToMentorixPrinter(page);
+}
+
+} // namespace
+
+class TestClassProgress : public QObject {
+  Q_OBJECT
+private slots:
+  void initTestCase() {
+    qApp->setQuitOnLastWindowClosed(false);
+    QDir().mkpath(TARVEL_TEST_TMP);
+  }
+
+  void solvedTaskMonitorAndProgramReachTheTeacher() {
+    QTemporaryDir dir(QStringLiteral(TARVEL_TEST_TMP "/class-XXXXXX"));
+    const QString journal = dir.filePath(QStringLiteral("journal.csv"));
+    TTestServer teacher(
+        {"--headless", "--no-print", "--paper", "600;800", "--log-pupils", "--journal", journal},
+        QStringLiteral(TARVEL_CLASS));
+    TPupilBench bench(Settings(teacher.Port()));
+    const std::string letter = bench.ctx->Assignments.TaskChars.substr(0, 2);
+    bench.Run({QStringLiteral("MOV A, 1"), QStringLiteral("FOO")}); // a refused run first
+    QVERIFY(!teacher.WaitFor(QStringLiteral("PUPIL PupilStatus ")).isEmpty());
+    QVERIFY(!teacher.WaitFor(QStringLiteral("PUPIL PupilMonitor ")).isEmpty());
+    QVERIFY(!teacher.WaitFor(QStringLiteral("PUPIL PupilProgram ")).isEmpty());
+
+    bench.SolveLetter();
+    const QString entry = teacher.WaitFor(QStringLiteral("JOURNAL "));
+    QVERIFY2(entry.contains(QStringLiteral(",1,1,\"Напишите программу, изображающую букву ") +
+                            QString::fromStdString(letter)),
+             qPrintable(entry));
+    QTRY_COMPARE_WITH_TIMEOUT(bench.ctx->TaskCatalogue.TaskNumber, 2, 5000);
+    teacher.Drain();
+    teacher.lines.clear();
+    // Task 2 and its runs repeat task 1 among the accepted ones: it is journaled once.
+    bench.Run({QStringLiteral("MOV A, 1")});
+    QVERIFY(!teacher.WaitFor(QStringLiteral("PUPIL PupilProgram ")).isEmpty());
+    teacher.Drain();
+    QCOMPARE(teacher.lines.filter(QStringLiteral("JOURNAL ")).size(), 0);
+    QFile file(journal);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll().count('\n'), 2); // the header and task 1
+    QVERIFY(!bench.Reporter().Stopped());
+  }
+
+  // Down, slow (past the exchange's time-out) and printing only: the window never waits for the
+  // server; only a server that answers something else than "Ok" stops the messages, and pages
+  // are still printed.
+  void serversThatDoNotListenCostNothing() {
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const QString closedPort = QString::number(closed.serverPort());
+    closed.close();
+    struct TCase {
+      const char* name;
+      QStringList serverArgs; // none: nothing listens
+      QByteArray extraSettings;
+      bool stops;
+      int commands; // pupil commands the server sees
+    } cases[] = {
+        {"down", {}, {}, false, 0},
+        {"slow", {"--delay", "3000"}, {}, false, -1},
+        {"prints only", {"--paper", "600;800"}, {}, true, 1},
+        {"switched off", {"--paper", "600;800"}, "ReportProgress=0\n", false, 0},
+    };
+    for (const TCase& c : cases) {
+      std::unique_ptr<TTestServer> server;
+      if (!c.serverArgs.isEmpty()) server = std::make_unique<TTestServer>(c.serverArgs);
+      TPupilBench bench(Settings(server ? server->Port() : closedPort, c.extraSettings));
+      bench.Run({QStringLiteral("MOV A, 1")});
+      // The run is over and the window free while the messages are still on their way.
+      QVERIFY(bench.form->ProgramState == psFinished);
+      TProgressReporter& r = bench.Reporter();
+      // A server that answers late has not answered yet: the run did not wait for it.
+      if (qstrcmp(c.name, "slow") == 0) QCOMPARE(r.Failed() + r.Sent(), 0);
+      if (c.stops) {
+        QTRY_VERIFY_WITH_TIMEOUT(r.Stopped(), 5000);
+      } else if (qstrcmp(c.name, "switched off") != 0) {
+        QTRY_VERIFY_WITH_TIMEOUT(r.Failed() > 0, 10000);
+        QVERIFY2(!r.Stopped(), c.name);
+      }
+      bench.Run({QStringLiteral("MOV A, 2")});
+      bench.ctx->ClassProgress->Watch();
+      if (server && c.commands >= 0) QCOMPARE(PupilCommands(*server), c.commands);
+      if (server) {
+        QTemporaryDir pupil(QStringLiteral(TARVEL_TEST_TMP "/pupil-XXXXXX"));
+        QCOMPARE(QString::fromStdString(Print(bench, pupil)), QStringLiteral("Ok"));
+      }
+    }
+  }
+};
+
+} // namespace tarvel
+
+QTEST_MAIN(tarvel::TestClassProgress)
+#include "test_class_progress.moc"

@@ -1,0 +1,51 @@
+#pragma once
+// The class journal: every accepted task, one CSV line each, appended to a file as it arrives so
+// that it survives a restart. A task is written once however often a pupil repeats it: the
+// pupil's session and task number are kept in the file and read back at start.
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+
+namespace tarvel {
+
+struct TJournalEntry {
+  QDateTime Time;
+  QString Computer; // the host name the pupil's computer gave
+  QString Address;  // where the message came from
+  QString Login;
+  int Task = 0;
+  int Kind = 0;
+  QString Text;
+  QString Session;
+};
+
+class TClassJournal {
+public:
+  // Reads the sessions and tasks already written; a missing file is created, with its header,
+  // when the first entry comes.
+  explicit TClassJournal(QString path);
+
+  const QString& Path() const { return path_; }
+  // Empty when all is well, else why the file cannot be read or written.
+  const QString& Error() const { return error_; }
+  // Appends the entry unless its session and task are already in the journal; true when written.
+  bool Add(const TJournalEntry& entry);
+  int Entries() const { return int(seen_.size()); }
+  // A copy of the journal at Target (replaced when present); empty or the reason it failed.
+  QString Export(const QString& target) const;
+
+  static QString Header();
+  static QString Line(const TJournalEntry& entry);
+  // The fields of one CSV line; false when its quotes do not close.
+  static bool SplitLine(const QString& line, QStringList& fields);
+
+  // A journal larger than this is not read back (a new file should be started).
+  static constexpr qint64 MaxReadBack = 64 * 1024 * 1024;
+
+private:
+  QString path_;
+  QString error_;
+  QSet<QString> seen_;
+};
+
+} // namespace tarvel

@@ -1,0 +1,174 @@
+#include "ClassRoster.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+#include "ClassroomServer.h"
+#include "PupilProtocol.h"
+
+namespace tarvel {
+
+namespace {
+
+// The largest monitor the workbench has (its settings allow 1024 × 1024).
+constexpr int MaxMonitorSide = 1024;
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+bool ReadInt(const TPupilMessage& m, const char* key, int& value) {
+  const std::string text = m.Get(key);
+  if (text.empty()) return true; // absent: unchanged
+  bool ok = false;
+  const int n = Q(text).toInt(&ok);
+  if (!ok || n < 0) return false;
+  value = n;
+  return true;
+}
+
+QHostAddress Plain(const QHostAddress& a) {
+  bool v4 = false;
+  const quint32 ip = a.toIPv4Address(&v4);
+  return v4 ? QHostAddress(ip) : a;
+}
+
+} // namespace
+
+QString TPupil::Title() const {
+  QString name = Host.isEmpty() ? Address : Host;
+  if (!Login.isEmpty()) name += QStringLiteral(" (%1)").arg(Login);
+  return name;
+}
+
+bool TPupil::Stuck(const QDateTime& now, qint64 stuckAfterMs) const {
+  const QDateTime since = LastAccepted.isValid() ? LastAccepted : FirstSeen;
+  return since.isValid() && since.msecsTo(now) >= stuckAfterMs;
+}
+
+TClassRoster::TClassRoster(const QString& journal, QObject* parent)
+    : QObject(parent), journal_(journal) {}
+
+void TClassRoster::Attach(TClassroomServer& server) {
+  server.OtherCommand = [this](const std::string& command, const QHostAddress& from,
+                               QByteArray& reply) { return Take(command, from, reply); };
+}
+
+const TPupil* TClassRoster::Pupil(const QString& key) const {
+  const auto it = pupils_.constFind(key);
+  return it == pupils_.constEnd() ? nullptr : it.value().get();
+}
+
+bool TClassRoster::Take(const std::string& command, const QHostAddress& from, QByteArray& reply) {
+  TPupilMessage message;
+  std::string error;
+  if (!DecodePupilMessage(command, message, error)) return false;
+  if (!error.empty()) {
+    reply = QByteArray::fromStdString(error);
+    return true;
+  }
+  const QString address = Plain(from).toString();
+  const QString host = Q(message.Get("host"));
+  const QString key = address + QLatin1Char('/') + host;
+  const QDateTime now = Now();
+  std::shared_ptr<TPupil> pupil = pupils_.value(key);
+  const bool known = pupil != nullptr;
+  if (!known) {
+    if (pupils_.size() >= MaxPupils) {
+      reply = QStringLiteral("Слишком много учеников: сервер показывает не более %1 компьютеров")
+                  .arg(MaxPupils)
+                  .toUtf8();
+      return true;
+    }
+    pupil = std::make_shared<TPupil>();
+    pupil->Key = key;
+    pupil->Address = address;
+    pupil->Host = host;
+    pupil->FirstSeen = now;
+  }
+  // A refused message leaves no trace, not even a new card.
+  const QString refusal = Apply(message, *pupil, now);
+  if (!refusal.isEmpty()) {
+    reply = refusal.toUtf8();
+    return true;
+  }
+  if (!known) {
+    pupils_.insert(key, pupil);
+    order_ << key;
+  }
+  ++messages_;
+  reply = "Ok";
+  emit Received(Q(message.Head), key);
+  emit PupilChanged(key);
+  return true;
+}
+
+QString TClassRoster::Apply(const TPupilMessage& m, TPupil& pupil, const QDateTime& now) {
+  const QString bad = QStringLiteral("Неверное поле в сообщении ученика");
+  if (m.Head == PupilMonitorCommand) {
+    std::string png;
+    if (!Base64Decode(m.Get("png"), png)) return bad;
+    QByteArray bytes = QByteArray::fromStdString(png);
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer, "PNG");
+    const QSize size = reader.size(); // read from the header, before any pixel is decoded
+    if (!size.isValid() || size.width() > MaxMonitorSide || size.height() > MaxMonitorSide)
+      return QStringLiteral("Неверная картинка монитора в сообщении ученика");
+    const QImage image = reader.read();
+    if (image.isNull()) return QStringLiteral("Неверная картинка монитора в сообщении ученика");
+    pupil.Monitor = image;
+  } else if (m.Head == PupilProgramCommand) {
+    pupil.Program = Q(m.Get("program"));
+  } else {
+    TPupil next = pupil;
+    if (!ReadInt(m, "task", next.Task) || !ReadInt(m, "kind", next.Kind) ||
+        !ReadInt(m, "done", next.Done) || !ReadInt(m, "verdict-task", next.VerdictTask))
+      return bad;
+    std::vector<TAcceptedTask> accepted;
+    for (const std::string& a : m.All("accepted")) {
+      TAcceptedTask task;
+      if (!DecodeAcceptedTask(a, task)) return bad;
+      accepted.push_back(task);
+    }
+    pupil.Task = next.Task;
+    pupil.Kind = next.Kind;
+    pupil.Done = next.Done;
+    pupil.VerdictTask = next.VerdictTask;
+    pupil.Text = Q(m.Get("text"));
+    pupil.Verdict = Q(m.Get("verdict"));
+    pupil.Reason = Q(m.Get("reason"));
+    pupil.State = Q(m.Get("state"));
+    pupil.Message = Q(m.Get("message"));
+    if (pupil.Task > 0) HistoryOf(pupil, pupil.Task, pupil.Kind, pupil.Text, now);
+    for (const TAcceptedTask& a : accepted) {
+      TJournalEntry entry{now.addSecs(-a.AgeSeconds),
+                          pupil.Host,
+                          pupil.Address,
+                          Q(m.Get("login")),
+                          a.Number,
+                          a.Kind,
+                          Q(a.Text),
+                          Q(m.Get("session"))};
+      TTaskHistoryEntry& h = HistoryOf(pupil, a.Number, a.Kind, entry.Text, entry.Time);
+      if (!h.Accepted.isValid()) h.Accepted = entry.Time;
+      if (!pupil.LastAccepted.isValid() || pupil.LastAccepted < entry.Time)
+        pupil.LastAccepted = entry.Time;
+      if (journal_.Add(entry)) emit Journaled(entry);
+    }
+  }
+  // Every message names its computer; one that leaves a name out does not erase it.
+  for (auto [field, key] : {std::pair{&pupil.ReportedAddress, "address"},
+                            std::pair{&pupil.Login, "login"}, std::pair{&pupil.Session, "session"}})
+    if (const std::string v = m.Get(key); !v.empty()) *field = Q(v);
+  pupil.LastActivity = now;
+  return {};
+}
+
+TTaskHistoryEntry& TClassRoster::HistoryOf(TPupil& pupil, int task, int kind, const QString& text,
+                                           const QDateTime& now) {
+  for (TTaskHistoryEntry& h : pupil.History)
+    if (h.Task == task && h.Text == text) return h;
+  if (pupil.History.size() >= MaxHistory) pupil.History.removeFirst();
+  pupil.History.append({task, kind, text, now, {}});
+  return pupil.History.last();
+}
+
+} // namespace tarvel

@@ -1,0 +1,125 @@
+#include "ClassTab.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
+
+#include "ClassRoster.h"
+#include "PupilCard.h"
+#include "PupilWindow.h"
+
+namespace tarvel {
+
+namespace {
+constexpr int Gap = 8;
+} // namespace
+
+void TCardsPanel::Relayout() {
+  const int perRow = std::max(1, (width() - Gap) / (TPupilCard::CardWidth + Gap));
+  int i = 0;
+  for (QObject* child : children()) {
+    auto* card = qobject_cast<QWidget*>(child);
+    if (!card) continue;
+    card->move(Gap + (i % perRow) * (TPupilCard::CardWidth + Gap),
+               Gap + (i / perRow) * (TPupilCard::CardHeight + Gap));
+    ++i;
+  }
+  const int rows = (i + perRow - 1) / perRow;
+  setMinimumHeight(Gap + rows * (TPupilCard::CardHeight + Gap));
+}
+
+void TCardsPanel::resizeEvent(QResizeEvent*) { Relayout(); }
+
+TClassTab::TClassTab(TClassRoster& roster, int stuckMinutes, QWidget* parent)
+    : QWidget(parent), roster_(roster) {
+  auto* layout = new QVBoxLayout(this);
+  auto* top = new QHBoxLayout;
+  top->addWidget(&CountLabel);
+  top->addStretch(1);
+  top->addWidget(new QLabel(QStringLiteral("Отмечать, если нет решённых заданий, мин:"), this));
+  StuckMinutes.setRange(1, 24 * 60);
+  StuckMinutes.setValue(std::clamp(stuckMinutes, 1, 24 * 60));
+  top->addWidget(&StuckMinutes);
+  SaveJournalBtn.setText(QStringLiteral("Сохранить журнал…"));
+  top->addWidget(&SaveJournalBtn);
+  layout->addLayout(top);
+  JournalLabel.setWordWrap(true);
+  JournalLabel.setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(&JournalLabel);
+  Scroll.setWidgetResizable(true);
+  Scroll.setWidget(&Cards);
+  layout->addWidget(&Scroll, 1);
+
+  connect(&roster, &TClassRoster::PupilChanged, this, &TClassTab::PupilChanged);
+  connect(&roster, &TClassRoster::Journaled, this, [this] { UpdateLabels(); });
+  connect(&SaveJournalBtn, &QPushButton::clicked, this, &TClassTab::SaveJournal);
+  connect(&StuckMinutes, &QSpinBox::valueChanged, this, [this](int minutes) {
+    for (TPupilCard* card : std::as_const(cards_)) {
+      card->SetStuckAfter(qint64(minutes) * 60 * 1000);
+      card->update();
+    }
+  });
+  // The times since the last activity move on by themselves.
+  tick_.setInterval(1000);
+  connect(&tick_, &QTimer::timeout, this, [this] {
+    if (isVisible())
+      for (TPupilCard* card : std::as_const(cards_)) card->update();
+  });
+  tick_.start();
+  for (const QString& key : roster.Order()) PupilChanged(key);
+  UpdateLabels();
+}
+
+void TClassTab::PupilChanged(const QString& key) {
+  TPupilCard* card = cards_.value(key);
+  if (!card) {
+    const TPupil* pupil = roster_.Pupil(key);
+    if (!pupil) return;
+    card = new TPupilCard(*pupil, &Cards);
+    card->SetStuckAfter(qint64(StuckMinutes.value()) * 60 * 1000);
+    card->Now = [this] { return roster_.Now(); };
+    connect(card, &TPupilCard::Clicked, this, [this](const QString& k) { OpenPupil(k); });
+    cards_.insert(key, card);
+    card->show();
+    Cards.Relayout();
+    UpdateLabels();
+  }
+  card->update();
+}
+
+TPupilWindow* TClassTab::OpenPupil(const QString& key) {
+  QPointer<TPupilWindow>& window = windows_[key];
+  if (!window) {
+    window = new TPupilWindow(roster_, key, this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  window->Refresh();
+  window->show();
+  window->raise();
+  window->activateWindow();
+  return window;
+}
+
+void TClassTab::UpdateLabels() {
+  CountLabel.setText(QStringLiteral("Компьютеров: %1, решённых заданий в журнале: %2")
+                         .arg(cards_.size())
+                         .arg(roster_.Journal().Entries()));
+  const QString error = roster_.Journal().Error();
+  JournalLabel.setText(
+      error.isEmpty() ? QStringLiteral("Журнал класса: %1").arg(roster_.Journal().Path()) : error);
+}
+
+void TClassTab::SaveJournal() {
+  const QString target =
+      AskJournalTarget ? AskJournalTarget()
+                       : QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить журнал"),
+                                                      QStringLiteral("журнал.csv"),
+                                                      QStringLiteral("Таблица CSV (*.csv)"));
+  if (target.isEmpty()) return;
+  const QString error = roster_.Journal().Export(target);
+  JournalLabel.setText(error.isEmpty() ? QStringLiteral("Журнал сохранён: %1").arg(target) : error);
+}
+
+} // namespace tarvel

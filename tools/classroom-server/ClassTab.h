@@ -1,0 +1,59 @@
+#pragma once
+// The "Класс" tab: a card per pupil computer, refreshed as messages come and every second (the
+// time since the last activity), the stuck mark setting, and the export of the class journal.
+#include <QLabel>
+#include <QMap>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+namespace tarvel {
+
+class TClassRoster;
+class TPupilCard;
+class TPupilWindow;
+
+// Places the cards in rows as wide as the panel.
+class TCardsPanel : public QWidget {
+public:
+  using QWidget::QWidget;
+  void Relayout();
+
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+};
+
+class TClassTab : public QWidget {
+  Q_OBJECT
+public:
+  TClassTab(TClassRoster& roster, int stuckMinutes, QWidget* parent = nullptr);
+
+  QLabel CountLabel;
+  QSpinBox StuckMinutes;
+  QPushButton SaveJournalBtn;
+  QLabel JournalLabel;
+  QScrollArea Scroll;
+  TCardsPanel Cards;
+
+  TPupilCard* Card(const QString& key) const { return cards_.value(key); }
+  // The pupil's window, opened (or raised) as a click on the card does.
+  TPupilWindow* OpenPupil(const QString& key);
+  // Where "Сохранить журнал…" saves; null asks with the file dialog (tests answer instead).
+  std::function<QString()> AskJournalTarget;
+
+private:
+  void PupilChanged(const QString& key);
+  void SaveJournal();
+  void UpdateLabels();
+
+  TClassRoster& roster_;
+  QMap<QString, TPupilCard*> cards_;
+  QMap<QString, QPointer<TPupilWindow>> windows_;
+  QTimer tick_;
+};
+
+} // namespace tarvel

@@ -1,0 +1,47 @@
+#pragma once
+// One pupil's card on the "Класс" tab: the computer's name, a sharp enlarged picture of its
+// monitor, the task, tasks done, the last judgement, the time since the last message, and a red
+// mark when no task has been accepted for too long. A click opens the pupil's window.
+#include <QDateTime>
+#include <QImage>
+#include <QWidget>
+#include <functional>
+
+namespace tarvel {
+
+struct TPupil;
+
+// A monitor picture enlarged by whole pixels (nearest neighbour) to fit Box, or reduced smoothly
+// when even one pixel per pixel does not fit.
+QImage SharpMonitor(const QImage& monitor, const QSize& box);
+// "12 с", "5 мин", "2 ч 10 мин".
+QString SinceText(qint64 ms);
+
+class TPupilCard : public QWidget {
+  Q_OBJECT
+public:
+  TPupilCard(const TPupil& pupil, QWidget* parent = nullptr);
+
+  static constexpr int CardWidth = 200;
+  static constexpr int CardHeight = 330;
+  static constexpr QSize MonitorBox{184, 166};
+
+  void SetStuckAfter(qint64 ms) { stuckAfterMs_ = ms; }
+  bool Stuck() const;
+  const TPupil& Pupil() const { return pupil_; }
+  // The server's clock (tests move it).
+  std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
+
+signals:
+  void Clicked(const QString& key);
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+  const TPupil& pupil_;
+  qint64 stuckAfterMs_ = 10 * 60 * 1000;
+};
+
+} // namespace tarvel

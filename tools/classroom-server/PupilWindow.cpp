@@ -1,0 +1,85 @@
+#include "PupilWindow.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include "ClassRoster.h"
+#include "PupilCard.h"
+
+namespace tarvel {
+
+namespace {
+constexpr QSize LargeMonitor{480, 432};
+
+QString Time(const QDateTime& t) {
+  return t.isValid() ? t.toString(QStringLiteral("hh:mm:ss")) : QString();
+}
+} // namespace
+
+TPupilWindow::TPupilWindow(TClassRoster& roster, const QString& key, QWidget* parent)
+    : QWidget(parent, Qt::Window), roster_(roster), key_(key) {
+  resize(1000, 640);
+  auto* layout = new QHBoxLayout(this);
+  auto* left = new QVBoxLayout;
+  MonitorLabel.setFixedSize(LargeMonitor);
+  MonitorLabel.setAlignment(Qt::AlignCenter);
+  MonitorLabel.setStyleSheet(QStringLiteral("background: #e8e8e8"));
+  left->addWidget(&MonitorLabel);
+  StatusLabel.setWordWrap(true);
+  StatusLabel.setTextInteractionFlags(Qt::TextSelectableByMouse);
+  StatusLabel.setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  left->addWidget(&StatusLabel, 1);
+  layout->addLayout(left);
+
+  auto* split = new QSplitter(Qt::Vertical, this);
+  ProgramText.setReadOnly(true);
+  ProgramText.setLineWrapMode(QPlainTextEdit::NoWrap);
+  ProgramText.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  split->addWidget(&ProgramText);
+  History.setHeaderLabels({QStringLiteral("Задание"), QStringLiteral("Тип"),
+                           QStringLiteral("Выдано"), QStringLiteral("Принято"),
+                           QStringLiteral("Текст")});
+  History.setRootIsDecorated(false);
+  History.header()->setStretchLastSection(true);
+  split->addWidget(&History);
+  layout->addWidget(split, 1);
+
+  connect(&roster, &TClassRoster::PupilChanged, this, [this](const QString& changed) {
+    if (changed == key_ && isVisible()) Refresh();
+  });
+  Refresh();
+}
+
+void TPupilWindow::Refresh() {
+  const TPupil* p = roster_.Pupil(key_);
+  if (!p) return;
+  setWindowTitle(QStringLiteral("Ученик: %1").arg(p->Title()));
+  MonitorLabel.setPixmap(QPixmap::fromImage(SharpMonitor(p->Monitor, LargeMonitor)));
+  QString verdict = QStringLiteral("проверок ещё не было");
+  if (p->Verdict == QLatin1String("accepted"))
+    verdict = QStringLiteral("задание %1 принято").arg(p->VerdictTask);
+  else if (p->Verdict == QLatin1String("refused"))
+    verdict = QStringLiteral("<span style='color:#c01010'>задание %1 не принято: %2</span>")
+                  .arg(QString::number(p->VerdictTask), p->Reason.toHtmlEscaped());
+  // The state and the run's own message ("Ok" twice says nothing more).
+  const QString run = p->Message.isEmpty() || p->Message == p->State
+                          ? p->State
+                          : p->State + QStringLiteral(": ") + p->Message;
+  StatusLabel.setText(
+      QStringLiteral("<b>Задание %1</b> (тип %2): %3<br>Решено заданий: %4<br>Последняя "
+                     "проверка: %5<br>Программа: %6<br>Адрес: %7 (сам себя называет %8)")
+          // In one pass: a pupil's text holding "%5" is not taken for a place to fill.
+          .arg(QString::number(p->Task), QString::number(p->Kind), p->Text.toHtmlEscaped(),
+               QString::number(p->Done), verdict, run.toHtmlEscaped(), p->Address.toHtmlEscaped(),
+               p->ReportedAddress.toHtmlEscaped()));
+  if (ProgramText.toPlainText() != p->Program) ProgramText.setPlainText(p->Program);
+  History.clear();
+  for (const TTaskHistoryEntry& h : p->History)
+    History.addTopLevelItem(new QTreeWidgetItem({QString::number(h.Task), QString::number(h.Kind),
+                                                 Time(h.Started), Time(h.Accepted), h.Text}));
+}
+
+} // namespace tarvel
