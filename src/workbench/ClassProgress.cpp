@@ -134,7 +134,7 @@ void TClassProgress::PostStatus() {
   m.Add("verdict", verdict_);
   m.Add("verdict-task", std::to_string(verdictTask_));
   m.Add("reason", reason_);
-  const TProgramState state = ctx_.MainForm->ProgramState;
+  const TProgramState state = ctx_.MainForm->RunControl().ProgramState();
   m.Add("state", ProgramStateNames[size_t(state)]);
   m.Add("message", CutUtf8(ctx_.MainForm->MsgText().toStdString(), MaxPupilTextField));
   const auto now = std::chrono::steady_clock::now();

@@ -60,7 +60,7 @@ std::string SettingsFilePath(const std::string& besideExecutable,
 }
 
 std::string UserStateDir() {
-  // The base directory specification: only an absolute XDG_STATE_HOME counts.
+  // XDG base directory rules: only an absolute XDG_STATE_HOME counts.
   if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/')
     return (fs::path(state) / "tarvel").string();
   const std::string home = HomeDir();
