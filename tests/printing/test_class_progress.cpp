@@ -129,7 +129,7 @@ private slots:
       TPupilBench bench(Settings(server ? server->Port() : closedPort, c.extraSettings));
       bench.Run({QStringLiteral("MOV A, 1")});
       // The run is over and the window free while the messages are still on their way.
-      QVERIFY(bench.form->ProgramState == psFinished);
+      QVERIFY(bench.form->RunControl().ProgramState() == psFinished);
       TProgressReporter& r = bench.Reporter();
       // A server that answers late has not answered yet: the run did not wait for it.
       if (qstrcmp(c.name, "slow") == 0) QCOMPARE(r.Failed() + r.Sent(), 0);
