@@ -52,8 +52,9 @@ QImage BookmarkImage(int n) {
   return image;
 }
 
-// A red dot, smaller than a bookmark's tab so that one under it still shows its edge.
-QImage BreakpointImage() {
+// A red mark in the bookmark column, smaller than a bookmark's tab so that one under it still
+// shows its edge; Draw paints its shape on a square of the given side.
+template <typename TDraw> QImage RedMarkImage(TDraw draw) {
   const int side = TProgramEditor::BookmarkMarginWidth - 6;
   QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
@@ -61,22 +62,22 @@ QImage BreakpointImage() {
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(QPen(QColor(0x80, 0, 0), 1));
   p.setBrush(QColor(0xE0, 0x10, 0x10));
-  p.drawEllipse(QRectF(2.5, 2.5, side - 5, side - 5));
+  draw(p, side);
   return image;
+}
+
+// A red dot: a breakpoint.
+QImage BreakpointImage() {
+  return RedMarkImage(
+      [](QPainter& p, int side) { p.drawEllipse(QRectF(2.5, 2.5, side - 5, side - 5)); });
 }
 
 // A red arrow pointing at the failed line; drawn in front of a breakpoint's dot.
 QImage ErrorImage() {
-  const int side = TProgramEditor::BookmarkMarginWidth - 6;
-  QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  QPainter p(&image);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(QColor(0x80, 0, 0), 1));
-  p.setBrush(QColor(0xE0, 0x10, 0x10));
-  const QPointF arrow[] = {{1.5, 3.5}, {side - 1.5, side / 2.0}, {1.5, side - 3.5}};
-  p.drawPolygon(arrow, 3);
-  return image;
+  return RedMarkImage([](QPainter& p, int side) {
+    const QPointF arrow[] = {{1.5, 3.5}, {side - 1.5, side / 2.0}, {1.5, side - 3.5}};
+    p.drawPolygon(arrow, 3);
+  });
 }
 
 } // namespace
