@@ -83,8 +83,9 @@ int64_t UsualValue(const std::string& text) { return TUsualReading(text).Value()
 
 // A program computing the tree in A with the stack, one command per operation and each number
 // once per leaf, calling Subroutines subroutines of one line, the result moved to Target.
+const char* const kCommands[] = {"", "ADD", "SUB", "MUL", "DIV", "OR", "AND", "NOT"};
+
 std::string Solution(const TArithmNode& tree, const std::string& target, int32_t subroutines) {
-  static const char* const commands[] = {"", "ADD", "SUB", "MUL", "DIV", "OR", "AND", "NOT"};
   std::string out;
   auto compute = [&](auto&& self, const TArithmNode& n) -> void {
     if (n.IsLeaf()) {
@@ -98,7 +99,7 @@ std::string Solution(const TArithmNode& tree, const std::string& target, int32_t
     }
     out += "PUSH A\n";
     self(self, *n.Operand2);
-    out += "MOV B, A\nPOP A\n" + std::string(commands[n.Operation]) + " A, B\n";
+    out += "MOV B, A\nPOP A\n" + std::string(kCommands[n.Operation]) + " A, B\n";
   };
   compute(compute, tree);
   for (int32_t i = 1; i <= subroutines; ++i) out += "CALL s" + std::to_string(i) + "\n";

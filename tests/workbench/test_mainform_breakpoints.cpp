@@ -8,6 +8,7 @@
 
 #include "AppContext.h"
 #include "Dialogs.h"
+#include "EditorWorkbench.h"
 #include "MainForm.h"
 #include "ProgramEditor.h"
 #include "WorkbenchFixture.h"
@@ -19,22 +20,14 @@ namespace {
 // Three rounds; line 2 adds to B each round.
 const QString Loop = QStringLiteral("mov c, 3\nl: add b, 1\nsub c, 1\njnz l\nmov a, 9");
 
-struct TWorkbench : TWorkbenchFolder {
-  TWorkbench() : TWorkbenchFolder(QStringLiteral("break")) {
-    Start();
-    form->FirstTaskTimer().stop();
-    form->activateWindow();
-    editor().setFocus();
-  }
-  ~TWorkbench() { form->ProgramTimer().stop(); }
-  TProgramEditor& editor() { return form->ProgramEditor(); }
+struct TWorkbench : TEditorWorkbench {
+  TWorkbench() : TEditorWorkbench(QStringLiteral("break")) {}
   void SetProgram(const QString& text, int speed) {
     editor().setText(text);
     form->SpeedBar().setValue(speed);
     form->ProgramChanged = false;
   }
   int64_t Reg(int index) const { return ctx->Machine.Registers[size_t(index)]; }
-  void Key(Qt::Key key) { QTest::keyClick(&editor(), key); }
   void CursorTo(int line) { editor().setCursorPosition(line, 0); }
 };
 

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "AppContext.h"
+#include "EditorWorkbench.h"
 #include "HelpForm.h"
 #include "MainForm.h"
 #include "ProgramEditor.h"
@@ -20,18 +21,8 @@ using namespace tarvel;
 
 namespace {
 
-struct TWorkbench : TWorkbenchFolder {
-  TWorkbench() : TWorkbenchFolder(QStringLiteral("pupil")) {
-    Start();
-    form->FirstTaskTimer().stop();
-    form->activateWindow();
-    editor().setFocus();
-  }
-  ~TWorkbench() { form->ProgramTimer().stop(); }
-  TProgramEditor& editor() { return form->ProgramEditor(); }
-  void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QTest::keyClick(&editor(), key, mods);
-  }
+struct TWorkbench : TEditorWorkbench {
+  TWorkbench() : TEditorWorkbench(QStringLiteral("pupil")) {}
   int64_t RegA() const { return ctx->Machine.Registers[RegisterAIndex]; }
 };
 
