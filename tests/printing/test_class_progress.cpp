@@ -35,15 +35,7 @@ struct TPupilBench : TWorkbenchFolder {
     form->StartActionExecute();
   }
   // Draws the current task's letter at the top left: the task is accepted.
-  void SolveLetter() {
-    QStringList lines;
-    const TTaskCharRaster& raster = ctx->Assignments.TaskCharRasters.at(0);
-    for (int row = 0; row < 8; ++row)
-      lines << QStringLiteral("MOV [%1], %2")
-                   .arg(row * ctx->Machine.MonitorWidthBytes)
-                   .arg(raster[size_t(row)]);
-    Run(lines);
-  }
+  void SolveLetter() { Run(LetterProgram()); }
   TProgressReporter& Reporter() { return ctx->ClassProgress->Reporter(); }
 };
 

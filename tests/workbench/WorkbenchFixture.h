@@ -45,6 +45,17 @@ struct TWorkbenchFolder {
     form->SpeedBar().setValue(speed);
   }
 
+  // Draws the current task's first letter at the top left of the screen.
+  QStringList LetterProgram() const {
+    QStringList lines;
+    const TTaskCharRaster& raster = ctx->Assignments.TaskCharRasters.at(0);
+    for (int row = 0; row < 8; ++row)
+      lines << QStringLiteral("MOV [%1], %2")
+                   .arg(row * ctx->Machine.MonitorWidthBytes)
+                   .arg(raster[size_t(row)]);
+    return lines;
+  }
+
   // Shows the window and waits for the start-up sequence to end.
   void Start() {
     form->show();

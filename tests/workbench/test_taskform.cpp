@@ -54,17 +54,6 @@ struct TTaskBench : TWorkbenchFolder {
     form->StartActionExecute();
   }
 
-  // Draws the current task's first letter at the top left of the screen.
-  QStringList LetterProgram() const {
-    QStringList lines;
-    const TTaskCharRaster& raster = ctx->Assignments.TaskCharRasters.at(0);
-    for (int row = 0; row < 8; ++row)
-      lines << QStringLiteral("MOV [%1], %2")
-                   .arg(row * ctx->Machine.MonitorWidthBytes)
-                   .arg(raster[size_t(row)]);
-    return lines;
-  }
-
   // Closes the modal error window as soon as it opens.
   void AnswerErrorWindow() {
     TErrorMessage* errors = ctx->ErrorMessage.get();
