@@ -1,0 +1,9 @@
+MOV C, 0FFH
+l1: MOV B, 0FFH
+l2: MOV A, 0FFH
+l3: SUB A, 1
+JNZ l3
+SUB B, 1
+JNZ l2
+SUB C, 1
+JNZ l1
