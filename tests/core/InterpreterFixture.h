@@ -61,6 +61,12 @@ protected:
     return Run(program, [] {});
   }
 
+  // Executes the one line Index (0-based) of the prepared program, as a step does.
+  TRunResult ExecuteLine(int32_t index) {
+    interp.LNum = index;
+    return interp.RunLines(1);
+  }
+
   int64_t Reg(int i) const { return machine.Registers[static_cast<size_t>(i)]; }
 
   TMachine machine;

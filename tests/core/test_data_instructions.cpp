@@ -91,11 +91,10 @@ TEST_F(InterpreterTest, DataInstructionTable) {
 TEST_F(InterpreterTest, InReadsThePortOncePerRefresh) {
   interp.InitProgram(Lines("IN A, 3DAH\nIN B, 3DAH"));
   machine.SignalScreenRefreshed();
-  Status e;
-  ASSERT_EQ(interp.ExecuteLine(0, e), TLineEnd::Next);
+  ASSERT_NE(ExecuteLine(0).End, rlError);
   EXPECT_EQ(Reg(A), 8);
   EXPECT_FALSE(machine.Flags[FlagZIndex]);
-  ASSERT_EQ(interp.ExecuteLine(1, e), TLineEnd::Next);
+  ASSERT_NE(ExecuteLine(1).End, rlError);
   EXPECT_EQ(Reg(B), 0);
   EXPECT_TRUE(machine.Flags[FlagZIndex]);
 }

@@ -82,9 +82,7 @@ TEST_F(InterpreterTest, CallAndReturnMeasureTheSubroutine) {
   const char* program = "MOV A, 1\nNOP\nNOP\nCALL sub\nMOV B, 2\nHLT\nNOP\nNOP\nNOP\n"
                         "sub: ADD A, 1\nNOP\nNOP\nRET";
   interp.InitProgram(Lines(program));
-  Status e;
-  interp.LNum = 3;
-  ASSERT_EQ(interp.ExecuteLine(3, e), TLineEnd::Next);
+  ASSERT_NE(ExecuteLine(3).End, rlError);
   EXPECT_EQ(interp.NextLNum, 9);
   EXPECT_EQ(machine.TheMemory[998], 4); // the index of line 5
   ASSERT_EQ(Run(program).Message, "Ok");
@@ -100,12 +98,11 @@ TEST_F(InterpreterTest, CallAndReturnMeasureTheSubroutine) {
 
 TEST_F(InterpreterTest, LoopWrapsAndJumps) {
   interp.InitProgram(Lines("LOOP 1"));
-  Status e;
-  ASSERT_EQ(interp.ExecuteLine(0, e), TLineEnd::Next);
+  ASSERT_NE(ExecuteLine(0).End, rlError);
   EXPECT_EQ(Reg(C), 255);
   EXPECT_EQ(interp.NextLNum, 0);
   machine.Registers[C] = 1;
-  ASSERT_EQ(interp.ExecuteLine(0, e), TLineEnd::Next);
+  ASSERT_NE(ExecuteLine(0).End, rlError);
   EXPECT_EQ(Reg(C), 0);
   EXPECT_EQ(interp.NextLNum, 1);
 }

@@ -1,16 +1,21 @@
 // Arbitrary program texts, including invalid UTF-8, must never crash, hang or misbehave; and the
-// decoded fast path must leave exactly the state the text path leaves.
+// decoded path must leave exactly the state the text path leaves.
 #include <random>
 
 #include "InterpreterFixture.h"
+#include "interpreter/Instructions.h"
 
 namespace tarvel::testing {
 namespace {
 
-const char* const kWords[] = {"MOV", "ADD", "SUB",  "CMP",  "MUL",   "DIV", "MOD", "NOT",
-                              "AND", "OR",  "IN",   "PUSH", "POP",   "JP",  "JZ",  "JNZ",
-                              "JC",  "JNC", "CALL", "RET",  "LOOP",  "INT", "HLT", "NOP",
-                              "mov", "xyz", ";",    "l1:",  "метка:"};
+// Every command word of the instruction table, one in lower case, and words that are none.
+std::vector<std::string> Words() {
+  std::vector<std::string> words;
+  for (const TInstruction& in : kInstructions) words.emplace_back(in.Word);
+  for (const char* other : {"mov", "xyz", ";", "l1:", "метка:"}) words.emplace_back(other);
+  return words;
+}
+const std::vector<std::string> kWords = Words();
 const char* const kOperands[] = {
     "A",    "B",          "C",         "D",     "d",   "SP",    "0",     "1",     "255",   "256",
     "0FFH", "17O",        "3DAH",      "[5]",   "[A]", "[D+3]", "[D-1]", "[D+A]", "[999]", "[1000]",
@@ -18,7 +23,7 @@ const char* const kOperands[] = {
     "",     "2147483648", "[D+[D+1]]", "65535", "10H", "B+",    "[C-]",  "d -"};
 
 std::string RandomLine(std::mt19937& rng) {
-  auto pick = [&](auto& arr) { return std::string(arr[rng() % std::size(arr)]); };
+  auto pick = [&](const auto& arr) { return std::string(arr[rng() % std::size(arr)]); };
   switch (rng() % 10) {
   case 0: { // raw bytes, often invalid UTF-8
     std::string s;

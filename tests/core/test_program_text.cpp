@@ -59,9 +59,8 @@ TEST_F(InterpreterTest, EditingTheTextDuringARunChangesNothing) {
   std::vector<std::string> lines = Lines("MOV A, 1\nADD A, 1");
   ASSERT_EQ(interp.InitProgram(lines), "Ok");
   lines[1] = "ADD A, 100";
-  Status e;
-  interp.ExecuteLine(0, e);
-  interp.ExecuteLine(1, e);
+  ExecuteLine(0);
+  ExecuteLine(1);
   EXPECT_EQ(machine.Registers[0], 2);
 }
 

@@ -1,63 +1,71 @@
 // MOV, ADD, SUB, CMP, MUL, DIV, MOD, NOT, AND, OR and IN.
-#include "interpreter/Arith.h"
 #include "interpreter/Instructions.h"
-#include "interpreter/Numbers.h"
 
 namespace tarvel {
 
 namespace {
-std::string CountMessage(TOpCode op) {
-  return "У команды " + std::string(InstructionOf(op).Word) + " должно быть 2 параметра";
-}
 std::string FirstParamMessage(TOpCode op) {
   return "Первым параметром команды " + std::string(InstructionOf(op).Word) +
          " должно быть имя регистра или адрес ячейки памяти";
 }
+
+// The result of an arithmetic or logic operation on a destination.
+struct TArithResult {
+  int64_t Stored = 0; // the value the destination receives
+  bool Z = false;
+  bool C = false;
+  const char* Error = nullptr; // the operation cannot be done
+};
 } // namespace
 
-bool TInterpreter::SourceValue(TParamType type, int64_t value, int64_t& out) const {
-  switch (type) {
-  case ptValue: out = value; return true;
-  case ptRegister: out = machine_.Registers[static_cast<size_t>(value)]; return true;
-  case ptAddress: out = machine_.TheMemory[static_cast<size_t>(value)]; return true;
+bool TExecutors::Resolve(TInterpreter& in, TOperandForm form, int32_t value, TParamType& type,
+                         int64_t& out) {
+  const TMachine& m = in.machine_;
+  switch (form) {
+  case TOperandForm::Register: type = ptRegister; out = value; return true;
+  case TOperandForm::Number: type = ptValue; out = value; return true;
+  case TOperandForm::MemNumber: type = ptAddress; out = value; return true;
+  case TOperandForm::MemRegister: out = m.Registers[static_cast<size_t>(value)]; break;
+  case TOperandForm::MemDOffset: out = m.Registers[RegisterDIndex] + value; break;
   }
+  type = ptAddress;
+  if (out >= 0 && out < static_cast<int64_t>(m.MemorySize)) return true;
+  in.err_ = in.AddressTest(out);
   return false;
 }
 
-Status TInterpreter::TwoOp(TOpCode op, const std::string& params) {
-  size_t comma = params.find(',');
-  if (comma == std::string::npos) return CountMessage(op);
-  std::string_view all(params);
-  TParamType st, dt;
-  int64_t sv = 0, dv = 0;
-  Status s = ParseParamAt(numbers::TrimView(all.substr(comma + 1)), st, sv, 0);
-  if (!IsOk(s)) return s;
-  s = ParseParamAt(numbers::TrimView(all.substr(0, comma)), dt, dv, 0);
-  if (!IsOk(s)) return s;
-  return ExecTwoOp(op, dt, dv, st, sv) ? kOk : err_;
+TLineEnd TExecutors::Failed(TInterpreter& in, const TDecodedLine& d, int counted, Status message) {
+  if (counted > 0) in.CountIf(d.SrcSlot);
+  if (counted > 1) in.CountIf(d.DstSlot);
+  return in.Fail(std::move(message));
 }
 
-bool TInterpreter::ExecMov(TParamType dt, int64_t dv, TParamType st, int64_t sv) {
-  TMachine& m = machine_;
+TLineEnd TExecutors::Mov(TInterpreter& in, const TDecodedLine& d) {
+  TMachine& m = in.machine_;
+  TParamType dt, st;
+  int64_t dv = 0, sv = 0;
+  if (!Resolve(in, d.SrcForm, d.SrcValue, st, sv)) return Failed(in, d, 1, in.err_);
+  if (!Resolve(in, d.DstForm, d.DstValue, dt, dv)) return Failed(in, d, 2, in.err_);
   Status s = kOk;
   if (dt == ptRegister) {
     const auto& rd = m.RegisterDescriptions[static_cast<size_t>(dv)];
     const size_t r = static_cast<size_t>(dv);
     if (st == ptValue) {
-      if (sv > rd.Max) return Fail("Переполнение регистра " + rd.Name);
-      SetRegister(r, sv);
+      if (sv > rd.Max) return Failed(in, d, 2, "Переполнение регистра " + rd.Name);
+      in.SetRegister(r, sv);
     } else if (st == ptRegister) {
-      SetRegister(r, m.Registers[static_cast<size_t>(sv)]);
+      in.SetRegister(r, m.Registers[static_cast<size_t>(sv)]);
     } else if (dv == RegisterDIndex) { // a load takes a word into D, a byte elsewhere
-      if (sv + 1 >= static_cast<int64_t>(m.MemorySize)) return Fail("Выход за пределы памяти");
-      SetRegister(r, m.TheMemory[static_cast<size_t>(sv)] +
-                         256 * m.TheMemory[static_cast<size_t>(sv + 1)]);
+      if (sv + 1 >= static_cast<int64_t>(m.MemorySize))
+        return Failed(in, d, 2, "Выход за пределы памяти");
+      in.SetRegister(r, m.TheMemory[static_cast<size_t>(sv)] +
+                            256 * m.TheMemory[static_cast<size_t>(sv + 1)]);
     } else {
-      SetRegister(r, m.TheMemory[static_cast<size_t>(sv)]);
+      in.SetRegister(r, m.TheMemory[static_cast<size_t>(sv)]);
     }
   } else { // a memory cell, also a bare number as the address
     if (st == ptValue) {
-      if (sv > 255) return Fail("Переполнение ячейки " + std::to_string(dv));
+      if (sv > 255) return Failed(in, d, 2, "Переполнение ячейки " + std::to_string(dv));
       s = m.WriteToMemoryB(dv, static_cast<uint8_t>(sv));
     } else if (st == ptRegister) {
       const auto& rs = m.RegisterDescriptions[static_cast<size_t>(sv)];
@@ -68,68 +76,140 @@ bool TInterpreter::ExecMov(TParamType dt, int64_t dv, TParamType st, int64_t sv)
       s = m.WriteToMemoryB(dv, m.TheMemory[static_cast<size_t>(sv)]);
     }
   }
-  if (!IsOk(s)) return Fail(s);
-  Count(CommandSlot(TOpCode::Mov));
-  return true;
+  return IsOk(s) ? TLineEnd::Next : Failed(in, d, 2, std::move(s));
 }
 
-bool TInterpreter::ExecTwoOp(TOpCode op, TParamType dt, int64_t dv, TParamType st, int64_t sv) {
-  if (op == TOpCode::Mov) return ExecMov(dt, dv, st, sv);
-  if (dt == ptValue) return Fail(FirstParamMessage(op));
-  TMachine& m = machine_;
+// The two-operand operations but MOV: Compute(destination, source, MaxPlus1) gives the value
+// stored and the flags; SetsC: C is assigned; Stores: the destination receives the value.
+template <bool SetsC, bool Stores, class Compute>
+TLineEnd TExecutors::Arith(TInterpreter& in, const TDecodedLine& d, Compute compute) {
+  TMachine& m = in.machine_;
   int64_t s = 0;
-  SourceValue(st, sv, s);
-  if ((op == TOpCode::Div || op == TOpCode::Mod) && s == 0) return Fail("На ноль делить нельзя");
-  if (op == TOpCode::In) s = m.GetFromPort(s);
-  const bool toRegister = dt == ptRegister;
-  int64_t* reg = toRegister ? &m.Registers[static_cast<size_t>(dv)] : nullptr;
-  const int64_t d = reg ? *reg : m.TheMemory[static_cast<size_t>(dv)];
-  const int64_t maxPlus1 =
-      toRegister ? m.RegisterDescriptions[static_cast<size_t>(dv)].MaxPlus1 : 256;
-  TArithResult a = Arith(op, d, s, maxPlus1);
+  int64_t* reg = nullptr;
+  int64_t dv = 0;
+  if (d.SrcForm == TOperandForm::Number && d.DstForm == TOperandForm::Register) [[likely]] {
+    s = d.SrcValue;
+    reg = &m.Registers[static_cast<size_t>(d.DstValue)];
+    dv = d.DstValue;
+  } else {
+    TParamType st, dt;
+    int64_t sv = 0;
+    if (!Resolve(in, d.SrcForm, d.SrcValue, st, sv)) return Failed(in, d, 1, in.err_);
+    if (!Resolve(in, d.DstForm, d.DstValue, dt, dv)) return Failed(in, d, 2, in.err_);
+    if (dt == ptValue) return Failed(in, d, 2, FirstParamMessage(d.Op));
+    s = st == ptValue      ? sv
+        : st == ptRegister ? m.Registers[static_cast<size_t>(sv)]
+                           : m.TheMemory[static_cast<size_t>(sv)];
+    if (dt == ptRegister) reg = &m.Registers[static_cast<size_t>(dv)];
+  }
+  const int64_t maxPlus1 = reg ? m.RegisterDescriptions[static_cast<size_t>(dv)].MaxPlus1 : 256;
+  const TArithResult a = compute(reg ? *reg : m.TheMemory[static_cast<size_t>(dv)], s, maxPlus1);
+  if (a.Error) [[unlikely]]
+    return Failed(in, d, 2, a.Error);
   m.Flags[FlagZIndex] = a.Z;
-  if (a.SetsC) m.Flags[FlagCIndex] = a.C;
-  if (a.Store) {
+  if constexpr (SetsC) m.Flags[FlagCIndex] = a.C;
+  if constexpr (Stores) {
     if (reg) {
       *reg = a.Stored;
     } else {
       Status w = m.WriteToMemoryB(dv, static_cast<uint8_t>(a.Stored & 0xFF));
-      if (!IsOk(w)) return Fail(w);
+      if (!IsOk(w)) return Failed(in, d, 2, std::move(w));
     }
   }
-  Count(CommandSlot(op));
-  return true;
+  return TLineEnd::Next;
 }
 
-Status TInterpreter::DoMov(const std::string& p) { return TwoOp(TOpCode::Mov, p); }
-Status TInterpreter::DoAdd(const std::string& p) { return TwoOp(TOpCode::Add, p); }
-Status TInterpreter::DoSub(const std::string& p) { return TwoOp(TOpCode::Sub, p); }
-Status TInterpreter::DoCmp(const std::string& p) { return TwoOp(TOpCode::Cmp, p); }
-Status TInterpreter::DoMul(const std::string& p) { return TwoOp(TOpCode::Mul, p); }
-Status TInterpreter::DoDiv(const std::string& p) { return TwoOp(TOpCode::Div, p); }
-Status TInterpreter::DoMod(const std::string& p) { return TwoOp(TOpCode::Mod, p); }
-Status TInterpreter::DoAnd(const std::string& p) { return TwoOp(TOpCode::And, p); }
-Status TInterpreter::DoOr(const std::string& p) { return TwoOp(TOpCode::Or, p); }
-Status TInterpreter::DoIn(const std::string& p) { return TwoOp(TOpCode::In, p); }
+namespace {
+const char* const kDivisionByZero = "На ноль делить нельзя";
 
-bool TInterpreter::ExecNot(TParamType t, int64_t v) {
-  TMachine& m = machine_;
-  int64_t r = 0;
-  if (t == ptRegister) {
-    r = m.RegisterDescriptions[static_cast<size_t>(v)].Max - m.Registers[static_cast<size_t>(v)];
-    m.Registers[static_cast<size_t>(v)] = r;
-  } else if (t == ptAddress) {
-    r = 255 - m.TheMemory[static_cast<size_t>(v)];
-    Status w = m.WriteToMemoryB(v, static_cast<uint8_t>(r));
-    if (!IsOk(w)) return Fail(w);
-  } else {
-    return Fail("Параметром команды NOT должно быть имя регистра или адрес ячейки памяти");
-  }
-  m.Flags[FlagZIndex] = r == 0;
-  Count(CommandSlot(TOpCode::Not));
-  return true;
+// Past the destination's width a sum or product keeps its remainder and sets C.
+TArithResult Wrapped(__int128 v, int64_t maxPlus1) {
+  const bool c = v >= maxPlus1;
+  const int64_t stored = static_cast<int64_t>(c ? v % maxPlus1 : v);
+  return {stored, stored == 0, c};
+}
+// Below zero a difference wraps around within the width and sets C.
+TArithResult Difference(int64_t d, int64_t s, int64_t maxPlus1) {
+  int64_t v = d - s;
+  const bool c = v < 0;
+  if (c) v = ((v % maxPlus1) + maxPlus1) % maxPlus1;
+  return {v, v == 0, c};
+}
+// OR and IN can exceed the destination's width: the result is cut to it, Z taken before.
+TArithResult Cut(int64_t v, int64_t maxPlus1) { return {v & (maxPlus1 - 1), v == 0, false}; }
+} // namespace
+
+TLineEnd TExecutors::Add(TInterpreter& in, const TDecodedLine& d) {
+  return Arith<true, true>(in, d, [](int64_t a, int64_t b, int64_t m) {
+    return Wrapped(static_cast<__int128>(a) + b, m);
+  });
+}
+TLineEnd TExecutors::Mul(TInterpreter& in, const TDecodedLine& d) {
+  return Arith<true, true>(in, d, [](int64_t a, int64_t b, int64_t m) {
+    return Wrapped(static_cast<__int128>(a) * b, m);
+  });
+}
+TLineEnd TExecutors::Sub(TInterpreter& in, const TDecodedLine& d) {
+  return Arith<true, true>(in, d, Difference);
+}
+TLineEnd TExecutors::Cmp(TInterpreter& in, const TDecodedLine& d) {
+  return Arith<true, false>(in, d, Difference);
+}
+TLineEnd TExecutors::Div(TInterpreter& in, const TDecodedLine& d) {
+  return Arith<false, true>(in, d, [](int64_t a, int64_t b, int64_t) {
+    if (b == 0) return TArithResult{.Error = kDivisionByZero};
+    return TArithResult{a / b, a / b == 0, false};
+  });
+}
+TLineEnd TExecutors::Mod(TInterpreter& in, const TDecodedLine& d) {
+  return Arith<false, true>(in, d, [](int64_t a, int64_t b, int64_t) {
+    if (b == 0) return TArithResult{.Error = kDivisionByZero};
+    return TArithResult{a % b, a % b == 0, false};
+  });
+}
+TLineEnd TExecutors::And(TInterpreter& in, const TDecodedLine& d) {
+  return Arith<false, true>(in, d, [](int64_t a, int64_t b, int64_t) {
+    return TArithResult{a & b, (a & b) == 0, false};
+  });
+}
+TLineEnd TExecutors::Or(TInterpreter& in, const TDecodedLine& d) {
+  return Arith<false, true>(in, d, [](int64_t a, int64_t b, int64_t m) { return Cut(a | b, m); });
+}
+TLineEnd TExecutors::In(TInterpreter& in, const TDecodedLine& d) {
+  TMachine& machine = in.machine_;
+  return Arith<false, true>(in, d, [&machine](int64_t, int64_t port, int64_t m) {
+    return Cut(machine.GetFromPort(port), m);
+  });
 }
 
-Status TInterpreter::DoNot(const std::string& params) { return OneOp(TOpCode::Not, params); }
+// NOT, PUSH and POP: the one operand, then the operation.
+TLineEnd TExecutors::OneOperand(TInterpreter& in, const TDecodedLine& d,
+                                TLineEnd (*execute)(TInterpreter&, TParamType, int64_t)) {
+  TParamType t;
+  int64_t v = 0;
+  if (!Resolve(in, d.DstForm, d.DstValue, t, v)) return Failed(in, d, 2, in.err_);
+  const TLineEnd end = execute(in, t, v);
+  if (end == TLineEnd::Error) in.CountIf(d.DstSlot);
+  return end;
+}
+
+TLineEnd TExecutors::Not(TInterpreter& in, const TDecodedLine& d) {
+  return OneOperand(in, d, [](TInterpreter& it, TParamType t, int64_t v) {
+    TMachine& m = it.machine_;
+    int64_t r = 0;
+    if (t == ptRegister) {
+      r = m.RegisterDescriptions[static_cast<size_t>(v)].Max - m.Registers[static_cast<size_t>(v)];
+      m.Registers[static_cast<size_t>(v)] = r;
+    } else if (t == ptAddress) {
+      r = 255 - m.TheMemory[static_cast<size_t>(v)];
+      Status w = m.WriteToMemoryB(v, static_cast<uint8_t>(r));
+      if (!IsOk(w)) return it.Fail(w);
+    } else {
+      return it.Fail("Параметром команды NOT должно быть имя регистра или адрес ячейки памяти");
+    }
+    m.Flags[FlagZIndex] = r == 0;
+    return TLineEnd::Next;
+  });
+}
 
 } // namespace tarvel

@@ -1,50 +1,47 @@
 #pragma once
 // The decoded form of a program line: what its text says, resolved once when the program is
-// prepared. Executing it has the same effects, counts, trace lines and messages as
-// interpreting its text, in the same order. A line whose operands cannot be decoded without an
-// error keeps the text path, so the error still appears only when the line is reached.
+// prepared, and the executor of its row. A line whose operands cannot be decoded without an
+// error keeps its text: its executor interprets the text each time (decoding it then, with
+// the machine state of that moment), so the error still appears only when the line is reached.
 #include <cstdint>
 
+#include "interpreter/Host.h"
 #include "interpreter/Operation.h"
 
 namespace tarvel {
 
+class TInterpreter;
+struct TDecodedLine;
+
+// Executes one line; counts nothing that the run counts for it (see TDecodedLine::Tally).
+using TExecutor = TLineEnd (*)(TInterpreter&, const TDecodedLine&);
+
 enum class TOperandForm : uint8_t {
-  Register,    // A..D as a register
+  Register,    // A..D as a register: the value is its index
   Number,      // a number
   MemNumber,   // [number], the address already tested
-  MemRegister, // [A]..[D]
-  MemDOffset   // [D+n] / [D-n]
-};
-
-// How the run loop executes a line: the common forms inline, the rest through ExecuteDecoded.
-enum class TLineCode : uint8_t {
-  Empty,   // empty, comment or NOP
-  Text,    // interpreted from its text
-  Decoded, // decoded, executed by ExecuteDecoded
-  MovRN,
-  AddRN,
-  SubRN,
-  CmpRN, // register destination, number source
-  Jp,
-  Jz,
-  Jnz,
-  Jc,
-  Jnc // a decoded target
+  MemRegister, // [A]..[D]: the value is the register's index
+  MemDOffset   // [D+n] / [D-n]: the value is the offset
 };
 
 struct TDecodedLine {
-  TLineCode Code = TLineCode::Text;
+  TExecutor Exec = nullptr;
+  int32_t SrcValue = 0; // per SrcForm; the number of an INT
+  int32_t DstValue = 0; // per DstForm (the one operand of NOT, PUSH, POP); the 1-based target
+  // Counters, -1 for none: the source's number (CALL: its subroutine), the destination's number
+  // or the target's label, and the command (INT: its service).
+  int32_t SrcSlot = -1;
+  int32_t DstSlot = -1;
+  int32_t Slot = -1;
+  uint32_t Hits = 0; // executions since the run last brought its counts into the statistics
   TOpCode Op = TOpCode::Nop;
-  TOperandForm DstForm = TOperandForm::Number;
   TOperandForm SrcForm = TOperandForm::Number;
-  uint8_t DstReg = 0, SrcReg = 0;
-  bool Break = false;   // a run stops before this line (see TInterpreter::SetBreakpoints)
-  int32_t DstValue = 0; // number, offset or address; the 1-based target of a jump, call or loop
-  int32_t SrcValue = 0; // number, offset or address; the number of an INT
-  int32_t DstSlot = -1; // counter of the destination's number, or of a target's label
-  int32_t SrcSlot = -1; // counter of the source's number, an INT's number, or CALL's subroutine
+  TOperandForm DstForm = TOperandForm::Number;
+  bool Next = true;        // the next line follows, else the executor set NextLNum
+  bool Tally = false;      // a successful execution counts SrcSlot, DstSlot and Slot, in that order
+  bool TraceFirst = false; // the row writes its trace line before its operands are resolved
+  bool Break = false;      // a run stops before this line (see TInterpreter::SetBreakpoints)
 };
-static_assert(sizeof(TDecodedLine) == 24, "kept small: one per program line");
+static_assert(sizeof(TDecodedLine) == 40, "kept small: one per program line");
 
 } // namespace tarvel

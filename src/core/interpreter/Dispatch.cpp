@@ -1,5 +1,5 @@
-// One line: finding its row in the instruction table, decoding it, and executing it from its
-// text or its decoded form.
+// One line: finding its row in the instruction table, decoding it when the program is prepared
+// or, for a line kept as text, each time it runs; the counting of decoded lines.
 #include <algorithm>
 #include <new>
 #include <utility>
@@ -120,6 +120,7 @@ bool DecodeOperand(std::string_view text, uint32_t memorySize, TOperandText& out
 } // namespace
 
 void TInterpreter::Decode() {
+  hitLines_.clear();
   decoded_.assign(TheProgram.size(), TDecodedLine{});
   decoded_.shrink_to_fit();
   for (size_t i = 0; i < TheProgram.size(); ++i) Decode(TheProgram[i], decoded_[i]);
@@ -155,297 +156,207 @@ void TInterpreter::ApplyBreakpoints() {
 void TInterpreter::Decode(std::string_view text, TDecodedLine& line) {
   std::string_view cmd = numbers::TrimView(text);
   if (Blank(cmd)) {
-    line.Code = TLineCode::Empty;
+    line.Exec = &TExecutors::Nop;
     return;
   }
   auto [word, params] = SplitCommand(cmd);
   const TInstruction* in = FindInstruction(word);
-  line.Code = TLineCode::Text;
+  line.Exec = &TExecutors::Text;
+  line.Next = false; // the text's executor sets the next line
   if (!in || !decoding_) return;
-  line.Op = in->Operation;
   const uint32_t mem = machine_.MemorySize;
   auto number = [&](const TOperandText& o) {
     return o.Counted ? Slot(CatNumber, std::to_string(o.Value < 0 ? -o.Value : o.Value)) : -1;
   };
+  TDecodedLine d;
   switch (in->Operands) {
+  case TOperandKind::Unset: return;
   case TOperandKind::Two: {
     size_t comma = params.find(',');
     TOperandText dst, src;
     if (comma == std::string_view::npos || !DecodeOperand(params.substr(comma + 1), mem, src) ||
         !DecodeOperand(params.substr(0, comma), mem, dst))
       return;
-    line.SrcForm = src.Form;
-    line.SrcReg = static_cast<uint8_t>(src.Reg);
-    line.SrcValue = static_cast<int32_t>(src.Value);
-    line.SrcSlot = number(src);
-    line.DstForm = dst.Form;
-    line.DstReg = static_cast<uint8_t>(dst.Reg);
-    line.DstValue = static_cast<int32_t>(dst.Value);
-    line.DstSlot = number(dst);
-    line.Code = TLineCode::Decoded;
-    if (dst.Form == TOperandForm::Register && src.Form == TOperandForm::Number) {
-      switch (in->Operation) {
-      case TOpCode::Mov: line.Code = TLineCode::MovRN; break;
-      case TOpCode::Add: line.Code = TLineCode::AddRN; break;
-      case TOpCode::Sub: line.Code = TLineCode::SubRN; break;
-      case TOpCode::Cmp: line.Code = TLineCode::CmpRN; break;
-      case TOpCode::Mul:
-      case TOpCode::Div:
-      case TOpCode::Mod:
-      case TOpCode::Not:
-      case TOpCode::And:
-      case TOpCode::Or:
-      case TOpCode::Push:
-      case TOpCode::Pop:
-      case TOpCode::Jp:
-      case TOpCode::Jz:
-      case TOpCode::Jnz:
-      case TOpCode::Jc:
-      case TOpCode::Jnc:
-      case TOpCode::Call:
-      case TOpCode::Ret:
-      case TOpCode::Loop:
-      case TOpCode::Int:
-      case TOpCode::Hlt:
-      case TOpCode::In:
-      case TOpCode::Nop: break;
-      }
-    }
-    return;
+    d.SrcForm = src.Form;
+    d.SrcValue = static_cast<int32_t>(src.Form == TOperandForm::Register ||
+                                              src.Form == TOperandForm::MemRegister
+                                          ? src.Reg
+                                          : src.Value);
+    d.SrcSlot = number(src);
+    d.DstForm = dst.Form;
+    d.DstValue = static_cast<int32_t>(dst.Form == TOperandForm::Register ||
+                                              dst.Form == TOperandForm::MemRegister
+                                          ? dst.Reg
+                                          : dst.Value);
+    d.DstSlot = number(dst);
+    break;
   }
   case TOperandKind::One: {
     TOperandText o;
     if (!DecodeOperand(params, mem, o)) return;
-    line.DstForm = o.Form;
-    line.DstReg = static_cast<uint8_t>(o.Reg);
-    line.DstValue = static_cast<int32_t>(o.Value);
-    line.DstSlot = number(o);
-    line.Code = TLineCode::Decoded;
-    return;
+    d.DstForm = o.Form;
+    d.DstValue = static_cast<int32_t>(
+        o.Form == TOperandForm::Register || o.Form == TOperandForm::MemRegister ? o.Reg : o.Value);
+    d.DstSlot = number(o);
+    break;
   }
   case TOperandKind::Target: {
     int64_t v = LabelLineNum(params);
     const bool label = v >= 0;
     if (!label && (params.empty() || !numbers::ParseNumber(params, v).empty())) return;
     if (v < 1 || v > LineCount()) return;
-    const std::string upper = label || in->Operation == TOpCode::Call ? utf8::Upper(params) : "";
-    line.DstValue = static_cast<int32_t>(v);
-    line.DstSlot = label ? Slot(CatLabel, upper) : -1;
-    if (in->Operation == TOpCode::Call) line.SrcSlot = Slot(CatSubroutineCall, upper);
-    line.Code = TLineCode::Decoded;
-    switch (in->Jump) {
-    case TJump::Always: line.Code = TLineCode::Jp; break;
-    case TJump::IfZ: line.Code = TLineCode::Jz; break;
-    case TJump::IfNotZ: line.Code = TLineCode::Jnz; break;
-    case TJump::IfC: line.Code = TLineCode::Jc; break;
-    case TJump::IfNotC: line.Code = TLineCode::Jnc; break;
-    case TJump::None: break; // CALL and LOOP keep the general decoded form
-    }
-    return;
+    d.DstValue = static_cast<int32_t>(v);
+    d.DstSlot = label ? Slot(CatLabel, utf8::Upper(params)) : -1;
+    if (in->Operation == TOpCode::Call) d.SrcSlot = Slot(CatSubroutineCall, utf8::Upper(params));
+    break;
   }
   case TOperandKind::Number: {
     int64_t v = 0;
     if (params.empty() || !numbers::ParseNumber(params, v).empty()) return;
-    line.SrcValue = static_cast<int32_t>(v);
-    line.SrcSlot = Slot(CatNumber, std::to_string(v));
-    line.Code = TLineCode::Decoded;
-    return;
+    d.SrcValue = static_cast<int32_t>(v);
+    d.SrcSlot = Slot(CatNumber, std::to_string(v));
+    break;
   }
-  case TOperandKind::None: line.Code = TLineCode::Decoded; return;
-  case TOperandKind::Ignored:
-    line.Code = in->Operation == TOpCode::Nop ? TLineCode::Empty : TLineCode::Decoded;
-    return;
+  case TOperandKind::None:
+    if (!params.empty()) return; // the message comes from the text
+    break;
+  case TOperandKind::Ignored: break;
   }
+  Complete(*in, d);
+  d.Break = line.Break;
+  line = d;
 }
 
-TLineEnd TInterpreter::ExecuteText(std::string_view line, Status& error) {
-  std::string_view cmd = numbers::TrimView(line);
-  if (Blank(cmd)) {
-    NextLNum = LNum + 1;
-    return TLineEnd::Next;
+// What every decoded line of a row has: its executor, the next line and its command counter.
+void TInterpreter::Complete(const TInstruction& row, TDecodedLine& d) {
+  d.Exec = row.Execute;
+  d.Op = row.Operation;
+  d.Next = row.After == TAfter::NextLine;
+  d.Tally = !row.CountsItself;
+  d.TraceFirst = TracesFirst(row);
+  d.Slot = row.Counter.empty() ? -1 : CommandSlot(row.Operation);
+  if (row.Operands == TOperandKind::Number) {
+    const int service = InterruptIndex(d.SrcValue);
+    d.Slot = service < 0 ? -1 : InterruptSlot(static_cast<size_t>(service));
   }
-  auto [word, paramsView] = SplitCommand(cmd);
-  const TInstruction* in = FindInstruction(word);
-  if (!in) {
-    error = "Неизвестная команда " + numbers::Quoted(word);
-    return TLineEnd::Error;
-  }
-  const std::string params(paramsView);
-  Status s = in->Handler ? (this->*in->Handler)(params) : kOk;
-  switch (in->Operation) {
-  case TOpCode::Hlt: return TLineEnd::Halt;
-  case TOpCode::Jp:
-  case TOpCode::Jz:
-  case TOpCode::Jnz:
-  case TOpCode::Jc:
-  case TOpCode::Jnc:
-  case TOpCode::Call:
-  case TOpCode::Ret:
-  case TOpCode::Loop: break; // the handler set the next line
-  case TOpCode::Mov:
-  case TOpCode::Add:
-  case TOpCode::Sub:
-  case TOpCode::Cmp:
-  case TOpCode::Mul:
-  case TOpCode::Div:
-  case TOpCode::Mod:
-  case TOpCode::Not:
-  case TOpCode::And:
-  case TOpCode::Or:
-  case TOpCode::Push:
-  case TOpCode::Pop:
-  case TOpCode::Int:
-  case TOpCode::In:
-  case TOpCode::Nop: NextLNum = LNum + 1; break;
-  }
-  if (IsOk(s)) return TLineEnd::Next;
-  error = std::move(s);
-  return TLineEnd::Error;
 }
 
 namespace {
-TParamType TypeOf(TOperandForm f) {
-  switch (f) {
-  case TOperandForm::Register: return ptRegister;
-  case TOperandForm::Number: return ptValue;
-  case TOperandForm::MemNumber:
-  case TOperandForm::MemRegister:
-  case TOperandForm::MemDOffset: return ptAddress;
+TOperandForm FormOf(TParamType type) {
+  switch (type) {
+  case ptRegister: return TOperandForm::Register;
+  case ptValue: return TOperandForm::Number;
+  case ptAddress: return TOperandForm::MemNumber;
   }
-  return ptValue;
+  return TOperandForm::Number;
+}
+
+std::string LowerAscii(std::string_view word) {
+  std::string out(word);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
 }
 } // namespace
 
-TLineEnd TInterpreter::ExecuteDecoded(const TDecodedLine& c, Status& error) {
-  const auto& regs = machine_.Registers;
-  // Resolves an operand exactly as ParseParam resolves its text.
-  auto resolve = [&](TOperandForm form, int reg, int32_t value, int32_t slot, int64_t& out) {
-    switch (form) {
-    case TOperandForm::Register: out = reg; return true;
-    case TOperandForm::Number:
-    case TOperandForm::MemNumber:
-      Count(slot);
-      out = value;
-      return true;
-    case TOperandForm::MemRegister: out = regs[static_cast<size_t>(reg)]; break;
-    case TOperandForm::MemDOffset:
-      Count(slot);
-      out = regs[RegisterDIndex] + value;
-      break;
-    }
-    if (out < 0 || out >= static_cast<int64_t>(machine_.MemorySize)) {
-      error = AddressTest(out);
-      return false;
-    }
-    return true;
-  };
-  auto failed = [&] {
-    error = err_;
-    return TLineEnd::Error;
-  };
-  int64_t sv = 0, dv = 0;
-  const int32_t target = c.DstValue;
-  switch (c.Op) {
-  case TOpCode::Mov:
-  case TOpCode::Add:
-  case TOpCode::Sub:
-  case TOpCode::Cmp:
-  case TOpCode::Mul:
-  case TOpCode::Div:
-  case TOpCode::Mod:
-  case TOpCode::And:
-  case TOpCode::Or:
-  case TOpCode::In:
-    if (!resolve(c.SrcForm, c.SrcReg, c.SrcValue, c.SrcSlot, sv) ||
-        !resolve(c.DstForm, c.DstReg, c.DstValue, c.DstSlot, dv)) {
-      NextLNum = LNum + 1;
-      return TLineEnd::Error;
-    }
-    NextLNum = LNum + 1;
-    return ExecTwoOp(c.Op, TypeOf(c.DstForm), dv, TypeOf(c.SrcForm), sv) ? TLineEnd::Next
-                                                                         : failed();
-  case TOpCode::Not:
-  case TOpCode::Push:
-  case TOpCode::Pop: {
-    if (c.Op != TOpCode::Not) Trace(c.Op, ParamsOf(LNum));
-    NextLNum = LNum + 1;
-    if (!resolve(c.DstForm, c.DstReg, c.DstValue, c.DstSlot, dv)) return TLineEnd::Error;
-    const TParamType t = TypeOf(c.DstForm);
-    const bool ok = c.Op == TOpCode::Not    ? ExecNot(t, dv)
-                    : c.Op == TOpCode::Push ? ExecPush(t, dv)
-                                            : ExecPop(t, dv);
-    return ok ? TLineEnd::Next : failed();
+Status TInterpreter::DecodeText(const TInstruction& row, const std::string& params,
+                                TDecodedLine& line) {
+  TParamType type;
+  int64_t value = 0;
+  switch (row.Operands) {
+  case TOperandKind::Unset: break;
+  case TOperandKind::Two: {
+    size_t comma = params.find(',');
+    if (comma == std::string::npos)
+      return "У команды " + std::string(row.Word) + " должно быть 2 параметра";
+    std::string_view all(params);
+    Status s = ParseParamAt(numbers::TrimView(all.substr(comma + 1)), type, value, 0);
+    if (!IsOk(s)) return s;
+    line.SrcForm = FormOf(type);
+    line.SrcValue = static_cast<int32_t>(value);
+    s = ParseParamAt(numbers::TrimView(all.substr(0, comma)), type, value, 0);
+    if (!IsOk(s)) return s;
+    line.DstForm = FormOf(type);
+    line.DstValue = static_cast<int32_t>(value);
+    break;
   }
-  case TOpCode::Jp:
-  case TOpCode::Jz:
-  case TOpCode::Jnz:
-  case TOpCode::Jc:
-  case TOpCode::Jnc:
-    if (c.Op == TOpCode::Jp) Trace(c.Op, ParamsOf(LNum));
-    if (c.DstSlot >= 0) Count(c.DstSlot);
-    return ExecJump(c.Op, traceOn_ ? ParamsOf(LNum) : std::string_view(), target) ? TLineEnd::Next
-                                                                                  : failed();
-  case TOpCode::Call:
-    Trace(c.Op, ParamsOf(LNum));
-    if (c.DstSlot >= 0) Count(c.DstSlot);
-    return ExecCall(target, {}, c.SrcSlot) ? TLineEnd::Next : failed();
-  case TOpCode::Loop:
-    if (c.DstSlot >= 0) Count(c.DstSlot);
-    return ExecLoop(target) ? TLineEnd::Next : failed();
-  case TOpCode::Ret: return ExecRet(ParamsOf(LNum)) ? TLineEnd::Next : failed();
-  case TOpCode::Int:
-    Trace(c.Op, ParamsOf(LNum));
-    Count(c.SrcSlot);
-    NextLNum = LNum + 1;
-    return ExecInt(c.SrcValue) ? TLineEnd::Next : failed();
-  case TOpCode::Hlt: return TLineEnd::Halt;
-  case TOpCode::Nop: NextLNum = LNum + 1; return TLineEnd::Next;
+  case TOperandKind::One: {
+    Status s = ParseParamAt(numbers::TrimView(params), type, value, 0);
+    if (!IsOk(s)) return s;
+    line.DstForm = FormOf(type);
+    line.DstValue = static_cast<int32_t>(value);
+    break;
   }
-  return TLineEnd::Next;
+  case TOperandKind::Target: {
+    Status s = ResolveTarget(params, value);
+    if (!IsOk(s)) return s;
+    line.DstValue = static_cast<int32_t>(value);
+    if (row.Operation == TOpCode::Call) line.SrcSlot = Slot(CatSubroutineCall, utf8::Upper(params));
+    break;
+  }
+  case TOperandKind::Number: {
+    Status s = ParseNumber(params, value, true);
+    if (!IsOk(s)) return s;
+    line.SrcValue = static_cast<int32_t>(value);
+    break;
+  }
+  case TOperandKind::None:
+    if (!params.empty())
+      return "У команды " + LowerAscii(row.Word) + " не должно быть параметров";
+    break;
+  case TOperandKind::Ignored: break;
+  }
+  Complete(row, line);
+  return kOk;
 }
 
-Status TInterpreter::DoCommand(int32_t cmdNum) {
-  Status error;
-  return ExecuteLine(cmdNum, error) == TLineEnd::Error ? error : kOk;
-}
-
-TLineEnd TInterpreter::ExecuteLine(int32_t cmdNum, Status& error) {
-  try {
-    return ExecuteOne(cmdNum, error);
-  } catch (const std::bad_alloc&) {
-    error = kOutOfMemoryMessage;
-    return TLineEnd::Error;
-  }
-}
-
-TLineEnd TInterpreter::ExecuteOne(int32_t cmdNum, Status& error) {
-  if (decoded_.size() != TheProgram.size()) Decode();
-  ResyncSlots();
-  traceOn_ = logger_ && logger_->Enabled(10);
-  const TLineEnd end = ExecuteAt(cmdNum, error);
-  pendingDelayMs_ = 0; // nobody to wait with: RunLines waits through its host
+// Numbers and labels were counted as the text was decoded; the command after its success.
+TLineEnd TExecutors::Text(TInterpreter& in, const TDecodedLine&) {
+  const std::string_view cmd = numbers::TrimView(in.TheProgram[static_cast<size_t>(in.LNum)]);
+  auto [word, paramsView] = SplitCommand(cmd);
+  const TInstruction* row = FindInstruction(word);
+  if (!row) return in.Fail("Неизвестная команда " + numbers::Quoted(word));
+  if (row->After == TAfter::NextLine) in.NextLNum = in.LNum + 1;
+  const std::string params(paramsView);
+  if (TracesFirst(*row)) in.Trace(row->Operation, params);
+  TDecodedLine line;
+  Status s = in.DecodeText(*row, params, line);
+  if (!IsOk(s)) return in.Fail(std::move(s));
+  const TLineEnd end = row->Execute(in, line);
+  if (end == TLineEnd::Next && line.Tally) in.CountIf(line.Slot);
   return end;
 }
 
-TLineEnd TInterpreter::ExecuteAt(int32_t cmdNum, Status& error) {
-  LNum = cmdNum;
-  machine_.WritingLine = cmdNum; // the writer of the video bytes this line writes
-  const TDecodedLine& c = decoded_[static_cast<size_t>(cmdNum)];
-  switch (c.Code) {
-  case TLineCode::Empty: NextLNum = LNum + 1; return TLineEnd::Next;
-  case TLineCode::Text: return ExecuteText(TheProgram[static_cast<size_t>(cmdNum)], error);
-  case TLineCode::Decoded:
-  case TLineCode::MovRN:
-  case TLineCode::AddRN:
-  case TLineCode::SubRN:
-  case TLineCode::CmpRN:
-  case TLineCode::Jp:
-  case TLineCode::Jz:
-  case TLineCode::Jnz:
-  case TLineCode::Jc:
-  case TLineCode::Jnc: return ExecuteDecoded(c, error);
+void TInterpreter::TraceRow(int32_t lineIndex) {
+  Trace(decoded_[static_cast<size_t>(lineIndex)].Op, ParamsOf(lineIndex));
+}
+
+void TInterpreter::FirstHit(TDecodedLine& line, int32_t lineIndex) {
+  hitLines_.push_back(lineIndex);
+  if (!line.Tally) return;
+  CountIf(line.SrcSlot);
+  CountIf(line.DstSlot);
+  CountIf(line.Slot);
+}
+
+void TInterpreter::Flush() {
+  for (int32_t l : hitLines_) {
+    TDecodedLine& d = decoded_[static_cast<size_t>(l)];
+    int64_t more = static_cast<int64_t>(d.Hits) - 1; // the first was counted at once
+    d.Hits = 0;
+    if (!d.Tally || more <= 0) continue;
+    for (int32_t slot : {d.SrcSlot, d.DstSlot, d.Slot}) {
+      if (slot < 0) continue;
+      int64_t n = more;
+      int32_t i = slotIndex_[static_cast<size_t>(slot)];
+      if (i < 0) {
+        i = CountSlow(slot);
+        --n;
+      }
+      stats_.SetValueAt(i, stats_.Data()[static_cast<size_t>(i)].Value + n);
+    }
   }
-  return TLineEnd::Next;
+  hitLines_.clear();
 }
 
 } // namespace tarvel

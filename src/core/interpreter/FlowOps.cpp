@@ -1,8 +1,7 @@
-// PUSH, POP, the jumps, CALL, RET, LOOP and the interrupts.
+// PUSH, POP, the jumps, CALL, RET, LOOP, the interrupts, HLT and NOP.
 #include "interpreter/Instructions.h"
 #include "interpreter/Numbers.h"
 #include "lib/LogFile.h"
-#include "lib/Utf8.h"
 
 namespace tarvel {
 
@@ -10,44 +9,29 @@ int64_t& TInterpreter::Sp() {
   return machine_.Registers[static_cast<size_t>(machine_.StackPointerRegisterIndex)];
 }
 
-// NOT, PUSH and POP: one operand, the whole trimmed parameter text.
-Status TInterpreter::OneOp(TOpCode op, const std::string& params) {
-  if (op != TOpCode::Not) Trace(op, params);
-  TParamType t;
-  int64_t v = 0;
-  Status s = ParseParamAt(numbers::TrimView(params), t, v, 0);
-  if (!IsOk(s)) return s;
-  bool ok = op == TOpCode::Not    ? ExecNot(t, v)
-            : op == TOpCode::Push ? ExecPush(t, v)
-                                  : ExecPop(t, v);
-  return ok ? kOk : err_;
+TLineEnd TExecutors::Push(TInterpreter& in, const TDecodedLine& d) {
+  return OneOperand(in, d, [](TInterpreter& it, TParamType t, int64_t v) {
+    if (t != ptRegister) return it.Fail("Неизвестный тип параметра");
+    const int32_t n = it.machine_.RegisterDescriptions[static_cast<size_t>(v)].Bytes;
+    if (n > it.Sp()) return it.Fail("Переполнение стека");
+    it.Sp() -= n; // lowered first: pushing the stack pointer itself stores the lowered value
+    Status s = it.machine_.WriteToMemory(it.Sp(), it.machine_.Registers[static_cast<size_t>(v)], n);
+    return IsOk(s) ? TLineEnd::Next : it.Fail(std::move(s));
+  });
 }
 
-bool TInterpreter::ExecPush(TParamType t, int64_t v) {
-  if (t != ptRegister) return Fail("Неизвестный тип параметра");
-  const int32_t n = machine_.RegisterDescriptions[static_cast<size_t>(v)].Bytes;
-  if (n > Sp()) return Fail("Переполнение стека");
-  Sp() -= n; // lowered first: pushing the stack pointer itself stores the lowered value
-  Status s = machine_.WriteToMemory(Sp(), machine_.Registers[static_cast<size_t>(v)], n);
-  if (!IsOk(s)) return Fail(s);
-  Count(CommandSlot(TOpCode::Push));
-  return true;
+TLineEnd TExecutors::Pop(TInterpreter& in, const TDecodedLine& d) {
+  return OneOperand(in, d, [](TInterpreter& it, TParamType t, int64_t v) {
+    if (t != ptRegister) return it.Fail("Неизвестный тип параметра");
+    const int32_t n = it.machine_.RegisterDescriptions[static_cast<size_t>(v)].Bytes;
+    int64_t value = 0;
+    Status s = it.machine_.ReadFromMemory(it.Sp(), value, n);
+    if (!IsOk(s)) return it.Fail(std::move(s));
+    it.SetRegister(static_cast<size_t>(v), value);
+    it.Sp() += n;
+    return TLineEnd::Next;
+  });
 }
-
-bool TInterpreter::ExecPop(TParamType t, int64_t v) {
-  if (t != ptRegister) return Fail("Неизвестный тип параметра");
-  const int32_t n = machine_.RegisterDescriptions[static_cast<size_t>(v)].Bytes;
-  int64_t value = 0;
-  Status s = machine_.ReadFromMemory(Sp(), value, n);
-  if (!IsOk(s)) return Fail(s);
-  SetRegister(static_cast<size_t>(v), value);
-  Sp() += n;
-  Count(CommandSlot(TOpCode::Pop));
-  return true;
-}
-
-Status TInterpreter::DoPush(const std::string& params) { return OneOp(TOpCode::Push, params); }
-Status TInterpreter::DoPop(const std::string& params) { return OneOp(TOpCode::Pop, params); }
 
 Status TInterpreter::ResolveTarget(const std::string& params, int64_t& target) {
   Status s = ParseLineNumber(params, target);
@@ -56,121 +40,83 @@ Status TInterpreter::ResolveTarget(const std::string& params, int64_t& target) {
   return kOk;
 }
 
-// JP and the conditional jumps once the target is resolved. JP traces before resolving its
-// target, the others only when they jump.
-bool TInterpreter::ExecJump(TOpCode op, std::string_view params, int64_t target) {
-  const auto& f = machine_.Flags;
+// JP and the conditional jumps; the target is 1-based. A conditional jump traces only when it
+// jumps.
+TLineEnd TExecutors::Jump(TInterpreter& in, const TDecodedLine& d) {
+  const auto& f = in.machine_.Flags;
+  const TJump jump = InstructionOf(d.Op).Jump;
   bool taken = true;
-  switch (InstructionOf(op).Jump) {
+  switch (jump) {
   case TJump::Always: break;
   case TJump::IfZ: taken = f[FlagZIndex]; break;
   case TJump::IfNotZ: taken = !f[FlagZIndex]; break;
   case TJump::IfC: taken = f[FlagCIndex]; break;
   case TJump::IfNotC: taken = !f[FlagCIndex]; break;
-  case TJump::None: return Fail("Неизвестная команда " + std::string(InstructionOf(op).Word));
+  case TJump::None: return in.Fail("Неизвестная команда " + std::string(InstructionOf(d.Op).Word));
   }
   if (taken) {
-    if (op != TOpCode::Jp) Trace(op, params);
-    NextLNum = static_cast<int32_t>(target - 1);
+    if (in.traceOn_ && jump != TJump::Always) in.Trace(d.Op, in.ParamsOf(in.LNum));
+    in.NextLNum = d.DstValue - 1;
   } else {
-    NextLNum = LNum + 1;
+    in.NextLNum = in.LNum + 1;
   }
-  Count(CommandSlot(op));
-  return true;
+  return TLineEnd::Next;
 }
 
-// The five jumps, CALL and LOOP: the target, then the operation.
-Status TInterpreter::Jump(TOpCode op, const std::string& params) {
-  if (op == TOpCode::Jp || op == TOpCode::Call) Trace(op, params);
-  int64_t v = 0;
-  Status s = ResolveTarget(params, v);
-  if (!IsOk(s)) return s;
-  bool ok = op == TOpCode::Call   ? ExecCall(v, params, -1)
-            : op == TOpCode::Loop ? ExecLoop(v)
-                                  : ExecJump(op, params, v);
-  return ok ? kOk : err_;
+// Counts itself: the subroutine's counter is the one it registers (its index goes on the stack
+// of open calls).
+TLineEnd TExecutors::Call(TInterpreter& in, const TDecodedLine& d) {
+  in.CountIf(d.DstSlot);
+  if (in.Sp() < 2) return in.Fail("Переполнение стека");
+  in.Sp() -= 2;
+  Status s = in.machine_.WriteToMemoryW(in.Sp(), static_cast<uint16_t>(in.LNum + 1));
+  if (!IsOk(s)) return in.Fail(std::move(s));
+  in.NextLNum = d.DstValue - 1;
+  in.Count(CommandSlot(TOpCode::Call));
+  in.Count(d.SrcSlot);
+  in.stats_.AddSubroutine(in.slotIndex_[static_cast<size_t>(d.SrcSlot)], in.NextLNum);
+  return TLineEnd::Next;
 }
 
-Status TInterpreter::DoJp(const std::string& params) { return Jump(TOpCode::Jp, params); }
-Status TInterpreter::DoJz(const std::string& params) { return Jump(TOpCode::Jz, params); }
-Status TInterpreter::DoJnz(const std::string& params) { return Jump(TOpCode::Jnz, params); }
-Status TInterpreter::DoJc(const std::string& params) { return Jump(TOpCode::Jc, params); }
-Status TInterpreter::DoJnc(const std::string& params) { return Jump(TOpCode::Jnc, params); }
-Status TInterpreter::DoCall(const std::string& params) { return Jump(TOpCode::Call, params); }
-Status TInterpreter::DoLoop(const std::string& params) { return Jump(TOpCode::Loop, params); }
-
-// CallSlot: the subroutine's counter slot of a decoded line, -1 to count it by Params.
-bool TInterpreter::ExecCall(int64_t target, std::string_view params, int32_t callSlot) {
-  if (Sp() < 2) return Fail("Переполнение стека");
-  Sp() -= 2;
-  Status s = machine_.WriteToMemoryW(Sp(), static_cast<uint16_t>(LNum + 1));
-  if (!IsOk(s)) return Fail(s);
-  NextLNum = static_cast<int32_t>(target - 1);
-  Count(CommandSlot(TOpCode::Call));
-  int32_t i = 0;
-  if (callSlot >= 0) {
-    Count(callSlot);
-    i = slotIndex_[static_cast<size_t>(callSlot)];
-  } else {
-    i = stats_.IncProperty(CatSubroutineCall, utf8::Upper(params));
+TLineEnd TExecutors::Ret(TInterpreter& in, const TDecodedLine&) {
+  const int64_t sp = in.Sp();
+  if (sp < 0 || sp + 1 >= static_cast<int64_t>(in.machine_.MemorySize))
+    return in.Fail("Выход за пределы памяти");
+  const auto& mem = in.machine_.TheMemory;
+  in.NextLNum = mem[static_cast<size_t>(sp)] + 256 * mem[static_cast<size_t>(sp + 1)];
+  in.Sp() = sp + 2;
+  TStatistics& stats = in.stats_;
+  if (!stats.Subroutines.empty()) {
+    TSubroutine& top = stats.Subroutines.back();
+    top.LinesCount = in.LNum - top.StartLine;
+    stats.SetComments(top.StatisticsItemIndex, std::to_string(top.LinesCount));
+    stats.Subroutines.pop_back();
   }
-  stats_.AddSubroutine(i, NextLNum);
-  return true;
+  return TLineEnd::Next;
 }
 
-bool TInterpreter::ExecRet(std::string_view params) {
-  Trace(TOpCode::Ret, params);
-  if (!params.empty()) return Fail("У команды ret не должно быть параметров");
-  const int64_t sp = Sp();
-  if (sp < 0 || sp + 1 >= static_cast<int64_t>(machine_.MemorySize))
-    return Fail("Выход за пределы памяти");
-  const auto& mem = machine_.TheMemory;
-  int32_t v = mem[static_cast<size_t>(sp)] + 256 * mem[static_cast<size_t>(sp + 1)];
-  Sp() = sp + 2;
-  NextLNum = v;
-  Count(CommandSlot(TOpCode::Ret));
-  if (!stats_.Subroutines.empty()) {
-    TSubroutine& top = stats_.Subroutines.back();
-    top.LinesCount = LNum - top.StartLine;
-    stats_.SetComments(top.StatisticsItemIndex, std::to_string(top.LinesCount));
-    stats_.Subroutines.pop_back();
-  }
-  return true;
-}
-
-Status TInterpreter::DoRet(const std::string& params) { return ExecRet(params) ? kOk : err_; }
-
-bool TInterpreter::ExecLoop(int64_t target) {
+TLineEnd TExecutors::Loop(TInterpreter& in, const TDecodedLine& d) {
   // The counter wraps within its own width: 0 becomes its largest value (255 for C).
-  const size_t c = static_cast<size_t>(machine_.CounterRegisterIndex);
-  int64_t& counter = machine_.Registers[c];
-  counter = counter == 0 ? machine_.RegisterDescriptions[c].Max : counter - 1;
-  NextLNum = counter != 0 ? static_cast<int32_t>(target - 1) : LNum + 1;
-  Count(CommandSlot(TOpCode::Loop));
-  return true;
+  TMachine& m = in.machine_;
+  const size_t c = static_cast<size_t>(m.CounterRegisterIndex);
+  int64_t& counter = m.Registers[c];
+  counter = counter == 0 ? m.RegisterDescriptions[c].Max : counter - 1;
+  in.NextLNum = counter != 0 ? d.DstValue - 1 : in.LNum + 1;
+  return TLineEnd::Next;
 }
 
-bool TInterpreter::ExecInt(int64_t number) {
-  for (size_t i = 0; i < kInterrupts.size(); ++i) {
-    if (kInterrupts[i].Number != number) continue;
-    Status s = (this->*kInterrupts[i].Handler)();
-    if (!IsOk(s)) return Fail(std::move(s));
-    Count(InterruptSlot(i));
-    NextLNum = LNum + 1;
-    return true;
-  }
-  return Fail("Неизвестное прерывание " + std::to_string(number));
+TLineEnd TExecutors::Int(TInterpreter& in, const TDecodedLine& d) {
+  const int service = InterruptIndex(d.SrcValue);
+  if (service < 0) return Failed(in, d, 1, "Неизвестное прерывание " + std::to_string(d.SrcValue));
+  Status s = kInterrupts[static_cast<size_t>(service)].Handler(in);
+  return IsOk(s) ? TLineEnd::Next : Failed(in, d, 1, std::move(s));
 }
 
-Status TInterpreter::DoInt(const std::string& params) {
-  Trace(TOpCode::Int, params);
-  int64_t v = 0;
-  Status s = ParseNumber(params, v, true);
-  return !IsOk(s) ? s : ExecInt(v) ? kOk : err_;
-}
+TLineEnd TExecutors::Hlt(TInterpreter&, const TDecodedLine&) { return TLineEnd::Halt; }
+TLineEnd TExecutors::Nop(TInterpreter&, const TDecodedLine&) { return TLineEnd::Next; }
 
-Status TInterpreter::DoInt16() {
-  TMachine& m = machine_;
+Status TExecutors::Int16(TInterpreter& in) {
+  TMachine& m = in.machine_;
   const int64_t a = m.Registers[RegisterAIndex];
   if (a == 0) {
     m.ClearScreen();
@@ -187,15 +133,15 @@ Status TInterpreter::DoInt16() {
   return "Неизвестная функция " + std::to_string(a) + " прерывания 16";
 }
 
-Status TInterpreter::DoInt21() {
-  const int64_t a = machine_.Registers[RegisterAIndex];
+Status TExecutors::Int21(TInterpreter& in) {
+  const int64_t a = in.machine_.Registers[RegisterAIndex];
   if (a != 134) return "Неизвестная функция " + std::to_string(a) + " прерывания 21";
-  DoDelay(machine_.Registers[RegisterCIndex]);
+  in.DoDelay(in.machine_.Registers[RegisterCIndex]);
   return kOk;
 }
 
-Status TInterpreter::DoInt22() {
-  SetRegister(RegisterAIndex, machine_.PressedKey);
+Status TExecutors::Int22(TInterpreter& in) {
+  in.SetRegister(RegisterAIndex, in.machine_.PressedKey);
   return kOk;
 }
 

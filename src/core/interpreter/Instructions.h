@@ -1,92 +1,182 @@
 #pragma once
-// The instruction set, once: a row per command word. Decoding, the text path, the statistics
-// counters and the level-10 trace all read this table; nothing else lists command words.
+// The instruction set, once: a row per command word, naming its executor. Decoding, the text
+// path, the run loop, the statistics counters, the level-10 trace and the fuzz test all read
+// this table; nothing else lists command words or instructions.
 #include <array>
 #include <string>
 #include <string_view>
 
+#include "interpreter/Decoded.h"
 #include "interpreter/Interpreter.h"
 
 namespace tarvel {
 
-using THandler = Status (TInterpreter::*)(const std::string& params);
+// The executors of the rows and the interrupt services: the interpreter's friends. An executor
+// resolves its operands, checks, changes the machine and, for a row that does not go on to the
+// next line, sets NextLNum.
+struct TExecutors {
+  static TLineEnd Mov(TInterpreter&, const TDecodedLine&);
+  static TLineEnd Add(TInterpreter&, const TDecodedLine&);
+  static TLineEnd Sub(TInterpreter&, const TDecodedLine&);
+  static TLineEnd Cmp(TInterpreter&, const TDecodedLine&);
+  static TLineEnd Mul(TInterpreter&, const TDecodedLine&);
+  static TLineEnd Div(TInterpreter&, const TDecodedLine&);
+  static TLineEnd Mod(TInterpreter&, const TDecodedLine&);
+  static TLineEnd Not(TInterpreter&, const TDecodedLine&);
+  static TLineEnd And(TInterpreter&, const TDecodedLine&);
+  static TLineEnd Or(TInterpreter&, const TDecodedLine&);
+  static TLineEnd In(TInterpreter&, const TDecodedLine&);
+  static TLineEnd Push(TInterpreter&, const TDecodedLine&);
+  static TLineEnd Pop(TInterpreter&, const TDecodedLine&);
+  static TLineEnd Jump(TInterpreter&, const TDecodedLine&); // JP, JZ, JNZ, JC, JNC
+  static TLineEnd Call(TInterpreter&, const TDecodedLine&);
+  static TLineEnd Ret(TInterpreter&, const TDecodedLine&);
+  static TLineEnd Loop(TInterpreter&, const TDecodedLine&);
+  static TLineEnd Int(TInterpreter&, const TDecodedLine&);
+  static TLineEnd Hlt(TInterpreter&, const TDecodedLine&);
+  static TLineEnd Nop(TInterpreter&, const TDecodedLine&);
+  // A line kept as text: decodes it now and runs the executor of its row.
+  static TLineEnd Text(TInterpreter&, const TDecodedLine&);
+
+  static Status Int16(TInterpreter&);
+  static Status Int21(TInterpreter&);
+  static Status Int22(TInterpreter&);
+
+  // Shared by the executors. Resolve gives an operand as ParseParam gives its text, counting
+  // nothing; Failed counts the numbers of the first Counted operands (source, destination) that
+  // a successful run of the line would have counted, and fails with Message.
+  static bool Resolve(TInterpreter& in, TOperandForm form, int32_t value, TParamType& type,
+                      int64_t& out);
+  static TLineEnd Failed(TInterpreter& in, const TDecodedLine& d, int counted, Status message);
+  template <bool SetsC, bool Stores, class Compute>
+  static TLineEnd Arith(TInterpreter& in, const TDecodedLine& d, Compute compute);
+  static TLineEnd OneOperand(TInterpreter& in, const TDecodedLine& d,
+                             TLineEnd (*execute)(TInterpreter&, TParamType, int64_t));
+};
 
 struct TInstruction {
   std::string_view Word; // as matched, upper case
   TOperandKind Operands;
   TOpCode Operation;
+  TExecutor Execute;
+  TAfter After;             // which line runs next
   TJump Jump;               // the condition of a jump
   std::string_view Counter; // statistics counter (category "команда"); empty: not counted here
-  std::string_view Trace;   // first word of the level-10 trace line; empty: no trace
+  std::string_view Trace;   // first word of the level-10 trace line; empty: no trace. A
+                            // conditional jump writes it when it jumps, the others first thing
   std::string_view TraceSp; // text before the stack pointer's value in the trace line
-  THandler Handler;         // null: nothing to do (HLT, NOP)
+  bool CountsItself = false; // the executor counts the line (else the run does, see Tally)
 };
 
 inline constexpr std::string_view kSpTrace = " when Stack pointer=";
 
+constexpr TInstruction TwoOperands(std::string_view word, TOpCode op, TExecutor execute) {
+  return {.Word = word, .Operands = TOperandKind::Two, .Operation = op, .Execute = execute,
+          .After = TAfter::NextLine, .Jump = TJump::None, .Counter = word, .Trace = {}, .TraceSp = {}};
+}
+constexpr TInstruction JumpIf(std::string_view word, TOpCode op, TJump jump,
+                              std::string_view trace) {
+  return {.Word = word, .Operands = TOperandKind::Target, .Operation = op,
+          .Execute = &TExecutors::Jump, .After = TAfter::Executor, .Jump = jump, .Counter = word,
+          .Trace = trace, .TraceSp = {}};
+}
+
 // In the order the command words are matched; the row of an operation is at its own index.
 inline constexpr std::array<TInstruction, kOperationCount> kInstructions = {{
-    {"MOV", TOperandKind::Two, TOpCode::Mov, TJump::None, "MOV", "", "", &TInterpreter::DoMov},
-    {"ADD", TOperandKind::Two, TOpCode::Add, TJump::None, "ADD", "", "", &TInterpreter::DoAdd},
-    {"SUB", TOperandKind::Two, TOpCode::Sub, TJump::None, "SUB", "", "", &TInterpreter::DoSub},
-    {"CMP", TOperandKind::Two, TOpCode::Cmp, TJump::None, "CMP", "", "", &TInterpreter::DoCmp},
-    {"MUL", TOperandKind::Two, TOpCode::Mul, TJump::None, "MUL", "", "", &TInterpreter::DoMul},
-    {"DIV", TOperandKind::Two, TOpCode::Div, TJump::None, "DIV", "", "", &TInterpreter::DoDiv},
-    {"MOD", TOperandKind::Two, TOpCode::Mod, TJump::None, "MOD", "", "", &TInterpreter::DoMod},
-    {"NOT", TOperandKind::One, TOpCode::Not, TJump::None, "NOT", "", "", &TInterpreter::DoNot},
-    {"AND", TOperandKind::Two, TOpCode::And, TJump::None, "AND", "", "", &TInterpreter::DoAnd},
-    {"OR", TOperandKind::Two, TOpCode::Or, TJump::None, "OR", "", "", &TInterpreter::DoOr},
-    {"PUSH", TOperandKind::One, TOpCode::Push, TJump::None, "PUSH", "push", kSpTrace,
-     &TInterpreter::DoPush},
-    {"POP", TOperandKind::One, TOpCode::Pop, TJump::None, "POP", "pop",
-     " when StackPointer=", &TInterpreter::DoPop},
-    {"JP", TOperandKind::Target, TOpCode::Jp, TJump::Always, "JP", "jp", "", &TInterpreter::DoJp},
-    {"JZ", TOperandKind::Target, TOpCode::Jz, TJump::IfZ, "JZ", "jz", "", &TInterpreter::DoJz},
-    {"JNZ", TOperandKind::Target, TOpCode::Jnz, TJump::IfNotZ, "JNZ", "jnz", "",
-     &TInterpreter::DoJnz},
-    {"JC", TOperandKind::Target, TOpCode::Jc, TJump::IfC, "JC", "jc", "", &TInterpreter::DoJc},
-    {"JNC", TOperandKind::Target, TOpCode::Jnc, TJump::IfNotC, "JNC", "jnc", "",
-     &TInterpreter::DoJnc},
-    {"CALL", TOperandKind::Target, TOpCode::Call, TJump::None, "CALL", "call", kSpTrace,
-     &TInterpreter::DoCall},
-    {"RET", TOperandKind::None, TOpCode::Ret, TJump::None, "RET", "ret", kSpTrace,
-     &TInterpreter::DoRet},
-    {"LOOP", TOperandKind::Target, TOpCode::Loop, TJump::None, "LOOP", "", "",
-     &TInterpreter::DoLoop},
-    {"INT", TOperandKind::Number, TOpCode::Int, TJump::None, "", "int", "", &TInterpreter::DoInt},
-    {"HLT", TOperandKind::Ignored, TOpCode::Hlt, TJump::None, "", "", "", nullptr},
-    {"IN", TOperandKind::Two, TOpCode::In, TJump::None, "IN", "", "", &TInterpreter::DoIn},
-    {"NOP", TOperandKind::Ignored, TOpCode::Nop, TJump::None, "", "", "", nullptr},
+    TwoOperands("MOV", TOpCode::Mov, &TExecutors::Mov),
+    TwoOperands("ADD", TOpCode::Add, &TExecutors::Add),
+    TwoOperands("SUB", TOpCode::Sub, &TExecutors::Sub),
+    TwoOperands("CMP", TOpCode::Cmp, &TExecutors::Cmp),
+    TwoOperands("MUL", TOpCode::Mul, &TExecutors::Mul),
+    TwoOperands("DIV", TOpCode::Div, &TExecutors::Div),
+    TwoOperands("MOD", TOpCode::Mod, &TExecutors::Mod),
+    {.Word = "NOT", .Operands = TOperandKind::One, .Operation = TOpCode::Not,
+     .Execute = &TExecutors::Not, .After = TAfter::NextLine, .Jump = TJump::None, .Counter = "NOT",
+     .Trace = {}, .TraceSp = {}},
+    TwoOperands("AND", TOpCode::And, &TExecutors::And),
+    TwoOperands("OR", TOpCode::Or, &TExecutors::Or),
+    {.Word = "PUSH", .Operands = TOperandKind::One, .Operation = TOpCode::Push,
+     .Execute = &TExecutors::Push, .After = TAfter::NextLine, .Jump = TJump::None, .Counter = "PUSH",
+     .Trace = "push", .TraceSp = kSpTrace},
+    {.Word = "POP", .Operands = TOperandKind::One, .Operation = TOpCode::Pop,
+     .Execute = &TExecutors::Pop, .After = TAfter::NextLine, .Jump = TJump::None, .Counter = "POP",
+     .Trace = "pop", .TraceSp = " when StackPointer="},
+    JumpIf("JP", TOpCode::Jp, TJump::Always, "jp"),
+    JumpIf("JZ", TOpCode::Jz, TJump::IfZ, "jz"),
+    JumpIf("JNZ", TOpCode::Jnz, TJump::IfNotZ, "jnz"),
+    JumpIf("JC", TOpCode::Jc, TJump::IfC, "jc"),
+    JumpIf("JNC", TOpCode::Jnc, TJump::IfNotC, "jnc"),
+    {.Word = "CALL", .Operands = TOperandKind::Target, .Operation = TOpCode::Call,
+     .Execute = &TExecutors::Call, .After = TAfter::Executor, .Jump = TJump::None, .Counter = "CALL",
+     .Trace = "call", .TraceSp = kSpTrace, .CountsItself = true},
+    {.Word = "RET", .Operands = TOperandKind::None, .Operation = TOpCode::Ret,
+     .Execute = &TExecutors::Ret, .After = TAfter::Executor, .Jump = TJump::None, .Counter = "RET",
+     .Trace = "ret", .TraceSp = kSpTrace},
+    {.Word = "LOOP", .Operands = TOperandKind::Target, .Operation = TOpCode::Loop,
+     .Execute = &TExecutors::Loop, .After = TAfter::Executor, .Jump = TJump::None, .Counter = "LOOP",
+     .Trace = {}, .TraceSp = {}},
+    // Counted under its service (kInterrupts), not as a command.
+    {.Word = "INT", .Operands = TOperandKind::Number, .Operation = TOpCode::Int,
+     .Execute = &TExecutors::Int, .After = TAfter::NextLine, .Jump = TJump::None, .Counter = {},
+     .Trace = "int", .TraceSp = {}},
+    {.Word = "HLT", .Operands = TOperandKind::Ignored, .Operation = TOpCode::Hlt,
+     .Execute = &TExecutors::Hlt, .After = TAfter::Executor, .Jump = TJump::None, .Counter = {},
+     .Trace = {}, .TraceSp = {}},
+    TwoOperands("IN", TOpCode::In, &TExecutors::In),
+    {.Word = "NOP", .Operands = TOperandKind::Ignored, .Operation = TOpCode::Nop,
+     .Execute = &TExecutors::Nop, .After = TAfter::NextLine, .Jump = TJump::None, .Counter = {},
+     .Trace = {}, .TraceSp = {}},
 }};
 
 constexpr const TInstruction& InstructionOf(TOpCode op) {
   return kInstructions[static_cast<size_t>(op)];
 }
 
-constexpr bool TableInOperationOrder() {
-  for (size_t i = 0; i < kInstructions.size(); ++i)
-    if (static_cast<size_t>(kInstructions[i].Operation) != i) return false;
+// Every row complete and at its operation's index: a row left without a word or an executor,
+// or one out of place, does not compile.
+constexpr bool RowsComplete() {
+  for (size_t i = 0; i < kInstructions.size(); ++i) {
+    const TInstruction& in = kInstructions[i];
+    if (static_cast<size_t>(in.Operation) != i || in.Word.empty() || !in.Execute ||
+        in.Operands == TOperandKind::Unset || in.After == TAfter::Unset)
+      return false;
+    if (in.Word.size() > 8) return false; // FindInstruction's buffer
+    const bool conditional = in.Jump != TJump::None && in.Jump != TJump::Always;
+    if (conditional && in.After != TAfter::Executor) return false; // a jump sets the next line itself
+  }
   return true;
 }
-static_assert(TableInOperationOrder(), "a row per operation, at the operation's index");
+static_assert(RowsComplete(), "a complete row per operation, at the operation's index");
+
+// A row whose trace line comes before its operands are resolved (a conditional jump's comes
+// only when it jumps).
+constexpr bool TracesFirst(const TInstruction& in) {
+  return !in.Trace.empty() && (in.Jump == TJump::None || in.Jump == TJump::Always);
+}
 
 // The interrupt services of INT, each counted under its own name.
 struct TInterruptService {
   int64_t Number;
   std::string_view Counter;
-  Status (TInterpreter::*Handler)();
+  Status (*Handler)(TInterpreter&);
 };
 inline constexpr std::array<TInterruptService, 3> kInterrupts = {{
-    {16, "INT 16", &TInterpreter::DoInt16},
-    {21, "INT 21", &TInterpreter::DoInt21},
-    {22, "INT 22", &TInterpreter::DoInt22},
+    {.Number = 16, .Counter = "INT 16", .Handler = &TExecutors::Int16},
+    {.Number = 21, .Counter = "INT 21", .Handler = &TExecutors::Int21},
+    {.Number = 22, .Counter = "INT 22", .Handler = &TExecutors::Int22},
 }};
+
+// The service of an interrupt number, or -1.
+constexpr int InterruptIndex(int64_t number) {
+  for (size_t i = 0; i < kInterrupts.size(); ++i)
+    if (kInterrupts[i].Number == number) return static_cast<int>(i);
+  return -1;
+}
 
 // The counter of an interrupt service by its number; empty for a number no service has.
 constexpr std::string_view InterruptCounter(int64_t number) {
-  for (const TInterruptService& service : kInterrupts)
-    if (service.Number == number) return service.Counter;
-  return {};
+  const int i = InterruptIndex(number);
+  return i < 0 ? std::string_view() : kInterrupts[static_cast<size_t>(i)].Counter;
 }
 
 // Counter slots: one per row (used by the rows that count), then one per interrupt service.

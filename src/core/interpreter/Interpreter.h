@@ -19,6 +19,7 @@ namespace tarvel {
 class TLogger;
 struct TInstruction;
 struct TDecodedLine;
+struct TExecutors;
 
 inline const char* const kOutOfMemoryMessage = "Недостаточно памяти для выполнения программы";
 
@@ -54,10 +55,7 @@ public:
   TInterpreter(const TInterpreter&) = delete;
   TInterpreter& operator=(const TInterpreter&) = delete;
 
-  // --- numbers and operands ---
-  Status ParseDecimalNumber(const std::string& param, int64_t& value);
-  Status ParseHexNumber(const std::string& param, int64_t& value);
-  Status ParseOctNumber(const std::string& param, int64_t& value);
+  // --- numbers and operands (the text path, which counts every number met) ---
   Status ParseNumber(const std::string& param, int64_t& value, bool addToStatistics);
   Status ParseParam(const std::string& param, TParamType& paramType, int64_t& paramValue);
 
@@ -74,40 +72,6 @@ public:
   Status InitProgram(std::string_view text);
   // No program and no current line (before the first run).
   void ClearProgram();
-
-  // --- instructions (the text path; each counts and traces itself) ---
-  Status DoMov(const std::string& params);
-  Status DoAdd(const std::string& params);
-  Status DoSub(const std::string& params);
-  Status DoCmp(const std::string& params);
-  Status DoMul(const std::string& params);
-  Status DoDiv(const std::string& params);
-  Status DoMod(const std::string& params);
-  Status DoNot(const std::string& params);
-  Status DoAnd(const std::string& params);
-  Status DoOr(const std::string& params);
-  Status DoIn(const std::string& params);
-  Status DoPush(const std::string& params);
-  Status DoPop(const std::string& params);
-  Status DoJp(const std::string& params);
-  Status DoJz(const std::string& params);
-  Status DoJnz(const std::string& params);
-  Status DoJc(const std::string& params);
-  Status DoJnc(const std::string& params);
-  Status DoCall(const std::string& params);
-  Status DoRet(const std::string& params);
-  Status DoLoop(const std::string& params);
-  Status DoInt(const std::string& params);
-  Status DoInt16();
-  Status DoInt21();
-  Status DoInt22();
-  // Records a wait of Sec100 hundredths of a second, waited after the line (see RunLines).
-  void DoDelay(int64_t sec100);
-
-  // Executes TheProgram[CmdNum] and sets NextLNum; "Ok" also for HLT. A delay is not waited.
-  Status DoCommand(int32_t cmdNum);
-  // The same, telling HLT apart; Error receives the message of a failed line.
-  TLineEnd ExecuteLine(int32_t cmdNum, Status& error);
 
   // Executes lines from LNum until the program ends, a line fails or halts, MaxLines lines
   // have run or the host asks to stop. The host (optional) is let in about once a millisecond
@@ -138,36 +102,27 @@ public:
   void SetLineDecoding(bool on);
 
 private:
+  friend struct TExecutors;
+
   Status ParseParamAt(std::string_view param, TParamType& paramType, int64_t& paramValue,
                       int depth);
   Status AddressTest(int64_t address) const;
-  bool SourceValue(TParamType type, int64_t value, int64_t& out) const;
-
-  Status TwoOp(TOpCode op, const std::string& params);
-  Status OneOp(TOpCode op, const std::string& params);
-  Status Jump(TOpCode op, const std::string& params);
-  bool ExecTwoOp(TOpCode op, TParamType dt, int64_t dv, TParamType st, int64_t sv);
-  bool ExecMov(TParamType dt, int64_t dv, TParamType st, int64_t sv);
-  bool ExecNot(TParamType t, int64_t v);
-  bool ExecPush(TParamType t, int64_t v);
-  bool ExecPop(TParamType t, int64_t v);
   Status ResolveTarget(const std::string& params, int64_t& target);
-  bool ExecJump(TOpCode op, std::string_view params, int64_t target);
-  bool ExecCall(int64_t target, std::string_view params, int32_t callSlot);
-  bool ExecRet(std::string_view params);
-  bool ExecLoop(int64_t target);
-  bool ExecInt(int64_t number);
-  TLineEnd ExecuteText(std::string_view line, Status& error);
-  TRunResult Run(uint64_t maxLines, IHost* host);
-  TLineEnd ExecuteOne(int32_t cmdNum, Status& error);
-  TLineEnd ExecuteAt(int32_t cmdNum, Status& error);
-  void WaitDelay(IHost* host);
-  TLineEnd ExecuteDecoded(const TDecodedLine& line, Status& error);
-  void ResetForRun();
-  Status Prepared(Status labels);
+  // Decodes the text of a line kept as text, as its row's executor takes it: operands are
+  // resolved now and their numbers and labels counted; "Ok" or the message of the first error.
+  Status DecodeText(const TInstruction& row, const std::string& params, TDecodedLine& line);
   void Decode();
   void Decode(std::string_view text, TDecodedLine& line);
+  void Complete(const TInstruction& row, TDecodedLine& line);
   void ApplyBreakpoints();
+
+  template <bool Tracing> TRunResult Run(uint64_t maxLines, IHost* host);
+  TRunResult Finish(TRunResult r);
+  void WaitDelay(IHost* host);
+  void ResetForRun();
+  Status Prepared(Status labels);
+  // Records a wait of Sec100 hundredths of a second, waited after the line (see RunLines).
+  void DoDelay(int64_t sec100);
 
   // Statistics counters addressed by slot: one per command counter and per number, label and
   // call name met while decoding. A slot finds its property once per registry generation.
@@ -180,10 +135,20 @@ private:
       CountSlow(slot);
   }
   int32_t CountSlow(int32_t slot);
+  void CountIf(int32_t slot) {
+    if (slot >= 0) Count(slot);
+  }
   void ResyncSlots();
+  // The counts of a decoded line (its Tally) at its first execution since the last Flush, so
+  // every counter is added to the statistics in the order the lines first ran; later ones
+  // wait in the line's Hits until Flush, done before anyone can look at the statistics.
+  void FirstHit(TDecodedLine& line, int32_t lineIndex);
+  void Flush();
+  std::vector<int32_t> hitLines_; // the lines with Hits, in the order they were first hit
 
   // Level-10 trace lines, built from the instruction table.
   void Trace(TOpCode op, std::string_view params);
+  void TraceRow(int32_t lineIndex); // the trace line of a decoded line's row
   std::string_view ParamsOf(int32_t lineIndex) const;
   int64_t& Sp();
   void SetRegister(size_t index, int64_t value);
@@ -209,10 +174,10 @@ private:
   uint64_t programGeneration_ = 0;
   bool decoding_ = true;
   bool traceOn_ = false;
-  Status err_; // the message of the last failed Exec
-  bool Fail(Status message) {
+  Status err_; // the message of the line that failed
+  TLineEnd Fail(Status message) {
     err_ = std::move(message);
-    return false;
+    return TLineEnd::Error;
   }
 };
 

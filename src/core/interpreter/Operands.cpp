@@ -9,21 +9,6 @@ namespace {
 constexpr int kMaxOperandDepth = 32;
 } // namespace
 
-Status TInterpreter::ParseDecimalNumber(const std::string& param, int64_t& value) {
-  auto err = numbers::ParseBase(param, 10, value);
-  return err.empty() ? kOk : err;
-}
-
-Status TInterpreter::ParseHexNumber(const std::string& param, int64_t& value) {
-  auto err = numbers::ParseBase(param, 16, value);
-  return err.empty() ? kOk : err;
-}
-
-Status TInterpreter::ParseOctNumber(const std::string& param, int64_t& value) {
-  auto err = numbers::ParseBase(param, 8, value);
-  return err.empty() ? kOk : err;
-}
-
 Status TInterpreter::ParseNumber(const std::string& param, int64_t& value, bool addToStatistics) {
   if (param.empty()) return "Отсутствует число";
   auto err = numbers::ParseNumber(param, value);

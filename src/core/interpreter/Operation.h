@@ -36,13 +36,22 @@ constexpr int kOperationCount = static_cast<int>(TOpCode::Nop) + 1;
 // When a jump is taken; None for the operations that do not jump.
 enum class TJump : uint8_t { None, Always, IfZ, IfNotZ, IfC, IfNotC };
 
+// Unset is what a row that names none gets: the table refuses it.
 enum class TOperandKind : uint8_t {
+  Unset,
   Two,    // destination, source
   One,    // one operand
   Target, // a label or a line number
   None,   // no parameters allowed
   Number, // an interrupt number
   Ignored // parameters are ignored
+};
+
+// Which line runs after an instruction.
+enum class TAfter : uint8_t {
+  Unset,
+  NextLine, // the next one, whatever the result
+  Executor  // the one the executor set (a jump, a call, a return, a loop); HLT: none
 };
 
 } // namespace tarvel
