@@ -34,7 +34,7 @@ bool TExecutors::Resolve(TInterpreter& in, TOperandForm form, int32_t value, TPa
   return false;
 }
 
-TLineEnd TExecutors::Failed(TInterpreter& in, const TDecodedLine& d, int counted, Status message) {
+[[gnu::noinline, gnu::cold]] TLineEnd TExecutors::Failed(TInterpreter& in, const TDecodedLine& d, int counted, Status message) {
   if (counted > 0) in.CountIf(d.SrcSlot);
   if (counted > 1) in.CountIf(d.DstSlot);
   return in.Fail(std::move(message));
@@ -80,32 +80,40 @@ TLineEnd TExecutors::Mov(TInterpreter& in, const TDecodedLine& d) {
 }
 
 // The two-operand operations but MOV: Compute(destination, source, MaxPlus1) gives the value
-// stored and the flags; SetsC: C is assigned; Stores: the destination receives the value.
+// stored and the flags; SetsC: C is assigned; Stores: the destination receives the value. A
+// register and a number are the common case; everything else resolves its operands first.
 template <bool SetsC, bool Stores, class Compute>
 TLineEnd TExecutors::Arith(TInterpreter& in, const TDecodedLine& d, Compute compute) {
+  if (d.SrcForm != TOperandForm::Number || d.DstForm != TOperandForm::Register) [[unlikely]]
+    return ArithOperands<SetsC, Stores>(in, d, compute);
   TMachine& m = in.machine_;
-  int64_t s = 0;
-  int64_t* reg = nullptr;
-  int64_t dv = 0;
-  if (d.SrcForm == TOperandForm::Number && d.DstForm == TOperandForm::Register) [[likely]] {
-    s = d.SrcValue;
-    reg = &m.Registers[static_cast<size_t>(d.DstValue)];
-    dv = d.DstValue;
-  } else {
-    TParamType st, dt;
-    int64_t sv = 0;
-    if (!Resolve(in, d.SrcForm, d.SrcValue, st, sv)) return Failed(in, d, 1, in.err_);
-    if (!Resolve(in, d.DstForm, d.DstValue, dt, dv)) return Failed(in, d, 2, in.err_);
-    if (dt == ptValue) return Failed(in, d, 2, FirstParamMessage(d.Op));
-    s = st == ptValue      ? sv
-        : st == ptRegister ? m.Registers[static_cast<size_t>(sv)]
-                           : m.TheMemory[static_cast<size_t>(sv)];
-    if (dt == ptRegister) reg = &m.Registers[static_cast<size_t>(dv)];
-  }
-  const int64_t maxPlus1 = reg ? m.RegisterDescriptions[static_cast<size_t>(dv)].MaxPlus1 : 256;
-  const TArithResult a = compute(reg ? *reg : m.TheMemory[static_cast<size_t>(dv)], s, maxPlus1);
+  const size_t r = static_cast<size_t>(d.DstValue);
+  int64_t& reg = m.Registers[r];
+  const TArithResult a = compute(reg, d.SrcValue, m.RegisterDescriptions[r].MaxPlus1);
   if (a.Error) [[unlikely]]
     return Failed(in, d, 2, a.Error);
+  m.Flags[FlagZIndex] = a.Z;
+  if constexpr (SetsC) m.Flags[FlagCIndex] = a.C;
+  if constexpr (Stores) reg = a.Stored;
+  return TLineEnd::Next;
+}
+
+template <bool SetsC, bool Stores, class Compute>
+[[gnu::noinline]] TLineEnd TExecutors::ArithOperands(TInterpreter& in, const TDecodedLine& d,
+                                                     Compute compute) {
+  TMachine& m = in.machine_;
+  TParamType st, dt;
+  int64_t sv = 0, dv = 0;
+  if (!Resolve(in, d.SrcForm, d.SrcValue, st, sv)) return Failed(in, d, 1, in.err_);
+  if (!Resolve(in, d.DstForm, d.DstValue, dt, dv)) return Failed(in, d, 2, in.err_);
+  if (dt == ptValue) return Failed(in, d, 2, FirstParamMessage(d.Op));
+  const int64_t s = st == ptValue      ? sv
+                    : st == ptRegister ? m.Registers[static_cast<size_t>(sv)]
+                                       : m.TheMemory[static_cast<size_t>(sv)];
+  int64_t* reg = dt == ptRegister ? &m.Registers[static_cast<size_t>(dv)] : nullptr;
+  const int64_t maxPlus1 = reg ? m.RegisterDescriptions[static_cast<size_t>(dv)].MaxPlus1 : 256;
+  const TArithResult a = compute(reg ? *reg : m.TheMemory[static_cast<size_t>(dv)], s, maxPlus1);
+  if (a.Error) return Failed(in, d, 2, a.Error);
   m.Flags[FlagZIndex] = a.Z;
   if constexpr (SetsC) m.Flags[FlagCIndex] = a.C;
   if constexpr (Stores) {

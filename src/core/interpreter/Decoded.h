@@ -13,6 +13,17 @@ namespace tarvel {
 class TInterpreter;
 struct TDecodedLine;
 
+// How executing one line ended.
+enum class TLineEnd : uint8_t {
+  Next,  // done; the next line is the next one or NextLNum, as the row says
+  Delay, // done, and a delay waits after it
+  Leave, // done, and NextLNum is outside the program (a return to past its end)
+  Halt,  // HLT: the run is finished, NextLNum unchanged
+  Error, // the line failed; LNum stays on it
+  Break, // not executed: a breakpoint is on the line
+  End    // not executed: the line after the last one
+};
+
 // Executes one line; counts nothing that the run counts for it (see TDecodedLine::Tally).
 using TExecutor = TLineEnd (*)(TInterpreter&, const TDecodedLine&);
 
@@ -24,6 +35,8 @@ enum class TOperandForm : uint8_t {
   MemDOffset   // [D+n] / [D-n]: the value is the offset
 };
 
+constexpr uint32_t kNotHit = UINT32_MAX;
+
 struct TDecodedLine {
   TExecutor Exec = nullptr;
   int32_t SrcValue = 0; // per SrcForm; the number of an INT
@@ -33,14 +46,17 @@ struct TDecodedLine {
   int32_t SrcSlot = -1;
   int32_t DstSlot = -1;
   int32_t Slot = -1;
-  uint32_t Hits = 0; // executions since the run last brought its counts into the statistics
+  // Executions since the run last brought its counts into the statistics, less the first;
+  // kNotHit when none (the first one wraps it to 0, which the run loop notices cheaply).
+  uint32_t Hits = kNotHit;
   TOpCode Op = TOpCode::Nop;
   TOperandForm SrcForm = TOperandForm::Number;
   TOperandForm DstForm = TOperandForm::Number;
   bool Next = true;        // the next line follows, else the executor set NextLNum
   bool Tally = false;      // a successful execution counts SrcSlot, DstSlot and Slot, in that order
   bool TraceFirst = false; // the row writes its trace line before its operands are resolved
-  bool Break = false;      // a run stops before this line (see TInterpreter::SetBreakpoints)
+  bool Text = false;       // kept as text: Exec decodes it each time
+  bool Break = false;      // a run stops before this line (Exec reports it; see SetBreakpoints)
 };
 static_assert(sizeof(TDecodedLine) == 40, "kept small: one per program line");
 

@@ -121,9 +121,11 @@ bool DecodeOperand(std::string_view text, uint32_t memorySize, TOperandText& out
 
 void TInterpreter::Decode() {
   hitLines_.clear();
-  decoded_.assign(TheProgram.size(), TDecodedLine{});
+  // One more: the line after the last ends the run, so the run loop needs no bounds test.
+  decoded_.assign(TheProgram.size() + 1, TDecodedLine{});
   decoded_.shrink_to_fit();
   for (size_t i = 0; i < TheProgram.size(); ++i) Decode(TheProgram[i], decoded_[i]);
+  decoded_.back().Exec = &TExecutors::End;
   slotByKey_.clear();
   slotByKey_.rehash(0);
   ApplyBreakpoints();
@@ -134,7 +136,7 @@ void TInterpreter::SetBreakpoints(std::vector<int32_t> lines) {
   lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
   breakLines_ = std::move(lines);
   // In place: a run further up the stack reads the same lines.
-  if (decoded_.size() == TheProgram.size()) ApplyBreakpoints();
+  if (Decoded()) ApplyBreakpoints();
 }
 
 int32_t TInterpreter::BreakStopLine(int32_t line) const {
@@ -144,13 +146,24 @@ int32_t TInterpreter::BreakStopLine(int32_t line) const {
   return line < count ? line : -1;
 }
 
-// The flag goes on the line the run stops at, so the run loop checks one byte per line.
+// The line the run stops at reports the breakpoint instead of executing, so the run loop
+// tests nothing for breakpoints.
 void TInterpreter::ApplyBreakpoints() {
-  for (TDecodedLine& d : decoded_) d.Break = false;
+  for (size_t i = 0; i < TheProgram.size(); ++i) {
+    TDecodedLine& d = decoded_[i];
+    d.Break = false;
+    d.Exec = Executor(d);
+  }
   for (int32_t line : breakLines_) {
     const int32_t at = BreakStopLine(line);
-    if (at >= 0) decoded_[static_cast<size_t>(at)].Break = true;
+    if (at < 0) continue;
+    decoded_[static_cast<size_t>(at)].Break = true;
+    decoded_[static_cast<size_t>(at)].Exec = &TExecutors::Break;
   }
+}
+
+TExecutor TInterpreter::Executor(const TDecodedLine& line) {
+  return line.Text ? &TExecutors::Text : InstructionOf(line.Op).Execute;
 }
 
 void TInterpreter::Decode(std::string_view text, TDecodedLine& line) {
@@ -162,6 +175,7 @@ void TInterpreter::Decode(std::string_view text, TDecodedLine& line) {
   auto [word, params] = SplitCommand(cmd);
   const TInstruction* in = FindInstruction(word);
   line.Exec = &TExecutors::Text;
+  line.Text = true;
   line.Next = false; // the text's executor sets the next line
   if (!in || !decoding_) return;
   const uint32_t mem = machine_.MemorySize;
@@ -223,7 +237,6 @@ void TInterpreter::Decode(std::string_view text, TDecodedLine& line) {
   case TOperandKind::Ignored: break;
   }
   Complete(*in, d);
-  d.Break = line.Break;
   line = d;
 }
 
@@ -323,7 +336,8 @@ TLineEnd TExecutors::Text(TInterpreter& in, const TDecodedLine&) {
   Status s = in.DecodeText(*row, params, line);
   if (!IsOk(s)) return in.Fail(std::move(s));
   const TLineEnd end = row->Execute(in, line);
-  if (end == TLineEnd::Next && line.Tally) in.CountIf(line.Slot);
+  if ((end == TLineEnd::Next || end == TLineEnd::Delay || end == TLineEnd::Leave) && line.Tally)
+    in.CountIf(line.Slot);
   return end;
 }
 
@@ -342,8 +356,8 @@ void TInterpreter::FirstHit(TDecodedLine& line, int32_t lineIndex) {
 void TInterpreter::Flush() {
   for (int32_t l : hitLines_) {
     TDecodedLine& d = decoded_[static_cast<size_t>(l)];
-    int64_t more = static_cast<int64_t>(d.Hits) - 1; // the first was counted at once
-    d.Hits = 0;
+    const int64_t more = d.Hits; // the first was counted at once
+    d.Hits = kNotHit;
     if (!d.Tally || more <= 0) continue;
     for (int32_t slot : {d.SrcSlot, d.DstSlot, d.Slot}) {
       if (slot < 0) continue;

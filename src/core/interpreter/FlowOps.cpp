@@ -42,24 +42,32 @@ Status TInterpreter::ResolveTarget(const std::string& params, int64_t& target) {
 
 // JP and the conditional jumps; the target is 1-based. A conditional jump traces only when it
 // jumps.
-TLineEnd TExecutors::Jump(TInterpreter& in, const TDecodedLine& d) {
+template <TJump When> TLineEnd TExecutors::Jump(TInterpreter& in, const TDecodedLine& d) {
   const auto& f = in.machine_.Flags;
-  const TJump jump = InstructionOf(d.Op).Jump;
   bool taken = true;
-  switch (jump) {
-  case TJump::Always: break;
-  case TJump::IfZ: taken = f[FlagZIndex]; break;
-  case TJump::IfNotZ: taken = !f[FlagZIndex]; break;
-  case TJump::IfC: taken = f[FlagCIndex]; break;
-  case TJump::IfNotC: taken = !f[FlagCIndex]; break;
-  case TJump::None: return in.Fail("Неизвестная команда " + std::string(InstructionOf(d.Op).Word));
-  }
-  if (taken) {
-    if (in.traceOn_ && jump != TJump::Always) in.Trace(d.Op, in.ParamsOf(in.LNum));
-    in.NextLNum = d.DstValue - 1;
-  } else {
+  if constexpr (When == TJump::IfZ) taken = f[FlagZIndex];
+  if constexpr (When == TJump::IfNotZ) taken = !f[FlagZIndex];
+  if constexpr (When == TJump::IfC) taken = f[FlagCIndex];
+  if constexpr (When == TJump::IfNotC) taken = !f[FlagCIndex];
+  static_assert(When != TJump::None);
+  if (!taken) {
     in.NextLNum = in.LNum + 1;
+    return TLineEnd::Next;
   }
+  if (When != TJump::Always && in.traceOn_) [[unlikely]]
+    return TracedJump(in, d);
+  in.NextLNum = d.DstValue - 1;
+  return TLineEnd::Next;
+}
+template TLineEnd TExecutors::Jump<TJump::Always>(TInterpreter&, const TDecodedLine&);
+template TLineEnd TExecutors::Jump<TJump::IfZ>(TInterpreter&, const TDecodedLine&);
+template TLineEnd TExecutors::Jump<TJump::IfNotZ>(TInterpreter&, const TDecodedLine&);
+template TLineEnd TExecutors::Jump<TJump::IfC>(TInterpreter&, const TDecodedLine&);
+template TLineEnd TExecutors::Jump<TJump::IfNotC>(TInterpreter&, const TDecodedLine&);
+
+[[gnu::noinline]] TLineEnd TExecutors::TracedJump(TInterpreter& in, const TDecodedLine& d) {
+  in.Trace(d.Op, in.ParamsOf(in.LNum));
+  in.NextLNum = d.DstValue - 1;
   return TLineEnd::Next;
 }
 
@@ -92,7 +100,7 @@ TLineEnd TExecutors::Ret(TInterpreter& in, const TDecodedLine&) {
     stats.SetComments(top.StatisticsItemIndex, std::to_string(top.LinesCount));
     stats.Subroutines.pop_back();
   }
-  return TLineEnd::Next;
+  return in.NextLNum < in.LineCount() ? TLineEnd::Next : TLineEnd::Leave;
 }
 
 TLineEnd TExecutors::Loop(TInterpreter& in, const TDecodedLine& d) {
@@ -109,11 +117,14 @@ TLineEnd TExecutors::Int(TInterpreter& in, const TDecodedLine& d) {
   const int service = InterruptIndex(d.SrcValue);
   if (service < 0) return Failed(in, d, 1, "Неизвестное прерывание " + std::to_string(d.SrcValue));
   Status s = kInterrupts[static_cast<size_t>(service)].Handler(in);
-  return IsOk(s) ? TLineEnd::Next : Failed(in, d, 1, std::move(s));
+  if (!IsOk(s)) return Failed(in, d, 1, std::move(s));
+  return in.pendingDelayMs_ > 0 ? TLineEnd::Delay : TLineEnd::Next;
 }
 
 TLineEnd TExecutors::Hlt(TInterpreter&, const TDecodedLine&) { return TLineEnd::Halt; }
 TLineEnd TExecutors::Nop(TInterpreter&, const TDecodedLine&) { return TLineEnd::Next; }
+TLineEnd TExecutors::Break(TInterpreter&, const TDecodedLine&) { return TLineEnd::Break; }
+TLineEnd TExecutors::End(TInterpreter&, const TDecodedLine&) { return TLineEnd::End; }
 
 Status TExecutors::Int16(TInterpreter& in) {
   TMachine& m = in.machine_;

@@ -29,13 +29,6 @@ public:
 // A delay is waited in slices this long, so a stop request ends it quickly.
 constexpr int32_t kDelaySliceMs = 50;
 
-// How executing one line ended.
-enum class TLineEnd : uint8_t {
-  Next, // NextLNum holds the line to execute next
-  Halt, // HLT: the run is finished, NextLNum unchanged
-  Error // the line failed; LNum stays on it
-};
-
 // How running lines ended.
 enum TRunEnd {
   rlEndOfText,     // NextLNum left the program: the run is finished

@@ -28,7 +28,7 @@ struct TExecutors {
   static TLineEnd In(TInterpreter&, const TDecodedLine&);
   static TLineEnd Push(TInterpreter&, const TDecodedLine&);
   static TLineEnd Pop(TInterpreter&, const TDecodedLine&);
-  static TLineEnd Jump(TInterpreter&, const TDecodedLine&); // JP, JZ, JNZ, JC, JNC
+  template <TJump When> static TLineEnd Jump(TInterpreter&, const TDecodedLine&);
   static TLineEnd Call(TInterpreter&, const TDecodedLine&);
   static TLineEnd Ret(TInterpreter&, const TDecodedLine&);
   static TLineEnd Loop(TInterpreter&, const TDecodedLine&);
@@ -37,6 +37,9 @@ struct TExecutors {
   static TLineEnd Nop(TInterpreter&, const TDecodedLine&);
   // A line kept as text: decodes it now and runs the executor of its row.
   static TLineEnd Text(TInterpreter&, const TDecodedLine&);
+  // Not instructions: a line with a breakpoint, and the line after the last.
+  static TLineEnd Break(TInterpreter&, const TDecodedLine&);
+  static TLineEnd End(TInterpreter&, const TDecodedLine&);
 
   static Status Int16(TInterpreter&);
   static Status Int21(TInterpreter&);
@@ -50,6 +53,9 @@ struct TExecutors {
   static TLineEnd Failed(TInterpreter& in, const TDecodedLine& d, int counted, Status message);
   template <bool SetsC, bool Stores, class Compute>
   static TLineEnd Arith(TInterpreter& in, const TDecodedLine& d, Compute compute);
+  template <bool SetsC, bool Stores, class Compute>
+  static TLineEnd ArithOperands(TInterpreter& in, const TDecodedLine& d, Compute compute);
+  static TLineEnd TracedJump(TInterpreter& in, const TDecodedLine& d);
   static TLineEnd OneOperand(TInterpreter& in, const TDecodedLine& d,
                              TLineEnd (*execute)(TInterpreter&, TParamType, int64_t));
 };
@@ -74,11 +80,11 @@ constexpr TInstruction TwoOperands(std::string_view word, TOpCode op, TExecutor 
   return {.Word = word, .Operands = TOperandKind::Two, .Operation = op, .Execute = execute,
           .After = TAfter::NextLine, .Jump = TJump::None, .Counter = word, .Trace = {}, .TraceSp = {}};
 }
-constexpr TInstruction JumpIf(std::string_view word, TOpCode op, TJump jump,
-                              std::string_view trace) {
+template <TJump When>
+constexpr TInstruction JumpIf(std::string_view word, TOpCode op, std::string_view trace) {
   return {.Word = word, .Operands = TOperandKind::Target, .Operation = op,
-          .Execute = &TExecutors::Jump, .After = TAfter::Executor, .Jump = jump, .Counter = word,
-          .Trace = trace, .TraceSp = {}};
+          .Execute = &TExecutors::Jump<When>, .After = TAfter::Executor, .Jump = When,
+          .Counter = word, .Trace = trace, .TraceSp = {}};
 }
 
 // In the order the command words are matched; the row of an operation is at its own index.
@@ -101,11 +107,11 @@ inline constexpr std::array<TInstruction, kOperationCount> kInstructions = {{
     {.Word = "POP", .Operands = TOperandKind::One, .Operation = TOpCode::Pop,
      .Execute = &TExecutors::Pop, .After = TAfter::NextLine, .Jump = TJump::None, .Counter = "POP",
      .Trace = "pop", .TraceSp = " when StackPointer="},
-    JumpIf("JP", TOpCode::Jp, TJump::Always, "jp"),
-    JumpIf("JZ", TOpCode::Jz, TJump::IfZ, "jz"),
-    JumpIf("JNZ", TOpCode::Jnz, TJump::IfNotZ, "jnz"),
-    JumpIf("JC", TOpCode::Jc, TJump::IfC, "jc"),
-    JumpIf("JNC", TOpCode::Jnc, TJump::IfNotC, "jnc"),
+    JumpIf<TJump::Always>("JP", TOpCode::Jp, "jp"),
+    JumpIf<TJump::IfZ>("JZ", TOpCode::Jz, "jz"),
+    JumpIf<TJump::IfNotZ>("JNZ", TOpCode::Jnz, "jnz"),
+    JumpIf<TJump::IfC>("JC", TOpCode::Jc, "jc"),
+    JumpIf<TJump::IfNotC>("JNC", TOpCode::Jnc, "jnc"),
     {.Word = "CALL", .Operands = TOperandKind::Target, .Operation = TOpCode::Call,
      .Execute = &TExecutors::Call, .After = TAfter::Executor, .Jump = TJump::None, .Counter = "CALL",
      .Trace = "call", .TraceSp = kSpTrace, .CountsItself = true},

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "interpreter/Decoded.h"
 #include "interpreter/Host.h"
 #include "interpreter/Operation.h"
 #include "lib/Status.h"
@@ -18,7 +19,6 @@ namespace tarvel {
 
 class TLogger;
 struct TInstruction;
-struct TDecodedLine;
 struct TExecutors;
 
 inline const char* const kOutOfMemoryMessage = "Недостаточно памяти для выполнения программы";
@@ -115,6 +115,8 @@ private:
   void Decode(std::string_view text, TDecodedLine& line);
   void Complete(const TInstruction& row, TDecodedLine& line);
   void ApplyBreakpoints();
+  bool Decoded() const { return decoded_.size() == TheProgram.size() + 1; }
+  static TExecutor Executor(const TDecodedLine& line); // the line's own, breakpoint or not
 
   template <bool Tracing> TRunResult Run(uint64_t maxLines, IHost* host);
   TRunResult Finish(TRunResult r);

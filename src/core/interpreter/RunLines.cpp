@@ -24,14 +24,14 @@ void TInterpreter::WaitDelay(IHost* host) {
 // Memory that runs out ends the run with a message instead of ending the program that hosts it.
 TRunResult TInterpreter::RunLines(uint64_t maxLines, IHost* host) {
   try {
-    if (decoded_.size() != TheProgram.size()) Decode();
+    if (!Decoded()) Decode();
     traceOn_ = logger_ && logger_->Enabled(10);
     return traceOn_ ? Run<true>(maxLines, host) : Run<false>(maxLines, host);
   } catch (const std::bad_alloc&) {
     try {
       Flush();
     } catch (const std::bad_alloc&) {
-      for (int32_t l : hitLines_) decoded_[static_cast<size_t>(l)].Hits = 0;
+      for (int32_t l : hitLines_) decoded_[static_cast<size_t>(l)].Hits = kNotHit;
       hitLines_.clear();
     }
     TRunResult r;
@@ -78,50 +78,57 @@ template <bool Tracing> TRunResult TInterpreter::Run(uint64_t maxLines, IHost* h
       return Finish(r);
     }
     const uint64_t chunk = std::min(left, host ? kChunk : kChunkAlone);
-    const uint32_t lineCount = static_cast<uint32_t>(LineCount());
     TDecodedLine* const lines = decoded_.data();
     int32_t l = LNum;
     uint64_t n = 0;
     bool turn = false;
     for (; n < chunk; ++n) {
-      if (static_cast<uint32_t>(l) >= lineCount) break;
       TDecodedLine& d = lines[l];
-      if (d.Break) [[unlikely]] {
-        if (l != held || r.Executed + n != 0) {
-          r.Executed += n;
-          LNum = l;
-          if (n > 0) NextLNum = l;
-          breakHeld_ = l;
-          r.End = rlBreakpoint;
-          return Finish(r);
-        }
-      }
       LNum = l;
       machine.WritingLine = l; // the writer of the video bytes this line writes
       if constexpr (Tracing) {
-        if (d.TraceFirst) TraceRow(l);
+        if (d.TraceFirst && !d.Break) TraceRow(l);
       }
-      const TLineEnd end = d.Exec(*this, d);
+      TLineEnd end = d.Exec(*this, d);
       if (end != TLineEnd::Next) [[unlikely]] {
-        r.Executed += n + 1;
-        if (end == TLineEnd::Halt) {
-          r.End = rlHalt;
-        } else {
-          if (d.Next) NextLNum = l + 1;
-          r.End = rlError;
-          r.Message = std::move(err_);
-          err_.clear();
+        if (end == TLineEnd::End) break;
+        if (end == TLineEnd::Break) {
+          if (l != held || r.Executed + n != 0) {
+            r.Executed += n;
+            if (n > 0) NextLNum = l;
+            breakHeld_ = l;
+            r.End = rlBreakpoint;
+            return Finish(r);
+          }
+          if constexpr (Tracing) {
+            if (d.TraceFirst) TraceRow(l);
+          }
+          end = Executor(d)(*this, d);
         }
-        return Finish(r);
+        if (end == TLineEnd::Halt || end == TLineEnd::Error) {
+          r.Executed += n + 1;
+          if (end == TLineEnd::Halt) {
+            r.End = rlHalt;
+          } else {
+            if (d.Next) NextLNum = l + 1;
+            r.End = rlError;
+            r.Message = std::move(err_);
+            err_.clear();
+          }
+          return Finish(r);
+        }
+        if (end != TLineEnd::Next) { // Delay or Leave: this line, then out of the chunk
+          if (__builtin_add_overflow(d.Hits, 1u, &d.Hits)) FirstHit(d, l);
+          l = d.Next ? l + 1 : NextLNum;
+          ++n;
+          turn = end == TLineEnd::Delay;
+          break;
+        }
       }
-      if (d.Hits++ == 0) [[unlikely]]
+      // Hits wraps from kNotHit to 0 at the line's first execution since the last Flush.
+      if (__builtin_add_overflow(d.Hits, 1u, &d.Hits)) [[unlikely]]
         FirstHit(d, l);
       l = d.Next ? l + 1 : NextLNum;
-      if (pendingDelayMs_ > 0) [[unlikely]] {
-        ++n;
-        turn = true;
-        break;
-      }
     }
     r.Executed += n;
     LNum = l;
