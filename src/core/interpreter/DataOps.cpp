@@ -34,14 +34,16 @@ bool TExecutors::Resolve(TInterpreter& in, TOperandForm form, int32_t value, TPa
   return false;
 }
 
-[[gnu::noinline, gnu::cold]] TLineEnd TExecutors::Failed(TInterpreter& in, const TDecodedLine& d, int counted, Status message) {
+[[gnu::noinline, gnu::cold]] int32_t TExecutors::Failed(TInterpreter& in, const TDecodedLine& d,
+                                                     int counted, Status message) {
   if (counted > 0) in.CountIf(d.SrcSlot);
   if (counted > 1) in.CountIf(d.DstSlot);
   return in.Fail(std::move(message));
 }
 
-TLineEnd TExecutors::Mov(TInterpreter& in, const TDecodedLine& d) {
+int32_t TExecutors::Mov(TInterpreter& in, const TDecodedLine& d, int32_t line) {
   TMachine& m = in.machine_;
+  in.Writing();
   TParamType dt, st;
   int64_t dv = 0, sv = 0;
   if (!Resolve(in, d.SrcForm, d.SrcValue, st, sv)) return Failed(in, d, 1, in.err_);
@@ -76,16 +78,16 @@ TLineEnd TExecutors::Mov(TInterpreter& in, const TDecodedLine& d) {
       s = m.WriteToMemoryB(dv, m.TheMemory[static_cast<size_t>(sv)]);
     }
   }
-  return IsOk(s) ? TLineEnd::Next : Failed(in, d, 2, std::move(s));
+  return IsOk(s) ? line + 1 : Failed(in, d, 2, std::move(s));
 }
 
 // The two-operand operations but MOV: Compute(destination, source, MaxPlus1) gives the value
 // stored and the flags; SetsC: C is assigned; Stores: the destination receives the value. A
 // register and a number are the common case; everything else resolves its operands first.
 template <bool SetsC, bool Stores, class Compute>
-TLineEnd TExecutors::Arith(TInterpreter& in, const TDecodedLine& d, Compute compute) {
-  if (d.SrcForm != TOperandForm::Number || d.DstForm != TOperandForm::Register) [[unlikely]]
-    return ArithOperands<SetsC, Stores>(in, d, compute);
+int32_t TExecutors::Arith(TInterpreter& in, const TDecodedLine& d, int32_t line, Compute compute) {
+  if (!d.RegNum) [[unlikely]]
+    return ArithOperands<SetsC, Stores>(in, d, line, compute);
   TMachine& m = in.machine_;
   const size_t r = static_cast<size_t>(d.DstValue);
   int64_t& reg = m.Registers[r];
@@ -95,13 +97,14 @@ TLineEnd TExecutors::Arith(TInterpreter& in, const TDecodedLine& d, Compute comp
   m.Flags[FlagZIndex] = a.Z;
   if constexpr (SetsC) m.Flags[FlagCIndex] = a.C;
   if constexpr (Stores) reg = a.Stored;
-  return TLineEnd::Next;
+  return line + 1;
 }
 
 template <bool SetsC, bool Stores, class Compute>
-[[gnu::noinline]] TLineEnd TExecutors::ArithOperands(TInterpreter& in, const TDecodedLine& d,
-                                                     Compute compute) {
+[[gnu::noinline]] int32_t TExecutors::ArithOperands(TInterpreter& in, const TDecodedLine& d,
+                                                    int32_t line, Compute compute) {
   TMachine& m = in.machine_;
+  in.Writing();
   TParamType st, dt;
   int64_t sv = 0, dv = 0;
   if (!Resolve(in, d.SrcForm, d.SrcValue, st, sv)) return Failed(in, d, 1, in.err_);
@@ -124,7 +127,7 @@ template <bool SetsC, bool Stores, class Compute>
       if (!IsOk(w)) return Failed(in, d, 2, std::move(w));
     }
   }
-  return TLineEnd::Next;
+  return line + 1;
 }
 
 namespace {
@@ -147,62 +150,63 @@ TArithResult Difference(int64_t d, int64_t s, int64_t maxPlus1) {
 TArithResult Cut(int64_t v, int64_t maxPlus1) { return {v & (maxPlus1 - 1), v == 0, false}; }
 } // namespace
 
-TLineEnd TExecutors::Add(TInterpreter& in, const TDecodedLine& d) {
-  return Arith<true, true>(in, d, [](int64_t a, int64_t b, int64_t m) {
+int32_t TExecutors::Add(TInterpreter& in, const TDecodedLine& d, int32_t line) {
+  return Arith<true, true>(in, d, line, [](int64_t a, int64_t b, int64_t m) {
     return Wrapped(static_cast<__int128>(a) + b, m);
   });
 }
-TLineEnd TExecutors::Mul(TInterpreter& in, const TDecodedLine& d) {
-  return Arith<true, true>(in, d, [](int64_t a, int64_t b, int64_t m) {
+int32_t TExecutors::Mul(TInterpreter& in, const TDecodedLine& d, int32_t line) {
+  return Arith<true, true>(in, d, line, [](int64_t a, int64_t b, int64_t m) {
     return Wrapped(static_cast<__int128>(a) * b, m);
   });
 }
-TLineEnd TExecutors::Sub(TInterpreter& in, const TDecodedLine& d) {
-  return Arith<true, true>(in, d, Difference);
+int32_t TExecutors::Sub(TInterpreter& in, const TDecodedLine& d, int32_t line) {
+  return Arith<true, true>(in, d, line, Difference);
 }
-TLineEnd TExecutors::Cmp(TInterpreter& in, const TDecodedLine& d) {
-  return Arith<true, false>(in, d, Difference);
+int32_t TExecutors::Cmp(TInterpreter& in, const TDecodedLine& d, int32_t line) {
+  return Arith<true, false>(in, d, line, Difference);
 }
-TLineEnd TExecutors::Div(TInterpreter& in, const TDecodedLine& d) {
-  return Arith<false, true>(in, d, [](int64_t a, int64_t b, int64_t) {
+int32_t TExecutors::Div(TInterpreter& in, const TDecodedLine& d, int32_t line) {
+  return Arith<false, true>(in, d, line, [](int64_t a, int64_t b, int64_t) {
     if (b == 0) return TArithResult{.Error = kDivisionByZero};
     return TArithResult{a / b, a / b == 0, false};
   });
 }
-TLineEnd TExecutors::Mod(TInterpreter& in, const TDecodedLine& d) {
-  return Arith<false, true>(in, d, [](int64_t a, int64_t b, int64_t) {
+int32_t TExecutors::Mod(TInterpreter& in, const TDecodedLine& d, int32_t line) {
+  return Arith<false, true>(in, d, line, [](int64_t a, int64_t b, int64_t) {
     if (b == 0) return TArithResult{.Error = kDivisionByZero};
     return TArithResult{a % b, a % b == 0, false};
   });
 }
-TLineEnd TExecutors::And(TInterpreter& in, const TDecodedLine& d) {
-  return Arith<false, true>(in, d, [](int64_t a, int64_t b, int64_t) {
+int32_t TExecutors::And(TInterpreter& in, const TDecodedLine& d, int32_t line) {
+  return Arith<false, true>(in, d, line, [](int64_t a, int64_t b, int64_t) {
     return TArithResult{a & b, (a & b) == 0, false};
   });
 }
-TLineEnd TExecutors::Or(TInterpreter& in, const TDecodedLine& d) {
-  return Arith<false, true>(in, d, [](int64_t a, int64_t b, int64_t m) { return Cut(a | b, m); });
+int32_t TExecutors::Or(TInterpreter& in, const TDecodedLine& d, int32_t line) {
+  return Arith<false, true>(in, d, line, [](int64_t a, int64_t b, int64_t m) { return Cut(a | b, m); });
 }
-TLineEnd TExecutors::In(TInterpreter& in, const TDecodedLine& d) {
+int32_t TExecutors::In(TInterpreter& in, const TDecodedLine& d, int32_t line) {
   TMachine& machine = in.machine_;
-  return Arith<false, true>(in, d, [&machine](int64_t, int64_t port, int64_t m) {
+  return Arith<false, true>(in, d, line, [&machine](int64_t, int64_t port, int64_t m) {
     return Cut(machine.GetFromPort(port), m);
   });
 }
 
 // NOT, PUSH and POP: the one operand, then the operation.
-TLineEnd TExecutors::OneOperand(TInterpreter& in, const TDecodedLine& d,
-                                TLineEnd (*execute)(TInterpreter&, TParamType, int64_t)) {
+int32_t TExecutors::OneOperand(TInterpreter& in, const TDecodedLine& d, int32_t line,
+                               bool (*execute)(TInterpreter&, TParamType, int64_t)) {
   TParamType t;
   int64_t v = 0;
   if (!Resolve(in, d.DstForm, d.DstValue, t, v)) return Failed(in, d, 2, in.err_);
-  const TLineEnd end = execute(in, t, v);
-  if (end == TLineEnd::Error) in.CountIf(d.DstSlot);
-  return end;
+  if (execute(in, t, v)) return line + 1;
+  in.CountIf(d.DstSlot);
+  return kLineError;
 }
 
-TLineEnd TExecutors::Not(TInterpreter& in, const TDecodedLine& d) {
-  return OneOperand(in, d, [](TInterpreter& it, TParamType t, int64_t v) {
+int32_t TExecutors::Not(TInterpreter& in, const TDecodedLine& d, int32_t line) {
+  in.Writing();
+  return OneOperand(in, d, line, [](TInterpreter& it, TParamType t, int64_t v) {
     TMachine& m = it.machine_;
     int64_t r = 0;
     if (t == ptRegister) {
@@ -211,12 +215,12 @@ TLineEnd TExecutors::Not(TInterpreter& in, const TDecodedLine& d) {
     } else if (t == ptAddress) {
       r = 255 - m.TheMemory[static_cast<size_t>(v)];
       Status w = m.WriteToMemoryB(v, static_cast<uint8_t>(r));
-      if (!IsOk(w)) return it.Fail(w);
+      if (!IsOk(w)) return it.Failing(w);
     } else {
-      return it.Fail("Параметром команды NOT должно быть имя регистра или адрес ячейки памяти");
+      return it.Failing("Параметром команды NOT должно быть имя регистра или адрес ячейки памяти");
     }
     m.Flags[FlagZIndex] = r == 0;
-    return TLineEnd::Next;
+    return true;
   });
 }
 

@@ -13,19 +13,20 @@ namespace tarvel {
 class TInterpreter;
 struct TDecodedLine;
 
-// How executing one line ended.
-enum class TLineEnd : uint8_t {
-  Next,  // done; the next line is the next one or NextLNum, as the row says
-  Delay, // done, and a delay waits after it
-  Leave, // done, and NextLNum is outside the program (a return to past its end)
-  Halt,  // HLT: the run is finished, NextLNum unchanged
-  Error, // the line failed; LNum stays on it
-  Break, // not executed: a breakpoint is on the line
-  End    // not executed: the line after the last one
+// What an executor returns: the index of the line to run next (0-based, within the program),
+// or one of these.
+enum TLineStop : int32_t {
+  kLineHalt = -1,  // HLT: the run is finished, NextLNum unchanged
+  kLineError = -2, // the line failed; LNum stays on it
+  kLineBreak = -3, // not executed: a breakpoint is on the line
+  kLineEnd = -4,   // not executed: the line after the last one
+  kLineDelay = -5, // done, NextLNum holds the next line, and a delay waits after it
+  kLineLeave = -6  // done, and NextLNum is outside the program (a return past its end)
 };
 
-// Executes one line; counts nothing that the run counts for it (see TDecodedLine::Tally).
-using TExecutor = TLineEnd (*)(TInterpreter&, const TDecodedLine&);
+// Executes line Line and returns the next (see TLineStop); counts nothing that the run counts
+// for it (see TDecodedLine::Tally).
+using TExecutor = int32_t (*)(TInterpreter&, const TDecodedLine&, int32_t line);
 
 enum class TOperandForm : uint8_t {
   Register,    // A..D as a register: the value is its index
@@ -52,11 +53,11 @@ struct TDecodedLine {
   TOpCode Op = TOpCode::Nop;
   TOperandForm SrcForm = TOperandForm::Number;
   TOperandForm DstForm = TOperandForm::Number;
-  bool Next = true;        // the next line follows, else the executor set NextLNum
+  bool Next = true;        // the row goes on to the next line (else its executor chooses)
+  bool RegNum = false;     // a register destination and a number source, the common case
   bool Tally = false;      // a successful execution counts SrcSlot, DstSlot and Slot, in that order
   bool TraceFirst = false; // the row writes its trace line before its operands are resolved
   bool Text = false;       // kept as text: Exec decodes it each time
-  bool Break = false;      // a run stops before this line (Exec reports it; see SetBreakpoints)
 };
 static_assert(sizeof(TDecodedLine) == 40, "kept small: one per program line");
 

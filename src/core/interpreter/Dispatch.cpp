@@ -149,16 +149,10 @@ int32_t TInterpreter::BreakStopLine(int32_t line) const {
 // The line the run stops at reports the breakpoint instead of executing, so the run loop
 // tests nothing for breakpoints.
 void TInterpreter::ApplyBreakpoints() {
-  for (size_t i = 0; i < TheProgram.size(); ++i) {
-    TDecodedLine& d = decoded_[i];
-    d.Break = false;
-    d.Exec = Executor(d);
-  }
+  for (size_t i = 0; i < TheProgram.size(); ++i) decoded_[i].Exec = Executor(decoded_[i]);
   for (int32_t line : breakLines_) {
     const int32_t at = BreakStopLine(line);
-    if (at < 0) continue;
-    decoded_[static_cast<size_t>(at)].Break = true;
-    decoded_[static_cast<size_t>(at)].Exec = &TExecutors::Break;
+    if (at >= 0) decoded_[static_cast<size_t>(at)].Exec = &TExecutors::Break;
   }
 }
 
@@ -247,6 +241,8 @@ void TInterpreter::Complete(const TInstruction& row, TDecodedLine& d) {
   d.Next = row.After == TAfter::NextLine;
   d.Tally = !row.CountsItself;
   d.TraceFirst = TracesFirst(row);
+  d.RegNum = row.Operands == TOperandKind::Two && d.SrcForm == TOperandForm::Number &&
+             d.DstForm == TOperandForm::Register;
   d.Slot = row.Counter.empty() ? -1 : CommandSlot(row.Operation);
   if (row.Operands == TOperandKind::Number) {
     const int service = InterruptIndex(d.SrcValue);
@@ -323,22 +319,24 @@ Status TInterpreter::DecodeText(const TInstruction& row, const std::string& para
   return kOk;
 }
 
-// Numbers and labels were counted as the text was decoded; the command after its success.
-TLineEnd TExecutors::Text(TInterpreter& in, const TDecodedLine&) {
-  const std::string_view cmd = numbers::TrimView(in.TheProgram[static_cast<size_t>(in.LNum)]);
+// Numbers and labels were counted as the text was decoded; the command after its success. The
+// next line is the row's: the decoded path trusts the executor, and the fuzz test compares both.
+int32_t TExecutors::Text(TInterpreter& in, const TDecodedLine&, int32_t l) {
+  const std::string_view cmd = numbers::TrimView(in.TheProgram[static_cast<size_t>(l)]);
   auto [word, paramsView] = SplitCommand(cmd);
   const TInstruction* row = FindInstruction(word);
   if (!row) return in.Fail("Неизвестная команда " + numbers::Quoted(word));
-  if (row->After == TAfter::NextLine) in.NextLNum = in.LNum + 1;
+  if (row->After == TAfter::NextLine) in.NextLNum = l + 1;
   const std::string params(paramsView);
   if (TracesFirst(*row)) in.Trace(row->Operation, params);
   TDecodedLine line;
   Status s = in.DecodeText(*row, params, line);
   if (!IsOk(s)) return in.Fail(std::move(s));
-  const TLineEnd end = row->Execute(in, line);
-  if ((end == TLineEnd::Next || end == TLineEnd::Delay || end == TLineEnd::Leave) && line.Tally)
-    in.CountIf(line.Slot);
-  return end;
+  int32_t next = row->Execute(in, line, l);
+  if (next == kLineError || next == kLineHalt) return next;
+  if (line.Tally) in.CountIf(line.Slot);
+  if (next >= 0 && row->After == TAfter::NextLine) next = l + 1;
+  return next;
 }
 
 void TInterpreter::TraceRow(int32_t lineIndex) {

@@ -9,27 +9,28 @@ int64_t& TInterpreter::Sp() {
   return machine_.Registers[static_cast<size_t>(machine_.StackPointerRegisterIndex)];
 }
 
-TLineEnd TExecutors::Push(TInterpreter& in, const TDecodedLine& d) {
-  return OneOperand(in, d, [](TInterpreter& it, TParamType t, int64_t v) {
-    if (t != ptRegister) return it.Fail("Неизвестный тип параметра");
+int32_t TExecutors::Push(TInterpreter& in, const TDecodedLine& d, int32_t line) {
+  in.Writing();
+  return OneOperand(in, d, line, [](TInterpreter& it, TParamType t, int64_t v) {
+    if (t != ptRegister) return it.Failing("Неизвестный тип параметра");
     const int32_t n = it.machine_.RegisterDescriptions[static_cast<size_t>(v)].Bytes;
-    if (n > it.Sp()) return it.Fail("Переполнение стека");
+    if (n > it.Sp()) return it.Failing("Переполнение стека");
     it.Sp() -= n; // lowered first: pushing the stack pointer itself stores the lowered value
     Status s = it.machine_.WriteToMemory(it.Sp(), it.machine_.Registers[static_cast<size_t>(v)], n);
-    return IsOk(s) ? TLineEnd::Next : it.Fail(std::move(s));
+    return IsOk(s) || it.Failing(std::move(s));
   });
 }
 
-TLineEnd TExecutors::Pop(TInterpreter& in, const TDecodedLine& d) {
-  return OneOperand(in, d, [](TInterpreter& it, TParamType t, int64_t v) {
-    if (t != ptRegister) return it.Fail("Неизвестный тип параметра");
+int32_t TExecutors::Pop(TInterpreter& in, const TDecodedLine& d, int32_t line) {
+  return OneOperand(in, d, line, [](TInterpreter& it, TParamType t, int64_t v) {
+    if (t != ptRegister) return it.Failing("Неизвестный тип параметра");
     const int32_t n = it.machine_.RegisterDescriptions[static_cast<size_t>(v)].Bytes;
     int64_t value = 0;
     Status s = it.machine_.ReadFromMemory(it.Sp(), value, n);
-    if (!IsOk(s)) return it.Fail(std::move(s));
+    if (!IsOk(s)) return it.Failing(std::move(s));
     it.SetRegister(static_cast<size_t>(v), value);
     it.Sp() += n;
-    return TLineEnd::Next;
+    return true;
   });
 }
 
@@ -42,7 +43,8 @@ Status TInterpreter::ResolveTarget(const std::string& params, int64_t& target) {
 
 // JP and the conditional jumps; the target is 1-based. A conditional jump traces only when it
 // jumps.
-template <TJump When> TLineEnd TExecutors::Jump(TInterpreter& in, const TDecodedLine& d) {
+template <TJump When>
+int32_t TExecutors::Jump(TInterpreter& in, const TDecodedLine& d, int32_t line) {
   const auto& f = in.machine_.Flags;
   bool taken = true;
   if constexpr (When == TJump::IfZ) taken = f[FlagZIndex];
@@ -50,43 +52,39 @@ template <TJump When> TLineEnd TExecutors::Jump(TInterpreter& in, const TDecoded
   if constexpr (When == TJump::IfC) taken = f[FlagCIndex];
   if constexpr (When == TJump::IfNotC) taken = !f[FlagCIndex];
   static_assert(When != TJump::None);
-  if (!taken) {
-    in.NextLNum = in.LNum + 1;
-    return TLineEnd::Next;
-  }
+  if (!taken) return line + 1;
   if (When != TJump::Always && in.traceOn_) [[unlikely]]
     return TracedJump(in, d);
-  in.NextLNum = d.DstValue - 1;
-  return TLineEnd::Next;
+  return d.DstValue - 1;
 }
-template TLineEnd TExecutors::Jump<TJump::Always>(TInterpreter&, const TDecodedLine&);
-template TLineEnd TExecutors::Jump<TJump::IfZ>(TInterpreter&, const TDecodedLine&);
-template TLineEnd TExecutors::Jump<TJump::IfNotZ>(TInterpreter&, const TDecodedLine&);
-template TLineEnd TExecutors::Jump<TJump::IfC>(TInterpreter&, const TDecodedLine&);
-template TLineEnd TExecutors::Jump<TJump::IfNotC>(TInterpreter&, const TDecodedLine&);
+template int32_t TExecutors::Jump<TJump::Always>(TInterpreter&, const TDecodedLine&, int32_t);
+template int32_t TExecutors::Jump<TJump::IfZ>(TInterpreter&, const TDecodedLine&, int32_t);
+template int32_t TExecutors::Jump<TJump::IfNotZ>(TInterpreter&, const TDecodedLine&, int32_t);
+template int32_t TExecutors::Jump<TJump::IfC>(TInterpreter&, const TDecodedLine&, int32_t);
+template int32_t TExecutors::Jump<TJump::IfNotC>(TInterpreter&, const TDecodedLine&, int32_t);
 
-[[gnu::noinline]] TLineEnd TExecutors::TracedJump(TInterpreter& in, const TDecodedLine& d) {
+[[gnu::noinline]] int32_t TExecutors::TracedJump(TInterpreter& in, const TDecodedLine& d) {
   in.Trace(d.Op, in.ParamsOf(in.LNum));
-  in.NextLNum = d.DstValue - 1;
-  return TLineEnd::Next;
+  return d.DstValue - 1;
 }
 
 // Counts itself: the subroutine's counter is the one it registers (its index goes on the stack
 // of open calls).
-TLineEnd TExecutors::Call(TInterpreter& in, const TDecodedLine& d) {
+int32_t TExecutors::Call(TInterpreter& in, const TDecodedLine& d, int32_t line) {
+  in.Writing();
   in.CountIf(d.DstSlot);
   if (in.Sp() < 2) return in.Fail("Переполнение стека");
   in.Sp() -= 2;
-  Status s = in.machine_.WriteToMemoryW(in.Sp(), static_cast<uint16_t>(in.LNum + 1));
+  Status s = in.machine_.WriteToMemoryW(in.Sp(), static_cast<uint16_t>(line + 1));
   if (!IsOk(s)) return in.Fail(std::move(s));
   in.NextLNum = d.DstValue - 1;
   in.Count(CommandSlot(TOpCode::Call));
   in.Count(d.SrcSlot);
   in.stats_.AddSubroutine(in.slotIndex_[static_cast<size_t>(d.SrcSlot)], in.NextLNum);
-  return TLineEnd::Next;
+  return in.NextLNum;
 }
 
-TLineEnd TExecutors::Ret(TInterpreter& in, const TDecodedLine&) {
+int32_t TExecutors::Ret(TInterpreter& in, const TDecodedLine&, int32_t line) {
   const int64_t sp = in.Sp();
   if (sp < 0 || sp + 1 >= static_cast<int64_t>(in.machine_.MemorySize))
     return in.Fail("Выход за пределы памяти");
@@ -96,35 +94,37 @@ TLineEnd TExecutors::Ret(TInterpreter& in, const TDecodedLine&) {
   TStatistics& stats = in.stats_;
   if (!stats.Subroutines.empty()) {
     TSubroutine& top = stats.Subroutines.back();
-    top.LinesCount = in.LNum - top.StartLine;
+    top.LinesCount = line - top.StartLine;
     stats.SetComments(top.StatisticsItemIndex, std::to_string(top.LinesCount));
     stats.Subroutines.pop_back();
   }
-  return in.NextLNum < in.LineCount() ? TLineEnd::Next : TLineEnd::Leave;
+  return in.NextLNum < in.LineCount() ? in.NextLNum : kLineLeave;
 }
 
-TLineEnd TExecutors::Loop(TInterpreter& in, const TDecodedLine& d) {
+int32_t TExecutors::Loop(TInterpreter& in, const TDecodedLine& d, int32_t line) {
   // The counter wraps within its own width: 0 becomes its largest value (255 for C).
   TMachine& m = in.machine_;
   const size_t c = static_cast<size_t>(m.CounterRegisterIndex);
   int64_t& counter = m.Registers[c];
   counter = counter == 0 ? m.RegisterDescriptions[c].Max : counter - 1;
-  in.NextLNum = counter != 0 ? d.DstValue - 1 : in.LNum + 1;
-  return TLineEnd::Next;
+  return counter != 0 ? d.DstValue - 1 : line + 1;
 }
 
-TLineEnd TExecutors::Int(TInterpreter& in, const TDecodedLine& d) {
+int32_t TExecutors::Int(TInterpreter& in, const TDecodedLine& d, int32_t line) {
+  in.Writing();
   const int service = InterruptIndex(d.SrcValue);
   if (service < 0) return Failed(in, d, 1, "Неизвестное прерывание " + std::to_string(d.SrcValue));
   Status s = kInterrupts[static_cast<size_t>(service)].Handler(in);
   if (!IsOk(s)) return Failed(in, d, 1, std::move(s));
-  return in.pendingDelayMs_ > 0 ? TLineEnd::Delay : TLineEnd::Next;
+  if (in.pendingDelayMs_ == 0) return line + 1;
+  in.NextLNum = line + 1;
+  return kLineDelay;
 }
 
-TLineEnd TExecutors::Hlt(TInterpreter&, const TDecodedLine&) { return TLineEnd::Halt; }
-TLineEnd TExecutors::Nop(TInterpreter&, const TDecodedLine&) { return TLineEnd::Next; }
-TLineEnd TExecutors::Break(TInterpreter&, const TDecodedLine&) { return TLineEnd::Break; }
-TLineEnd TExecutors::End(TInterpreter&, const TDecodedLine&) { return TLineEnd::End; }
+int32_t TExecutors::Hlt(TInterpreter&, const TDecodedLine&, int32_t) { return kLineHalt; }
+int32_t TExecutors::Nop(TInterpreter&, const TDecodedLine&, int32_t line) { return line + 1; }
+int32_t TExecutors::Break(TInterpreter&, const TDecodedLine&, int32_t) { return kLineBreak; }
+int32_t TExecutors::End(TInterpreter&, const TDecodedLine&, int32_t) { return kLineEnd; }
 
 Status TExecutors::Int16(TInterpreter& in) {
   TMachine& m = in.machine_;

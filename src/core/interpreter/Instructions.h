@@ -15,31 +15,31 @@ namespace tarvel {
 // resolves its operands, checks, changes the machine and, for a row that does not go on to the
 // next line, sets NextLNum.
 struct TExecutors {
-  static TLineEnd Mov(TInterpreter&, const TDecodedLine&);
-  static TLineEnd Add(TInterpreter&, const TDecodedLine&);
-  static TLineEnd Sub(TInterpreter&, const TDecodedLine&);
-  static TLineEnd Cmp(TInterpreter&, const TDecodedLine&);
-  static TLineEnd Mul(TInterpreter&, const TDecodedLine&);
-  static TLineEnd Div(TInterpreter&, const TDecodedLine&);
-  static TLineEnd Mod(TInterpreter&, const TDecodedLine&);
-  static TLineEnd Not(TInterpreter&, const TDecodedLine&);
-  static TLineEnd And(TInterpreter&, const TDecodedLine&);
-  static TLineEnd Or(TInterpreter&, const TDecodedLine&);
-  static TLineEnd In(TInterpreter&, const TDecodedLine&);
-  static TLineEnd Push(TInterpreter&, const TDecodedLine&);
-  static TLineEnd Pop(TInterpreter&, const TDecodedLine&);
-  template <TJump When> static TLineEnd Jump(TInterpreter&, const TDecodedLine&);
-  static TLineEnd Call(TInterpreter&, const TDecodedLine&);
-  static TLineEnd Ret(TInterpreter&, const TDecodedLine&);
-  static TLineEnd Loop(TInterpreter&, const TDecodedLine&);
-  static TLineEnd Int(TInterpreter&, const TDecodedLine&);
-  static TLineEnd Hlt(TInterpreter&, const TDecodedLine&);
-  static TLineEnd Nop(TInterpreter&, const TDecodedLine&);
+  static int32_t Mov(TInterpreter&, const TDecodedLine&, int32_t line);
+  static int32_t Add(TInterpreter&, const TDecodedLine&, int32_t line);
+  static int32_t Sub(TInterpreter&, const TDecodedLine&, int32_t line);
+  static int32_t Cmp(TInterpreter&, const TDecodedLine&, int32_t line);
+  static int32_t Mul(TInterpreter&, const TDecodedLine&, int32_t line);
+  static int32_t Div(TInterpreter&, const TDecodedLine&, int32_t line);
+  static int32_t Mod(TInterpreter&, const TDecodedLine&, int32_t line);
+  static int32_t Not(TInterpreter&, const TDecodedLine&, int32_t line);
+  static int32_t And(TInterpreter&, const TDecodedLine&, int32_t line);
+  static int32_t Or(TInterpreter&, const TDecodedLine&, int32_t line);
+  static int32_t In(TInterpreter&, const TDecodedLine&, int32_t line);
+  static int32_t Push(TInterpreter&, const TDecodedLine&, int32_t line);
+  static int32_t Pop(TInterpreter&, const TDecodedLine&, int32_t line);
+  template <TJump When> static int32_t Jump(TInterpreter&, const TDecodedLine&, int32_t line);
+  static int32_t Call(TInterpreter&, const TDecodedLine&, int32_t line);
+  static int32_t Ret(TInterpreter&, const TDecodedLine&, int32_t line);
+  static int32_t Loop(TInterpreter&, const TDecodedLine&, int32_t line);
+  static int32_t Int(TInterpreter&, const TDecodedLine&, int32_t line);
+  static int32_t Hlt(TInterpreter&, const TDecodedLine&, int32_t line);
+  static int32_t Nop(TInterpreter&, const TDecodedLine&, int32_t line);
   // A line kept as text: decodes it now and runs the executor of its row.
-  static TLineEnd Text(TInterpreter&, const TDecodedLine&);
+  static int32_t Text(TInterpreter&, const TDecodedLine&, int32_t line);
   // Not instructions: a line with a breakpoint, and the line after the last.
-  static TLineEnd Break(TInterpreter&, const TDecodedLine&);
-  static TLineEnd End(TInterpreter&, const TDecodedLine&);
+  static int32_t Break(TInterpreter&, const TDecodedLine&, int32_t line);
+  static int32_t End(TInterpreter&, const TDecodedLine&, int32_t line);
 
   static Status Int16(TInterpreter&);
   static Status Int21(TInterpreter&);
@@ -50,14 +50,16 @@ struct TExecutors {
   // a successful run of the line would have counted, and fails with Message.
   static bool Resolve(TInterpreter& in, TOperandForm form, int32_t value, TParamType& type,
                       int64_t& out);
-  static TLineEnd Failed(TInterpreter& in, const TDecodedLine& d, int counted, Status message);
+  static int32_t Failed(TInterpreter& in, const TDecodedLine& d, int counted, Status message);
   template <bool SetsC, bool Stores, class Compute>
-  static TLineEnd Arith(TInterpreter& in, const TDecodedLine& d, Compute compute);
+  static int32_t Arith(TInterpreter& in, const TDecodedLine& d, int32_t line, Compute compute);
   template <bool SetsC, bool Stores, class Compute>
-  static TLineEnd ArithOperands(TInterpreter& in, const TDecodedLine& d, Compute compute);
-  static TLineEnd TracedJump(TInterpreter& in, const TDecodedLine& d);
-  static TLineEnd OneOperand(TInterpreter& in, const TDecodedLine& d,
-                             TLineEnd (*execute)(TInterpreter&, TParamType, int64_t));
+  static int32_t ArithOperands(TInterpreter& in, const TDecodedLine& d, int32_t line,
+                               Compute compute);
+  static int32_t TracedJump(TInterpreter& in, const TDecodedLine& d);
+  // NOT, PUSH and POP: Execute gets the resolved operand and returns false on failure.
+  static int32_t OneOperand(TInterpreter& in, const TDecodedLine& d, int32_t line,
+                            bool (*execute)(TInterpreter&, TParamType, int64_t));
 };
 
 struct TInstruction {

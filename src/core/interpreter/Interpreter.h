@@ -177,10 +177,16 @@ private:
   bool decoding_ = true;
   bool traceOn_ = false;
   Status err_; // the message of the line that failed
-  TLineEnd Fail(Status message) {
+  int32_t Fail(Status message) {
     err_ = std::move(message);
-    return TLineEnd::Error;
+    return kLineError;
   }
+  bool Failing(Status message) {
+    err_ = std::move(message);
+    return false;
+  }
+  // The line now executing writes memory: the video bytes it writes are its.
+  void Writing() { machine_.WritingLine = LNum; }
 };
 
 } // namespace tarvel

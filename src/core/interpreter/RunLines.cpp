@@ -66,7 +66,6 @@ template <bool Tracing> TRunResult TInterpreter::Run(uint64_t maxLines, IHost* h
   // The line a resumed run starts on is executed even when it is the breakpoint it stopped at.
   const int32_t held = std::exchange(breakHeld_, -1);
   auto nextTurn = Clock::now() + kHostEvery;
-  TMachine& machine = machine_;
   for (;;) {
     if (LNum < 0 || LNum >= LineCount()) {
       r.End = rlEndOfText;
@@ -85,14 +84,13 @@ template <bool Tracing> TRunResult TInterpreter::Run(uint64_t maxLines, IHost* h
     for (; n < chunk; ++n) {
       TDecodedLine& d = lines[l];
       LNum = l;
-      machine.WritingLine = l; // the writer of the video bytes this line writes
       if constexpr (Tracing) {
-        if (d.TraceFirst && !d.Break) TraceRow(l);
+        if (d.TraceFirst && d.Exec != &TExecutors::Break) TraceRow(l);
       }
-      TLineEnd end = d.Exec(*this, d);
-      if (end != TLineEnd::Next) [[unlikely]] {
-        if (end == TLineEnd::End) break;
-        if (end == TLineEnd::Break) {
+      int32_t next = d.Exec(*this, d, l);
+      if (next < 0) [[unlikely]] {
+        if (next == kLineEnd) break;
+        if (next == kLineBreak) {
           if (l != held || r.Executed + n != 0) {
             r.Executed += n;
             if (n > 0) NextLNum = l;
@@ -103,11 +101,11 @@ template <bool Tracing> TRunResult TInterpreter::Run(uint64_t maxLines, IHost* h
           if constexpr (Tracing) {
             if (d.TraceFirst) TraceRow(l);
           }
-          end = Executor(d)(*this, d);
+          next = Executor(d)(*this, d, l);
         }
-        if (end == TLineEnd::Halt || end == TLineEnd::Error) {
+        if (next == kLineHalt || next == kLineError) {
           r.Executed += n + 1;
-          if (end == TLineEnd::Halt) {
+          if (next == kLineHalt) {
             r.End = rlHalt;
           } else {
             if (d.Next) NextLNum = l + 1;
@@ -117,18 +115,18 @@ template <bool Tracing> TRunResult TInterpreter::Run(uint64_t maxLines, IHost* h
           }
           return Finish(r);
         }
-        if (end != TLineEnd::Next) { // Delay or Leave: this line, then out of the chunk
+        if (next < 0) { // a delay, or a return out of the program: this line, then out
           if (__builtin_add_overflow(d.Hits, 1u, &d.Hits)) FirstHit(d, l);
-          l = d.Next ? l + 1 : NextLNum;
+          turn = next == kLineDelay;
+          l = NextLNum;
           ++n;
-          turn = end == TLineEnd::Delay;
           break;
         }
       }
       // Hits wraps from kNotHit to 0 at the line's first execution since the last Flush.
       if (__builtin_add_overflow(d.Hits, 1u, &d.Hits)) [[unlikely]]
         FirstHit(d, l);
-      l = d.Next ? l + 1 : NextLNum;
+      l = next;
     }
     r.Executed += n;
     LNum = l;
