@@ -43,7 +43,7 @@ bool TExecutors::Resolve(TInterpreter& in, TOperandForm form, int32_t value, TPa
 
 int32_t TExecutors::Mov(TInterpreter& in, const TDecodedLine& d, int32_t line) {
   TMachine& m = in.machine_;
-  in.Writing();
+  in.Writing(line);
   TParamType dt, st;
   int64_t dv = 0, sv = 0;
   if (!Resolve(in, d.SrcForm, d.SrcValue, st, sv)) return Failed(in, d, 1, in.err_);
@@ -90,8 +90,8 @@ int32_t TExecutors::Arith(TInterpreter& in, const TDecodedLine& d, int32_t line,
     return ArithOperands<SetsC, Stores>(in, d, line, compute);
   TMachine& m = in.machine_;
   const size_t r = static_cast<size_t>(d.DstValue);
-  int64_t& reg = m.Registers[r];
-  const TArithResult a = compute(reg, d.SrcValue, m.RegisterDescriptions[r].MaxPlus1);
+  int64_t& reg = in.regs_[r];
+  const TArithResult a = compute(reg, d.SrcValue, in.maxPlus1_[r]);
   if (a.Error) [[unlikely]]
     return Failed(in, d, 2, a.Error);
   m.Flags[FlagZIndex] = a.Z;
@@ -104,7 +104,7 @@ template <bool SetsC, bool Stores, class Compute>
 [[gnu::noinline]] int32_t TExecutors::ArithOperands(TInterpreter& in, const TDecodedLine& d,
                                                     int32_t line, Compute compute) {
   TMachine& m = in.machine_;
-  in.Writing();
+  in.Writing(line);
   TParamType st, dt;
   int64_t sv = 0, dv = 0;
   if (!Resolve(in, d.SrcForm, d.SrcValue, st, sv)) return Failed(in, d, 1, in.err_);
@@ -205,7 +205,7 @@ int32_t TExecutors::OneOperand(TInterpreter& in, const TDecodedLine& d, int32_t 
 }
 
 int32_t TExecutors::Not(TInterpreter& in, const TDecodedLine& d, int32_t line) {
-  in.Writing();
+  in.Writing(line);
   return OneOperand(in, d, line, [](TInterpreter& it, TParamType t, int64_t v) {
     TMachine& m = it.machine_;
     int64_t r = 0;

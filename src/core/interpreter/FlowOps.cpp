@@ -10,7 +10,7 @@ int64_t& TInterpreter::Sp() {
 }
 
 int32_t TExecutors::Push(TInterpreter& in, const TDecodedLine& d, int32_t line) {
-  in.Writing();
+  in.Writing(line);
   return OneOperand(in, d, line, [](TInterpreter& it, TParamType t, int64_t v) {
     if (t != ptRegister) return it.Failing("Неизвестный тип параметра");
     const int32_t n = it.machine_.RegisterDescriptions[static_cast<size_t>(v)].Bytes;
@@ -54,7 +54,7 @@ int32_t TExecutors::Jump(TInterpreter& in, const TDecodedLine& d, int32_t line) 
   static_assert(When != TJump::None);
   if (!taken) return line + 1;
   if (When != TJump::Always && in.traceOn_) [[unlikely]]
-    return TracedJump(in, d);
+    return TracedJump(in, d, line);
   return d.DstValue - 1;
 }
 template int32_t TExecutors::Jump<TJump::Always>(TInterpreter&, const TDecodedLine&, int32_t);
@@ -63,15 +63,16 @@ template int32_t TExecutors::Jump<TJump::IfNotZ>(TInterpreter&, const TDecodedLi
 template int32_t TExecutors::Jump<TJump::IfC>(TInterpreter&, const TDecodedLine&, int32_t);
 template int32_t TExecutors::Jump<TJump::IfNotC>(TInterpreter&, const TDecodedLine&, int32_t);
 
-[[gnu::noinline]] int32_t TExecutors::TracedJump(TInterpreter& in, const TDecodedLine& d) {
-  in.Trace(d.Op, in.ParamsOf(in.LNum));
+[[gnu::noinline]] int32_t TExecutors::TracedJump(TInterpreter& in, const TDecodedLine& d,
+                                                 int32_t line) {
+  in.Trace(d.Op, in.ParamsOf(line));
   return d.DstValue - 1;
 }
 
 // Counts itself: the subroutine's counter is the one it registers (its index goes on the stack
 // of open calls).
 int32_t TExecutors::Call(TInterpreter& in, const TDecodedLine& d, int32_t line) {
-  in.Writing();
+  in.Writing(line);
   in.CountIf(d.DstSlot);
   if (in.Sp() < 2) return in.Fail("Переполнение стека");
   in.Sp() -= 2;
@@ -111,7 +112,7 @@ int32_t TExecutors::Loop(TInterpreter& in, const TDecodedLine& d, int32_t line) 
 }
 
 int32_t TExecutors::Int(TInterpreter& in, const TDecodedLine& d, int32_t line) {
-  in.Writing();
+  in.Writing(line);
   const int service = InterruptIndex(d.SrcValue);
   if (service < 0) return Failed(in, d, 1, "Неизвестное прерывание " + std::to_string(d.SrcValue));
   Status s = kInterrupts[static_cast<size_t>(service)].Handler(in);

@@ -56,7 +56,7 @@ struct TExecutors {
   template <bool SetsC, bool Stores, class Compute>
   static int32_t ArithOperands(TInterpreter& in, const TDecodedLine& d, int32_t line,
                                Compute compute);
-  static int32_t TracedJump(TInterpreter& in, const TDecodedLine& d);
+  static int32_t TracedJump(TInterpreter& in, const TDecodedLine& d, int32_t line);
   // NOT, PUSH and POP: Execute gets the resolved operand and returns false on failure.
   static int32_t OneOperand(TInterpreter& in, const TDecodedLine& d, int32_t line,
                             bool (*execute)(TInterpreter&, TParamType, int64_t));

@@ -2,6 +2,7 @@
 // The interpreter: the program text and its labels, operand conversion, every instruction
 // handler and the execution of lines. Lines are decoded once when a program is prepared; with
 // decoding off every line is interpreted from its text (both behave identically).
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -120,6 +121,7 @@ private:
 
   template <bool Tracing> TRunResult Run(uint64_t maxLines, IHost* host);
   TRunResult Finish(TRunResult r);
+  void CacheRegisters();
   void WaitDelay(IHost* host);
   void ResetForRun();
   Status Prepared(Status labels);
@@ -185,8 +187,11 @@ private:
     err_ = std::move(message);
     return false;
   }
-  // The line now executing writes memory: the video bytes it writes are its.
-  void Writing() { machine_.WritingLine = LNum; }
+  // Line writes memory: the video bytes it writes are its.
+  void Writing(int32_t line) { machine_.WritingLine = line; }
+  // The registers A..D and their MaxPlus1, as a run reads them most (see RunLines).
+  int64_t* regs_ = nullptr;
+  std::array<int64_t, 4> maxPlus1_{};
 };
 
 } // namespace tarvel

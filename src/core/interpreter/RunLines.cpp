@@ -26,6 +26,7 @@ TRunResult TInterpreter::RunLines(uint64_t maxLines, IHost* host) {
   try {
     if (!Decoded()) Decode();
     traceOn_ = logger_ && logger_->Enabled(10);
+    CacheRegisters();
     return traceOn_ ? Run<true>(maxLines, host) : Run<false>(maxLines, host);
   } catch (const std::bad_alloc&) {
     try {
@@ -39,6 +40,12 @@ TRunResult TInterpreter::RunLines(uint64_t maxLines, IHost* host) {
     r.Message = kOutOfMemoryMessage;
     return r;
   }
+}
+
+void TInterpreter::CacheRegisters() {
+  regs_ = machine_.Registers.data();
+  for (size_t i = 0; i < maxPlus1_.size(); ++i)
+    maxPlus1_[i] = machine_.RegisterDescriptions[i].MaxPlus1;
 }
 
 TRunResult TInterpreter::Finish(TRunResult r) {
@@ -83,12 +90,12 @@ template <bool Tracing> TRunResult TInterpreter::Run(uint64_t maxLines, IHost* h
     bool turn = false;
     for (; n < chunk; ++n) {
       TDecodedLine& d = lines[l];
-      LNum = l;
       if constexpr (Tracing) {
         if (d.TraceFirst && d.Exec != &TExecutors::Break) TraceRow(l);
       }
       int32_t next = d.Exec(*this, d, l);
       if (next < 0) [[unlikely]] {
+        LNum = l;
         if (next == kLineEnd) break;
         if (next == kLineBreak) {
           if (l != held || r.Executed + n != 0) {
@@ -148,6 +155,7 @@ template <bool Tracing> TRunResult TInterpreter::Run(uint64_t maxLines, IHost* h
     if (!turn && Clock::now() < nextTurn) continue;
     Flush();
     host->LetEventsIn();
+    CacheRegisters();
     sync();
     ResyncSlots();
     if (programGeneration_ != generation || host->StopRequested()) {
