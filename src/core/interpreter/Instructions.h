@@ -68,11 +68,12 @@ struct TInstruction {
   TOpCode Operation;
   TExecutor Execute;
   TAfter After;             // which line runs next
-  TJump Jump;               // the condition of a jump
-  std::string_view Counter; // statistics counter (category "команда"); empty: not counted here
-  std::string_view Trace;   // first word of the level-10 trace line; empty: no trace. A
+  // Optional from here on.
+  TJump Jump = TJump::None;      // the condition of a jump
+  std::string_view Counter = {}; // statistics counter (category "команда"); empty: not counted
+  std::string_view Trace = {};   // first word of the level-10 trace line; empty: no trace. A
                             // conditional jump writes it when it jumps, the others first thing
-  std::string_view TraceSp; // text before the stack pointer's value in the trace line
+  std::string_view TraceSp = {}; // text before the stack pointer's value in the trace line
   bool CountsItself = false; // the executor counts the line (else the run does, see Tally)
 };
 
