@@ -6,7 +6,7 @@
 #include <QPrinterInfo>
 #include <algorithm>
 
-#include "MentorixClient.h"
+#include "ClassroomClient.h"
 #include "app/Startup.h"
 #include "lib/LogFile.h"
 
@@ -32,7 +32,7 @@ TInstalledPrinters SystemPrinters() {
   return {QPrinterInfo::availablePrinterNames(), QPrinterInfo::defaultPrinterName()};
 }
 
-TPrintSettingsForm::TPrintSettingsForm(TMentorixClient& client, const TNetworkSettings& settings,
+TPrintSettingsForm::TPrintSettingsForm(TClassroomClient& client, const TNetworkSettings& settings,
                                        TLogger* logger, QWidget* parent)
     : QDialog(parent), Label3(this), PrintersBox(this), RegionGroup(this),
       RegionImage(&RegionGroup), RegionWhole(&RegionGroup), ScaleGroup(this),
@@ -200,7 +200,7 @@ Status TPrintSettingsForm::SelectPrinter(const QString& printerName) {
     SetPrintEnabled(true);
     return kOk;
   }
-  const Status status = client_.GetPrinterPaperSizeFromMentorix(PageWidth, PageHeight);
+  const Status status = client_.GetPrinterPaperSizeFromServer(PageWidth, PageHeight);
   PageDpi = ServerPageDpi(PageWidth);
   if (!IsOk(status)) {
     SetPrintEnabled(false);
@@ -260,8 +260,8 @@ Status TPrintSettingsForm::PrintBitmap(const QImage& bitmap) {
       status = DrawOnCanvas(bitmap, painter);
     }
     if (!IsOk(status)) return status;
-    return client_.NetworkPrinterFormat == tBMP ? client_.SendBMPToMentorixPrinter(page)
-                                                : client_.SendPNGToMentorixPrinter(page);
+    return client_.NetworkPrinterFormat == tBMP ? client_.SendBMPToClassPrinter(page)
+                                                : client_.SendPNGToClassPrinter(page);
   }
   if (!SelectedPrinter) {
     const Status status = "Internal Error! Не назначена переменная SelectedPrinter";

@@ -24,7 +24,7 @@
 namespace tarvel {
 
 class TLogger;
-class TMentorixClient;
+class TClassroomClient;
 struct TNetworkSettings;
 
 inline const QString ServerPrinterName = QStringLiteral("Принтер на сервере");
@@ -39,7 +39,7 @@ TInstalledPrinters SystemPrinters();
 class TPrintSettingsForm : public QDialog {
   Q_OBJECT
 public:
-  TPrintSettingsForm(TMentorixClient& client, const TNetworkSettings& settings, TLogger* logger,
+  TPrintSettingsForm(TClassroomClient& client, const TNetworkSettings& settings, TLogger* logger,
                      QWidget* parent = nullptr);
   ~TPrintSettingsForm() override;
 
@@ -103,7 +103,7 @@ private:
   void Timer1Timer();
   void SetPrintEnabled(bool enabled);
 
-  TMentorixClient& client_;
+  TClassroomClient& client_;
   const TNetworkSettings& settings_;
   TLogger* logger_;
 };

@@ -53,7 +53,7 @@ Status TMainForm::WMStartProgram() {
   };
 
   DisableActions();
-  TNetworkSettings& network = ctx_.Mentorix;
+  TNetworkSettings& network = ctx_.Classroom;
   network.InternetPageAddress = ctx_.ClientAddress.InternetPageAddress;
   network.InternetPageProxy = ctx_.ClientAddress.InternetPageProxy;
   network.InternetPageProxyPort = ctx_.ClientAddress.InternetPageProxyPort;

@@ -9,7 +9,7 @@
 #include "ScreenBox.h"
 #include "app/Startup.h"
 #include "ColorUtil.h"
-#include "MentorixClient.h"
+#include "ClassroomClient.h"
 #include "PrintSettingsForm.h"
 #include "TestServer.h"
 #include "lib/FileLock.h"
@@ -64,7 +64,7 @@ class TestPrintSettingsForm : public QObject {
     QTemporaryDir dir{QStringLiteral(TARVEL_TEST_TMP "/pupil-XXXXXX")};
     TNetworkSettings settings;
     TFileLock lock;
-    TMentorixClient client{settings, lock, nullptr};
+    TClassroomClient client{settings, lock, nullptr};
     TPrintSettingsForm form{client, settings, nullptr};
     QStringList errors;
   };
