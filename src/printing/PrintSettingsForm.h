@@ -10,7 +10,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -25,6 +24,7 @@ namespace tarvel {
 
 class TLogger;
 class TClassroomClient;
+class TPrintTarget;
 struct TNetworkSettings;
 
 inline const QString ServerPrinterName = QStringLiteral("Принтер на сервере");
@@ -44,7 +44,8 @@ public:
   ~TPrintSettingsForm() override;
 
   Status Execute(const QImage* bitmap);
-  Status SelectPrinter(const QString& printerName);
+  // By the id the printer list keeps beside each caption (see PrintTargets.h).
+  Status SelectPrinter(const QString& printerId);
   Status DrawOnCanvas(const QImage& bitmap, QPainter& onCanvas) const;
   Status PrintBitmap(const QImage& bitmap);
   void UpdatePreview();
@@ -75,7 +76,7 @@ public:
   QTimer Timer1;
 
   const QImage* PrintingBitmap = nullptr;
-  std::unique_ptr<QPrinter> SelectedPrinter;
+  std::unique_ptr<TPrintTarget> Target;
   int32_t PageWidth = 0;
   int32_t PageHeight = 0;
   double PageDpi = 0; // of the chosen printer's page

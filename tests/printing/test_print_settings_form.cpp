@@ -113,6 +113,22 @@ private slots:
              QStringLiteral("Принтеры не найдены"));
   }
 
+  // The list keeps what each entry is beside its caption: a system printer that happens to be
+  // called like the server's entry is still a local printer, never the server.
+  void aSystemPrinterNamedLikeTheServerIsLocal() {
+    TTestServer server({"--paper", "600;800"});
+    TWindow w(server.Port());
+    w.form.InstalledPrinters = [] { return TInstalledPrinters{{ServerPrinterName}, {}}; };
+    const QImage bitmap = Monitor(true);
+    ExecuteWith(w.form, bitmap, [&] {
+      w.form.PrintersBox.setCurrentIndex(1);
+      emit w.form.PrintersBox.activated(1);
+    });
+    QCOMPARE(w.errors, QStringList{"Не удается выбрать принтер Принтер на сервере - принтер не "
+                                   "найден в системе"});
+    QVERIFY(!w.form.PrintBtn.isEnabled());
+  }
+
   void signatureRequiredThenPrintedToServer() {
     TTestServer server({"--paper", "600;800"});
     TWindow w(server.Port());
