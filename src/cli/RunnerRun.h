@@ -27,7 +27,10 @@ enum {
 
 // Ctrl+C and termination requests end the run after its current line or delay slice, and the
 // report is still printed.
+// A wait for a file being read (a terminal given as the settings) ends too.
 void InstallStopHandlers();
+// Ctrl+C or a termination request has come.
+bool StopWasRequested();
 
 std::string RunnerExecutablePath(const char* argv0);
 
