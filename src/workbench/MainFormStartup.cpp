@@ -76,6 +76,8 @@ Status TMainForm::WMStartProgram() {
     close();
     return finish(result.Fatal);
   }
+  // Started from the menu, nobody reads the error output.
+  if (!ctx_.Logger.NoLogMessage().empty()) ShowMsg(Q(ctx_.Logger.NoLogMessage()));
   NextTaskAction->setVisible(ctx_.TaskCatalogue.TestMode);
   ScreenBox().FitToMachine();
   if (!IsOk(result.Font)) {
