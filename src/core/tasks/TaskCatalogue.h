@@ -33,7 +33,6 @@ constexpr int32_t NotID = 19;
 constexpr int32_t AndID = 20;
 constexpr int32_t OrID = 21;
 constexpr int32_t EffectID = 22;
-constexpr int32_t LastArithmTaskID = 15;
 constexpr int32_t LastTaskID = 22;
 
 inline const std::string AllTasksCompleteMessage = "Все задания выполнены!";
