@@ -109,9 +109,7 @@ template <class T> const T& StateOf(const TTaskState& state) {
 } // namespace
 
 const TDrawnTask& TAssignments::Drawn() const { return StateOf<TDrawnTask>(state_); }
-const TExpressionTask& TAssignments::Expression() const {
-  return StateOf<TExpressionTask>(state_);
-}
+const TExpressionTask& TAssignments::Expression() const { return StateOf<TExpressionTask>(state_); }
 const TEffectTask& TAssignments::Effect() const { return StateOf<TEffectTask>(state_); }
 
 void TAssignments::SetSmileToRaster() { TaskCharRasters.assign(1, SmileRaster); }

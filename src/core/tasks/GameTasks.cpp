@@ -64,8 +64,7 @@ Status TAssignments::NextGame3Task() {
 Status TAssignments::NextEffectTask() {
   int32_t effect = 0;
   if (catalogue_.TestMode) {
-    effect =
-        catalogue_.TaskInBlockNumber == 1 ? EffectSet12344321 : RandomInt(LastEffectNum + 1);
+    effect = catalogue_.TaskInBlockNumber == 1 ? EffectSet12344321 : RandomInt(LastEffectNum + 1);
   } else {
     if (!catalogue_.Tasks[EffectID].Data.empty()) return "Не реализовано";
     effect = RandomInt(LastEffectNum + 1);
@@ -92,8 +91,7 @@ TTaskResult TAssignments::Game1Complete() {
 TTaskResult TAssignments::Game2Complete() {
   int32_t x = 0, y = 0;
   if (LetterCoords(machine_.TheMemory, 0, x, y)) return Accepted();
-  return Refused("герой — буква " + utf8::Substr(Drawn().Letters, 0, 1) +
-                 " — на экране не найден");
+  return Refused("герой — буква " + utf8::Substr(Drawn().Letters, 0, 1) + " — на экране не найден");
 }
 
 TTaskResult TAssignments::Game3Complete() {

@@ -175,7 +175,9 @@ std::string PrintLetterAtSpec(const TAssignments& a) {
   return utf8::Substr(a.Drawn().Letters, 0, 1) + CellSpec(a.Drawn());
 }
 std::string PrintWordSpec(const TAssignments& a) { return a.Drawn().Letters; }
-std::string PrintWordAtSpec(const TAssignments& a) { return a.Drawn().Letters + CellSpec(a.Drawn()); }
+std::string PrintWordAtSpec(const TAssignments& a) {
+  return a.Drawn().Letters + CellSpec(a.Drawn());
+}
 std::string PrintGame1Spec(const TAssignments&) { return ""; }
 std::string PrintGame2Spec(const TAssignments& a) { return utf8::Substr(a.Drawn().Letters, 0, 1); }
 std::string PrintGame3Spec(const TAssignments& a) {

@@ -33,6 +33,7 @@ struct TEffectTask {
 // Game 1: copy the game program and play it. Nothing to remember.
 struct TGameTask {};
 
-using TTaskState = std::variant<std::monostate, TDrawnTask, TExpressionTask, TEffectTask, TGameTask>;
+using TTaskState =
+    std::variant<std::monostate, TDrawnTask, TExpressionTask, TEffectTask, TGameTask>;
 
 } // namespace tarvel
