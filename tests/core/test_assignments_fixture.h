@@ -77,7 +77,7 @@ protected:
       ADD_FAILURE() << "program stopped: " << r.Message << " in line " << r.Line;
       return false;
     }
-    return tasks.TaskComplete(fullSpeed);
+    return tasks.Judge(fullSpeed).Passed;
   }
 
   // Program lines writing Raster into video memory with its top row at pixel row PixelY, byte

@@ -31,15 +31,14 @@ TEST_F(AssignmentsFlow, TasksFollowThePlanUntilAllAreDone) {
   EXPECT_EQ(catalogue.TaskNumber, 4);
   EXPECT_EQ(presenter.Executed, 3);
   // With every task done a run is not judged, and the task window says that all are done.
-  EXPECT_FALSE(tasks.Judge(true).Judged);
-  Status unknown;
-  EXPECT_FALSE(tasks.TaskComplete(true, &unknown));
-  EXPECT_EQ(unknown, "Ok");
+  const TTaskResult done = tasks.Judge(true);
+  EXPECT_EQ(std::tie(done.Passed, done.Judged, done.Reason), std::tuple(false, false, ""));
   EXPECT_TRUE(tasks.View().KnownKind);
   EXPECT_EQ(tasks.View().Lines[0], "Все задания выполнены!");
   catalogue.CurrentTaskType = 0;
-  EXPECT_FALSE(tasks.TaskComplete(true, &unknown));
-  EXPECT_EQ(unknown, "TaskComplete: Неизвестный тип задания 0");
+  const TTaskResult unknown = tasks.Judge(true);
+  EXPECT_EQ(std::tie(unknown.Passed, unknown.Judged), std::tuple(false, false));
+  EXPECT_EQ(unknown.Reason, "TaskComplete: Неизвестный тип задания 0");
   EXPECT_EQ(tasks.Generate(), "NexTask: Неизвестный тип задания 0");
 }
 

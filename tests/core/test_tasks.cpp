@@ -26,7 +26,6 @@ TEST(TaskCatalogue, InitialTable) {
   ASSERT_EQ(c.Tasks.size(), kTaskKinds.size() + 1);
   for (const TTaskKind& kind : kTaskKinds) {
     EXPECT_EQ(c.Tasks[kind.Id].IniName, kind.IniName) << kind.Id;
-    EXPECT_STREQ(TaskSettingsKey(kind.Id), kind.SettingsKey) << kind.Id;
     EXPECT_EQ(c.Tasks[kind.Id].Num, kind.InitialNum) << kind.Id;
     EXPECT_TRUE(c.Tasks[kind.Id].Data.empty());
     EXPECT_TRUE(c.Tasks[kind.Id].Strings.empty());
@@ -42,11 +41,9 @@ TEST(TaskCatalogue, InitialTable) {
       {EffectID, "Effects", "Effect"}};
   for (const auto& r : renamed) {
     EXPECT_EQ(c.Tasks[r.id].IniName, r.iniName);
-    EXPECT_STREQ(TaskSettingsKey(r.id), r.key);
+    EXPECT_STREQ(FindTaskKind(r.id)->SettingsKey, r.key);
   }
   EXPECT_EQ(c.Tasks[LetterInAnyCoordsID].Num, 1); // one letter task and nothing else
-  EXPECT_STREQ(TaskSettingsKey(0), "");
-  EXPECT_STREQ(TaskSettingsKey(LastTaskID + 1), "");
 
   EXPECT_EQ(c.ClientIP, "127.0.0.1");
   EXPECT_EQ(c.CurrentTaskType, 1);

@@ -48,12 +48,6 @@ TTaskResult TAssignments::JudgeRow(bool fullSpeed) {
   return (this->*row->Judge)();
 }
 
-bool TAssignments::TaskComplete(bool fullSpeed, Status* unknown) {
-  const TTaskResult result = Judge(fullSpeed);
-  if (unknown) *unknown = result.Judged || result.Reason.empty() ? kOk : result.Reason;
-  return result.Passed;
-}
-
 bool TAssignments::AllTasksDone() const {
   return catalogue_.CurrentTaskType > catalogue_.LastKind();
 }

@@ -102,9 +102,6 @@ public:
   TTaskResult Judge(bool fullSpeed);
   // Told of every verdict Judge gives (the class view reports it); may be null.
   std::function<void(const TTaskResult&)> Judged;
-  // Judge's verdict alone. Unknown receives "TaskComplete: Неизвестный тип задания N" when the
-  // kind is none of the table's (and not the end of the plan).
-  bool TaskComplete(bool fullSpeed, Status* unknown = nullptr);
   // The plan is used up ("Все задания выполнены!").
   bool AllTasksDone() const;
   // The lines, grid and width the window shows now.

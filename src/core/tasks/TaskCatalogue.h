@@ -82,9 +82,6 @@ public:
   bool AddressBindingsUsed = false;
 };
 
-// The settings key read for each kind (differs from IniName for kinds 3, 4 and 22).
-const char* TaskSettingsKey(int32_t taskId);
-
 // The "Tasks" section, row by row in kind order: each kind's value, then what the row reads
 // after it.
 Status ReadTaskKinds(ITaskSettings& settings, TTaskCatalogue& catalogue);

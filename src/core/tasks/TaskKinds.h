@@ -194,7 +194,9 @@ static_assert(EveryRowComplete(), "every kind has its settings key, generator, j
 constexpr bool SettingsKeysDistinct() {
   for (size_t i = 0; i < kTaskKinds.size(); ++i)
     for (size_t j = 0; j < i; ++j)
-      if (std::string_view(kTaskKinds[i].SettingsKey) == kTaskKinds[j].SettingsKey) return false;
+      if (HasText(kTaskKinds[i].SettingsKey) && HasText(kTaskKinds[j].SettingsKey) &&
+          std::string_view(kTaskKinds[i].SettingsKey) == kTaskKinds[j].SettingsKey)
+        return false;
   return true;
 }
 static_assert(SettingsKeysDistinct(), "every kind has its own settings key");
