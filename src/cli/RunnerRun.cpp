@@ -1,5 +1,7 @@
 #include "RunnerRun.h"
 
+#include <signal.h>
+
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -47,9 +49,17 @@ private:
 } // namespace
 
 void InstallStopHandlers() {
-  std::signal(SIGINT, RequestStop);
-  std::signal(SIGTERM, RequestStop);
+  // Without SA_RESTART, as std::signal would set it: a read waiting on a terminal given as a
+  // file returns at Ctrl+C instead of waiting on.
+  struct sigaction action {};
+  action.sa_handler = RequestStop;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
 }
+
+bool StopWasRequested() { return gStopRequested != 0; }
 
 std::string RunnerExecutablePath(const char* argv0) {
   std::error_code ec;

@@ -26,8 +26,11 @@ enum {
 };
 
 // Ctrl+C and termination requests end the run after its current line or delay slice, and the
-// report is still printed.
+// report is still printed; they also end a wait for a file being read (a terminal given as the
+// settings).
 void InstallStopHandlers();
+// Ctrl+C or a termination request has come.
+bool StopWasRequested();
 
 std::string RunnerExecutablePath(const char* argv0);
 

@@ -29,7 +29,9 @@ int Main(int argc, char** argv) {
 int main(int argc, char** argv) {
   InstallStopHandlers();
   try {
-    return Main(argc, argv);
+    const int code = Main(argc, argv);
+    // A file read that Ctrl+C cut short failed for that reason: the run was stopped.
+    return code == kExitUsage && StopWasRequested() ? kExitStopped : code;
   } catch (const std::bad_alloc&) {
     std::cerr << OutOfMemoryMessage << "\n";
     return kExitUsage;

@@ -23,7 +23,7 @@ std::string EncodeBlock(std::string_view payload) {
 }
 
 std::string EncodeCommandBlock(std::string_view command) {
-  return EncodeBlock(MentorixCommandPrefix + std::string(command));
+  return EncodeBlock(ClassroomCommandPrefix + std::string(command));
 }
 
 std::string SendFileCommandText(std::string_view path, uint64_t size) {
@@ -31,8 +31,8 @@ std::string SendFileCommandText(std::string_view path, uint64_t size) {
 }
 
 bool SplitCommandPayload(std::string_view payload, std::string& command) {
-  if (payload.substr(0, MentorixCommandPrefix.size()) != MentorixCommandPrefix) return false;
-  command = payload.substr(MentorixCommandPrefix.size());
+  if (payload.substr(0, ClassroomCommandPrefix.size()) != ClassroomCommandPrefix) return false;
+  command = payload.substr(ClassroomCommandPrefix.size());
   return true;
 }
 

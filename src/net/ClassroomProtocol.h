@@ -12,12 +12,12 @@
 
 namespace tarvel {
 
-inline const std::string MentorixProtocolVersion = "1.0";
+inline const std::string ClassroomProtocolVersion = "1.0";
 // Version, ";", "\", ";" before every command text.
-inline const std::string MentorixCommandPrefix = MentorixProtocolVersion + ";\\;";
+inline const std::string ClassroomCommandPrefix = ClassroomProtocolVersion + ";\\;";
 inline const std::string GetPrinterPaperSizeCommand = "GetPrinterPaperSize";
 inline const std::string SendingFileCommand = "Sending File ";
-inline const std::string MentorixReplyOk = "Ok";
+inline const std::string ClassroomReplyOk = "Ok";
 
 constexpr size_t BlockHeaderSize = 4;
 // A reply is a short text; a longer announcement is a broken or hostile peer, not a reply.

@@ -3,6 +3,7 @@
 // page, which is the address of the interface used to reach the outside.
 #include <string>
 
+#include "app/Startup.h"
 #include "lib/Status.h"
 
 namespace tarvel {
@@ -17,7 +18,7 @@ struct TMyIPData {
 
 // The "Network" settings of the lookup; the start-up fills them from the settings file.
 struct TClientAddress {
-  std::string InternetPageAddress = "http://example.com/";
+  std::string InternetPageAddress = DefaultInternetPageAddress;
   std::string InternetPageProxy; // empty: a direct connection
   std::string InternetPageProxyPort = "3128";
   std::string InternetPageProxyUser; // not configurable

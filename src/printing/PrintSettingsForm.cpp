@@ -6,7 +6,8 @@
 #include <QPrinterInfo>
 #include <algorithm>
 
-#include "MentorixClient.h"
+#include "ClassroomClient.h"
+#include "PrintTargets.h"
 #include "app/Startup.h"
 #include "lib/LogFile.h"
 
@@ -20,10 +21,6 @@ constexpr int PreviewHeight = 292;
 // need hundreds of megabytes per refresh and look the same.
 constexpr int PreviewDrawWidth = 2 * PreviewWidth;
 constexpr int PreviewDrawHeight = 2 * PreviewHeight;
-// A page image for the server larger than this is refused rather than allocated
-// (A3 at 600 dpi is about 70 million pixels).
-constexpr qint64 MaxServerPagePixels = 80'000'000;
-
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 } // namespace
@@ -32,7 +29,7 @@ TInstalledPrinters SystemPrinters() {
   return {QPrinterInfo::availablePrinterNames(), QPrinterInfo::defaultPrinterName()};
 }
 
-TPrintSettingsForm::TPrintSettingsForm(TMentorixClient& client, const TNetworkSettings& settings,
+TPrintSettingsForm::TPrintSettingsForm(TClassroomClient& client, const TNetworkSettings& settings,
                                        TLogger* logger, QWidget* parent)
     : QDialog(parent), Label3(this), PrintersBox(this), RegionGroup(this),
       RegionImage(&RegionGroup), RegionWhole(&RegionGroup), ScaleGroup(this),
@@ -123,7 +120,7 @@ TPrintSettingsForm::TPrintSettingsForm(TMentorixClient& client, const TNetworkSe
 
 void TPrintSettingsForm::FormCreate() {
   NeedUpdatePreview = false;
-  SelectedPrinter.reset();
+  Target.reset();
 }
 
 void TPrintSettingsForm::FormShow() {
@@ -155,15 +152,16 @@ Status TPrintSettingsForm::Execute(const QImage* bitmap) {
     const QSignalBlocker block(PrintersBox);
     PrintersBox.clear();
     const TInstalledPrinters printers = InstalledPrinters();
-    if (!settings_.MentorixServerAddress.empty()) PrintersBox.addItem(ServerPrinterName);
-    PrintersBox.addItems(printers.Names);
+    if (!settings_.MentorixServerAddress.empty())
+      PrintersBox.addItem(ServerPrinterName, ServerPrinterId);
+    for (const QString& name : printers.Names) PrintersBox.addItem(name, LocalPrinterId(name));
     if (settings_.MentorixServerAddress.empty())
       PrintersBox.setCurrentIndex(std::max(0, int(printers.Names.indexOf(printers.Current))));
     else
       PrintersBox.setCurrentIndex(0);
   }
   if (PrintersBox.count() == 0) return "Принтеры не найдены";
-  const Status status = SelectPrinter(PrintersBox.currentText());
+  const Status status = SelectPrinter(PrintersBox.currentData().toString());
   if (!IsOk(status) && ShowError) ShowError(Q(status));
   const int result = exec();
   Timer1.stop();
@@ -174,37 +172,20 @@ Status TPrintSettingsForm::Execute(const QImage* bitmap) {
   }
 }
 
-Status TPrintSettingsForm::SelectPrinter(const QString& printerName) {
-  SelectedPrinter.reset();
-  if (printerName != ServerPrinterName) {
-    const QPrinterInfo info = QPrinterInfo::printerInfo(printerName);
-    std::unique_ptr<QPrinter> printer;
-    QString reason;
-    if (info.isNull())
-      reason = QStringLiteral("принтер не найден в системе");
-    else {
-      printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
-      if (!printer->isValid()) reason = QStringLiteral("принтер недоступен");
-    }
-    if (!reason.isEmpty()) {
-      // The window keeps no page of a printer it could not take: nothing to print on.
-      SetPrintEnabled(false);
-      return "Не удается выбрать принтер " + printerName.toStdString() + " - " +
-             reason.toStdString();
-    }
-    const QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
-    PageWidth = page.width();
-    PageHeight = page.height();
-    PageDpi = printer->resolution();
-    SelectedPrinter = std::move(printer);
-    SetPrintEnabled(true);
-    return kOk;
-  }
-  const Status status = client_.GetPrinterPaperSizeFromMentorix(PageWidth, PageHeight);
-  PageDpi = ServerPageDpi(PageWidth);
+Status TPrintSettingsForm::SelectPrinter(const QString& printerId) {
+  Target = MakePrintTarget(printerId, client_);
+  TPaper paper;
+  const Status status = Target->PaperSize(paper);
+  PageWidth = paper.Width;
+  PageHeight = paper.Height;
+  PageDpi = paper.Dpi;
   if (!IsOk(status)) {
+    // The window keeps no target it could not take: nothing to print on.
+    Target.reset();
     SetPrintEnabled(false);
-    return "Не удается выбрать принтер " + printerName.toStdString() + " - " + status;
+    const int index = PrintersBox.findData(printerId);
+    const QString caption = index >= 0 ? PrintersBox.itemText(index) : printerId;
+    return "Не удается выбрать принтер " + caption.toStdString() + " - " + status;
   }
   SetPrintEnabled(true);
   return kOk;
@@ -212,7 +193,7 @@ Status TPrintSettingsForm::SelectPrinter(const QString& printerName) {
 
 void TPrintSettingsForm::PrintersBoxSelect() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  const Status status = SelectPrinter(PrintersBox.currentText());
+  const Status status = SelectPrinter(PrintersBox.currentData().toString());
   if (!IsOk(status)) {
     QApplication::restoreOverrideCursor();
     if (ShowError) ShowError(Q(status));
@@ -241,29 +222,7 @@ Status TPrintSettingsForm::DrawOnCanvas(const QImage& bitmap, QPainter& onCanvas
 }
 
 Status TPrintSettingsForm::PrintBitmap(const QImage& bitmap) {
-  if (PrintersBox.currentText() == ServerPrinterName) {
-    const char* format = nullptr;
-    switch (client_.NetworkPrinterFormat) {
-    case tBMP: format = "BMP"; break;
-    case tPNG: format = "PNG"; break;
-    }
-    if (!format) return "Неизвестный формат отправки данных на сетевой принтер";
-    const std::string size = std::to_string(PageWidth) + "×" + std::to_string(PageHeight);
-    if (qint64(PageWidth) * PageHeight > MaxServerPagePixels)
-      return "Размер страницы принтера на сервере слишком велик: " + size;
-    QImage page(PageWidth, PageHeight, QImage::Format_RGB32);
-    if (page.isNull()) return "Не удается создать изображение страницы " + size;
-    page.fill(Qt::white);
-    Status status;
-    {
-      QPainter painter(&page);
-      status = DrawOnCanvas(bitmap, painter);
-    }
-    if (!IsOk(status)) return status;
-    return client_.NetworkPrinterFormat == tBMP ? client_.SendBMPToMentorixPrinter(page)
-                                                : client_.SendPNGToMentorixPrinter(page);
-  }
-  if (!SelectedPrinter) {
+  if (!Target) {
     const Status status = "Internal Error! Не назначена переменная SelectedPrinter";
     if (logger_) logger_->WriteErrorToLog("TPrintSettingsForm.PrintBitmap", status);
     return status;
@@ -272,14 +231,8 @@ Status TPrintSettingsForm::PrintBitmap(const QImage& bitmap) {
   QRect found;
   const TPageSettings s = PageSettings();
   if (s.Region == 0 && !FindImage(bitmap, found)) return "Изображение на экране не найдено";
-  SelectedPrinter->setDocName(QStringLiteral("Тарвел - печать экрана"));
-  QPainter painter;
-  if (!painter.begin(SelectedPrinter.get()))
-    return "Не удается начать печать на принтере " + SelectedPrinter->printerName().toStdString();
-  const Status status = DrawOnCanvas(bitmap, painter);
-  if (!IsOk(status)) SelectedPrinter->abort();
-  painter.end();
-  return status;
+  return Target->PrintPage({PageWidth, PageHeight, PageDpi},
+                           [&](QPainter& painter) { return DrawOnCanvas(bitmap, painter); });
 }
 
 void TPrintSettingsForm::UpdatePreview() {

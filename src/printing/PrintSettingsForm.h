@@ -10,7 +10,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -24,7 +23,8 @@
 namespace tarvel {
 
 class TLogger;
-class TMentorixClient;
+class TClassroomClient;
+class TPrintTarget;
 struct TNetworkSettings;
 
 inline const QString ServerPrinterName = QStringLiteral("Принтер на сервере");
@@ -39,12 +39,13 @@ TInstalledPrinters SystemPrinters();
 class TPrintSettingsForm : public QDialog {
   Q_OBJECT
 public:
-  TPrintSettingsForm(TMentorixClient& client, const TNetworkSettings& settings, TLogger* logger,
+  TPrintSettingsForm(TClassroomClient& client, const TNetworkSettings& settings, TLogger* logger,
                      QWidget* parent = nullptr);
   ~TPrintSettingsForm() override;
 
   Status Execute(const QImage* bitmap);
-  Status SelectPrinter(const QString& printerName);
+  // By the id the printer list keeps beside each caption (see PrintTargets.h).
+  Status SelectPrinter(const QString& printerId);
   Status DrawOnCanvas(const QImage& bitmap, QPainter& onCanvas) const;
   Status PrintBitmap(const QImage& bitmap);
   void UpdatePreview();
@@ -75,7 +76,7 @@ public:
   QTimer Timer1;
 
   const QImage* PrintingBitmap = nullptr;
-  std::unique_ptr<QPrinter> SelectedPrinter;
+  std::unique_ptr<TPrintTarget> Target;
   int32_t PageWidth = 0;
   int32_t PageHeight = 0;
   double PageDpi = 0; // of the chosen printer's page
@@ -103,7 +104,7 @@ private:
   void Timer1Timer();
   void SetPrintEnabled(bool enabled);
 
-  TMentorixClient& client_;
+  TClassroomClient& client_;
   const TNetworkSettings& settings_;
   TLogger* logger_;
 };

@@ -11,7 +11,7 @@
 #include "HelpForm.h"
 #include "MainForm.h"
 #include "MemoryForm.h"
-#include "MentorixClient.h"
+#include "ClassroomClient.h"
 #include "PrintSettingsForm.h"
 #include "StatisticsForm.h"
 #include "TaskFlow.h"
@@ -40,7 +40,7 @@ TAppContext::~TAppContext() {
   taskFlow_.reset();
   HelpForm.reset();
   PrintSettingsForm.reset();
-  MentorixClient.reset();
+  ClassroomClient.reset();
   TaskForm.reset();
   MemoryForm.reset();
   ErrorMessage.reset();
@@ -59,8 +59,8 @@ void TAppContext::CreateWindows() {
   TaskForm->SetMainWindow(MainForm.get());
   Assignments.SetPresenter(TaskForm.get());
   taskFlow_ = std::make_unique<TTaskFlow>(*MainForm, *TaskForm, *Dialogs);
-  MentorixClient = std::make_unique<TMentorixClient>(Mentorix, FileLock, &Logger);
-  PrintSettingsForm = std::make_unique<TPrintSettingsForm>(*MentorixClient, Mentorix, &Logger);
+  ClassroomClient = std::make_unique<TClassroomClient>(Classroom, FileLock, &Logger);
+  PrintSettingsForm = std::make_unique<TPrintSettingsForm>(*ClassroomClient, Classroom, &Logger);
   PrintSettingsForm->ShowError = [this](const QString& text) {
     ErrorMessage->ShowError(text, emModal);
   };

@@ -30,7 +30,7 @@ class TErrorMessage;
 class THelpForm;
 class TMainForm;
 class TMemoryForm;
-class TMentorixClient;
+class TClassroomClient;
 class TPrintSettingsForm;
 class TStatisticsForm;
 class TTaskForm;
@@ -75,7 +75,7 @@ public:
   TInterpreter Interpreter;
   TTaskCatalogue TaskCatalogue;
   TClientAddress ClientAddress;
-  TNetworkSettings Mentorix; // the classroom server endpoint, read at start-up
+  TNetworkSettings Classroom; // the classroom server endpoint, read at start-up
   std::mt19937 Random;
   // The current assignment; the task window presents it.
   TAssignments Assignments;
@@ -89,7 +89,7 @@ public:
   std::unique_ptr<TErrorMessage> ErrorMessage;
   std::unique_ptr<TMemoryForm> MemoryForm;
   std::unique_ptr<TTaskForm> TaskForm;
-  std::unique_ptr<TMentorixClient> MentorixClient;
+  std::unique_ptr<TClassroomClient> ClassroomClient;
   std::unique_ptr<TPrintSettingsForm> PrintSettingsForm;
   std::unique_ptr<THelpForm> HelpForm;
   std::unique_ptr<TClassProgress> ClassProgress; // the class view on the teacher's server

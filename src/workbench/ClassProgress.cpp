@@ -66,7 +66,7 @@ TClassProgress::~TClassProgress() {
 }
 
 bool TClassProgress::Enabled() const {
-  const TNetworkSettings& n = ctx_.Mentorix;
+  const TNetworkSettings& n = ctx_.Classroom;
   return ctx_.MainForm->StartupDone() && n.ReportProgress && !n.MentorixServerAddress.empty() &&
          !reporter_->Stopped();
 }
@@ -142,7 +142,7 @@ void TClassProgress::PostStatus() {
     a.Task.AgeSeconds = std::chrono::duration_cast<std::chrono::seconds>(now - a.At).count();
     m.Add("accepted", EncodeAcceptedTask(a.Task));
   }
-  const TNetworkSettings& n = ctx_.Mentorix;
+  const TNetworkSettings& n = ctx_.Classroom;
   reporter_->Post(TProgressReporter::slStatus, n.MentorixServerAddress,
                   quint16(QString::fromStdString(n.MentorixPort).toUInt()),
                   [text = EncodePupilMessage(m)] { return text; });
@@ -156,7 +156,7 @@ void TClassProgress::PostMonitor() {
   TPupilMessage message = Message(PupilMonitorCommand);
   message.Add("width", std::to_string(m.MonitorWidth));
   message.Add("height", std::to_string(m.MonitorHeight));
-  const TNetworkSettings& n = ctx_.Mentorix;
+  const TNetworkSettings& n = ctx_.Classroom;
   reporter_->Post(TProgressReporter::slMonitor, n.MentorixServerAddress,
                   quint16(QString::fromStdString(n.MentorixPort).toUInt()),
                   [message, video = std::move(video), w = m.MonitorWidth, h = m.MonitorHeight,
@@ -171,7 +171,7 @@ void TClassProgress::PostMonitor() {
 void TClassProgress::PostProgram() {
   TPupilMessage m = Message(PupilProgramCommand);
   m.Add("program", CutUtf8(ctx_.MainForm->EditorText(), MaxPupilProgram));
-  const TNetworkSettings& n = ctx_.Mentorix;
+  const TNetworkSettings& n = ctx_.Classroom;
   reporter_->Post(TProgressReporter::slProgram, n.MentorixServerAddress,
                   quint16(QString::fromStdString(n.MentorixPort).toUInt()),
                   [text = EncodePupilMessage(m)] { return text; });

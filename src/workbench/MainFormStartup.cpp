@@ -53,7 +53,7 @@ Status TMainForm::WMStartProgram() {
   };
 
   DisableActions();
-  TNetworkSettings& network = ctx_.Mentorix;
+  TNetworkSettings& network = ctx_.Classroom;
   network.InternetPageAddress = ctx_.ClientAddress.InternetPageAddress;
   network.InternetPageProxy = ctx_.ClientAddress.InternetPageProxy;
   network.InternetPageProxyPort = ctx_.ClientAddress.InternetPageProxyPort;
@@ -76,6 +76,8 @@ Status TMainForm::WMStartProgram() {
     close();
     return finish(result.Fatal);
   }
+  // Started from the menu, nobody reads the error output.
+  if (!ctx_.Logger.NoLogMessage().empty()) ShowMsg(Q(ctx_.Logger.NoLogMessage()));
   NextTaskAction->setVisible(ctx_.TaskCatalogue.TestMode);
   ScreenBox().FitToMachine();
   if (!IsOk(result.Font)) {

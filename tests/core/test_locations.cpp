@@ -140,4 +140,8 @@ TEST_F(LocationsTest, WithoutAStateFolderTheProgramRunsUnlogged) {
   EXPECT_TRUE(logger.LogFileCreated());
   EXPECT_FALSE(logger.Enabled(0));
   EXPECT_TRUE(logger.LogFilePath.empty());
+  // Kept for the window's message area, naming the file that stands where a folder should.
+  EXPECT_EQ(logger.NoLogMessage(), "Журнал не ведётся: не удается создать папку " + root +
+                                       "/blocked/tarvel: " + root +
+                                       "/blocked — это файл, а не папка");
 }

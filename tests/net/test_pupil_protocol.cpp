@@ -91,6 +91,9 @@ TEST(PupilProtocol, CutKeepsCharactersWhole) {
   EXPECT_EQ(cut, "а…");
   EXPECT_EQ(CutUtf8("абвгд", 5, false), "аб");
   EXPECT_LE(CutUtf8(std::string(5000, 'x'), 1024).size(), 1024u);
+  for (size_t limit = 0; limit <= 3; ++limit)
+    EXPECT_LE(CutUtf8("abcdef", limit).size(), limit) << limit; // no room for "…"
+  EXPECT_EQ(CutUtf8("abcdef", 2), "ab");
 }
 
 } // namespace tarvel

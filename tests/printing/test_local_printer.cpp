@@ -8,7 +8,7 @@
 #include "app/Startup.h"
 #include "ColorUtil.h"
 #include "CupsPdfPrinter.h"
-#include "MentorixClient.h"
+#include "ClassroomClient.h"
 #include "PrintSettingsForm.h"
 #include "lib/FileLock.h"
 #include "machine/Machine.h"
@@ -31,7 +31,7 @@ private slots:
     if (!cups_->SkipReason.isEmpty()) QSKIP(qPrintable(cups_->SkipReason));
     TNetworkSettings settings; // no classroom server
     TFileLock lock;
-    TMentorixClient client(settings, lock, nullptr);
+    TClassroomClient client(settings, lock, nullptr);
     TPrintSettingsForm form(client, settings, nullptr);
     QStringList errors;
     form.ShowError = [&](const QString& e) { errors << e; };

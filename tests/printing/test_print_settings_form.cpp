@@ -9,7 +9,7 @@
 #include "ScreenBox.h"
 #include "app/Startup.h"
 #include "ColorUtil.h"
-#include "MentorixClient.h"
+#include "ClassroomClient.h"
 #include "PrintSettingsForm.h"
 #include "TestServer.h"
 #include "lib/FileLock.h"
@@ -64,7 +64,7 @@ class TestPrintSettingsForm : public QObject {
     QTemporaryDir dir{QStringLiteral(TARVEL_TEST_TMP "/pupil-XXXXXX")};
     TNetworkSettings settings;
     TFileLock lock;
-    TMentorixClient client{settings, lock, nullptr};
+    TClassroomClient client{settings, lock, nullptr};
     TPrintSettingsForm form{client, settings, nullptr};
     QStringList errors;
   };
@@ -111,6 +111,22 @@ private slots:
     w.form.InstalledPrinters = [] { return TInstalledPrinters{}; };
     QCOMPARE(QString::fromStdString(w.form.Execute(&bitmap)),
              QStringLiteral("Принтеры не найдены"));
+  }
+
+  // The list keeps what each entry is beside its caption: a system printer that happens to be
+  // called like the server's entry is still a local printer, never the server.
+  void aSystemPrinterNamedLikeTheServerIsLocal() {
+    TTestServer server({"--paper", "600;800"});
+    TWindow w(server.Port());
+    w.form.InstalledPrinters = [] { return TInstalledPrinters{{ServerPrinterName}, {}}; };
+    const QImage bitmap = Monitor(true);
+    ExecuteWith(w.form, bitmap, [&] {
+      w.form.PrintersBox.setCurrentIndex(1);
+      emit w.form.PrintersBox.activated(1);
+    });
+    QCOMPARE(w.errors, QStringList{"Не удается выбрать принтер Принтер на сервере - принтер не "
+                                   "найден в системе"});
+    QVERIFY(!w.form.PrintBtn.isEnabled());
   }
 
   void signatureRequiredThenPrintedToServer() {

@@ -4,7 +4,7 @@
 
 #include "../workbench/WorkbenchFixture.h"
 #include "ColorUtil.h"
-#include "MentorixClient.h"
+#include "ClassroomClient.h"
 #include "PrintSettingsForm.h"
 #include "ScreenBox.h"
 #include "TestServer.h"
@@ -24,7 +24,7 @@ private slots:
                             server.Port().toUtf8() + "\n");
     wb.Start();
     QTemporaryDir pupil(QStringLiteral(TARVEL_TEST_TMP "/pupil-XXXXXX"));
-    wb.ctx->MentorixClient->PupilsDir = (pupil.path() + "/").toStdString();
+    wb.ctx->ClassroomClient->PupilsDir = (pupil.path() + "/").toStdString();
     TMachine& m = wb.ctx->Machine;
     m.TheMemory[VideoMemoryStart + 5 * m.MonitorWidthBytes + 1] = 0x20; // monitor pixel (10, 5)
 

@@ -114,9 +114,9 @@ private slots:
     QCOMPARE(bench.ctx->TaskCatalogue.WordTaskXMax, 9);
     QCOMPARE(machine.RegisterDescriptions.size(), size_t(6));
     QCOMPARE(machine.CounterRegisterIndex, 5);
-    QCOMPARE(bench.ctx->Mentorix.MentorixServerAddress, std::string("10.1.1.1"));
-    QCOMPARE(bench.ctx->Mentorix.MentorixPort, std::string("7000"));
-    QCOMPARE(bench.ctx->Mentorix.MentorixTCPTimeout, 900);
+    QCOMPARE(bench.ctx->Classroom.MentorixServerAddress, std::string("10.1.1.1"));
+    QCOMPARE(bench.ctx->Classroom.MentorixPort, std::string("7000"));
+    QCOMPARE(bench.ctx->Classroom.MentorixTCPTimeout, 900);
 
     QCOMPARE(bench.form->windowTitle(), QStringLiteral("Тарвел (Test Mode)"));
     QVERIFY(bench.form->NextTaskAction->isVisible());

@@ -16,9 +16,12 @@ class TMachine;
 class TMemIni;
 class TTaskCatalogue;
 
+// The page the client address is learnt from when the settings name none.
+inline const std::string DefaultInternetPageAddress = "http://example.com/";
+
 // The "Network" section: the page the client address is learnt from, and the classroom server.
 struct TNetworkSettings {
-  std::string InternetPageAddress = "http://example.com/";
+  std::string InternetPageAddress = DefaultInternetPageAddress;
   std::string InternetPageProxy; // empty: a direct connection
   std::string InternetPageProxyPort = "3128";
   std::string MentorixServerAddress;

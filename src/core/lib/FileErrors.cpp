@@ -16,6 +16,12 @@ std::string FileErrorReason(int err) {
   case EFBIG: return "нет места на диске";
   case EROFS: return "диск доступен только для чтения";
   case ENAMETOOLONG: return "слишком длинное имя файла";
+  case ELOOP: return "символические ссылки замкнуты в кольцо";
+  case ENXIO:
+  case ENODEV: return "устройство не подключено";
+  case EINTR: return "чтение прервано";
+  case ETXTBSY:
+  case EBUSY: return "файл занят другой программой";
   case EMFILE:
   case ENFILE: return "открыто слишком много файлов";
   default: return "ошибка ввода-вывода (код " + std::to_string(err) + ")";

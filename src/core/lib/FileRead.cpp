@@ -1,55 +1,108 @@
 #include "lib/FileRead.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdio>
-#include <filesystem>
-#include <memory>
 
 #include "lib/FileErrors.h"
+#include "lib/TextDecode.h"
 
 namespace tarvel {
 
+namespace {
+
+class TFd {
+public:
+  explicit TFd(int fd) : fd_(fd) {}
+  ~TFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  TFd(const TFd&) = delete;
+  TFd& operator=(const TFd&) = delete;
+  int Get() const { return fd_; }
+
+private:
+  int fd_;
+};
+
+TNotAFile KindOf(mode_t mode) {
+  if (S_ISFIFO(mode)) return nfPipe;
+  if (S_ISSOCK(mode)) return nfSocket;
+  if (S_ISBLK(mode)) return nfBlockDevice;
+  return nfOther;
+}
+
+} // namespace
+
 TFileRead ReadWholeFile(const std::string& path, size_t maxBytes, std::string& text) {
-  namespace fs = std::filesystem;
   text.clear();
   TFileRead r;
-  std::error_code ec;
-  const fs::file_status st = fs::status(path, ec);
-  if (ec && ec != std::errc::no_such_file_or_directory) {
-    r.Err = ec.value();
+  // O_NONBLOCK: a named pipe without a writer would hold open() for ever, past Ctrl+C.
+  const TFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  struct stat st {};
+  if (fd.Get() < 0) {
+    r.Err = errno;
+    // A socket cannot be opened at all; say what it is rather than "no such device".
+    if (r.Err == ENXIO && ::stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
+      r.Err = 0;
+      r.NotAFile = nfSocket;
+    }
     return r;
   }
-  if (!fs::exists(st)) {
-    r.Err = ENOENT;
+  if (::fstat(fd.Get(), &st) != 0) {
+    r.Err = errno;
     return r;
   }
-  if (fs::is_directory(st)) {
+  if (S_ISDIR(st.st_mode)) {
     r.Err = EISDIR;
     return r;
   }
-  if (fs::is_regular_file(st) && fs::file_size(path, ec) > maxBytes && !ec) {
-    r.TooLarge = true;
-    return r;
-  }
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!f) {
-    r.Err = errno ? errno : EIO;
-    return r;
-  }
-  char buf[65536];
-  for (size_t got; (got = std::fread(buf, 1, sizeof buf, f.get())) > 0;) {
-    text.append(buf, got);
-    if (text.size() > maxBytes) {
-      text.clear();
-      text.shrink_to_fit();
+  if (S_ISREG(st.st_mode)) {
+    if (static_cast<uintmax_t>(st.st_size) > maxBytes) {
       r.TooLarge = true;
       return r;
     }
+  } else if (S_ISCHR(st.st_mode)) {
+    // A terminal or /dev/zero is read as before, blocking, up to the limit.
+    const int flags = ::fcntl(fd.Get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) < 0) {
+      r.Err = errno;
+      return r;
+    }
+  } else {
+    r.NotAFile = KindOf(st.st_mode);
+    return r;
   }
-  if (std::ferror(f.get())) {
-    r.Err = errno ? errno : EIO;
+  if (S_ISREG(st.st_mode)) text.reserve(static_cast<size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    // EINTR is not retried: the signal is the user's Ctrl+C or a termination request.
+    const ssize_t got = ::read(fd.Get(), buf, sizeof buf);
+    if (got == 0) break;
+    if (got < 0) {
+      r.Err = errno;
+      break;
+    }
+    text.append(buf, static_cast<size_t>(got));
+    if (text.size() > maxBytes) {
+      r.TooLarge = true;
+      break;
+    }
+  }
+  if (!r.Ok()) {
     text.clear();
+    text.shrink_to_fit();
   }
+  return r;
+}
+
+TFileRead ReadTextFile(const std::string& path, size_t maxBytes, std::string& text) {
+  std::string bytes;
+  TFileRead r = ReadWholeFile(path, maxBytes, bytes);
+  text.clear();
+  if (r.Ok() && !DecodeText(bytes, text)) r.NotText = true;
   return r;
 }
 
@@ -63,6 +116,14 @@ std::string SizeText(size_t bytes) {
 std::string FileReadReason(const TFileRead& result, size_t maxBytes) {
   if (result.TooLarge)
     return "файл слишком большой (допускается не больше " + SizeText(maxBytes) + ")";
+  switch (result.NotAFile) {
+  case nfNone: break;
+  case nfPipe: return "это канал (FIFO), а не обычный файл";
+  case nfSocket: return "это сокет, а не обычный файл";
+  case nfBlockDevice: return "это дисковое устройство, а не обычный файл";
+  case nfOther: return "это не обычный файл";
+  }
+  if (result.NotText) return "файл не похож на текст: в нем есть нулевые байты";
   return FileErrorReason(result.Err);
 }
 

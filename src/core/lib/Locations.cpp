@@ -82,7 +82,17 @@ Status MakeStateFolder(const std::string& dir) {
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (!ec) return kOk;
-  return FileErrorText("Журнал не ведётся: не удается создать папку", dir, ec.value());
+  std::string reason = FileErrorReason(ec.value());
+  // XDG_STATE_HOME may name a file: say which part of the path is no folder.
+  for (fs::path p = dir; p.has_relative_path(); p = p.parent_path()) {
+    std::error_code statError;
+    const fs::file_status st = fs::status(p, statError);
+    if (fs::exists(st) && !fs::is_directory(st)) {
+      reason = p.string() + " — это файл, а не папка";
+      break;
+    }
+  }
+  return "Журнал не ведётся: не удается создать папку " + dir + ": " + reason;
 }
 
 } // namespace tarvel

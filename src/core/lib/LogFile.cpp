@@ -215,6 +215,7 @@ std::string TLogger::DefaultLogFilePath() const {
 }
 
 Status TLogger::InitLogFile(const TLogSettings& settings) {
+  noLogMessage_.clear();
   LogLevel = settings.LogLevel;
   MaxLogFiles = settings.MaxLogFiles;
   std::string path = settings.LogFilePath;
@@ -238,6 +239,7 @@ Status TLogger::InitLogFile(const TLogSettings& settings) {
   // installation must start.
   if (Status made = MakeStateFolder(DirectoryOf(baseNoExt)); !IsOk(made)) {
     std::fprintf(stderr, "%s\n", made.c_str());
+    noLogMessage_ = made;
     fileCreated_ = false;
     logFileCreated_ = true;
     return kOk;

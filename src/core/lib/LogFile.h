@@ -56,6 +56,9 @@ public:
   // Cheap test for hot paths: would a line of this level be written?
   bool Enabled(int32_t level) const { return fileCreated_ && level <= LogLevel; }
   bool LogFileCreated() const { return logFileCreated_; }
+  // Why this run keeps no log though the settings ask for one ("Журнал не ведётся: …"), empty
+  // otherwise. Said on the error output too; a window shows it where a user sees it.
+  const std::string& NoLogMessage() const { return noLogMessage_; }
 
   int32_t ThreadNum(uint32_t threadId) const;
   int32_t AddThread(uint32_t threadId);
@@ -81,6 +84,7 @@ private:
   bool fileCreated_ = false;    // a file exists to write to
   int64_t fileBytes_ = 0;       // what this run has written to it
   bool cut_ = false;            // the size limit was reached
+  std::string noLogMessage_;
 };
 
 // The identifier of the calling thread as the log shows it.

@@ -37,10 +37,10 @@ TMemIni::TMemIni(const std::string& fileName, std::vector<std::string>& openedIn
 
   needUpdate_ = false;
   std::string text;
-  const TFileRead read = ReadWholeFile(fileName_, MaxSettingsFileBytes, text);
+  const TFileRead read = ReadTextFile(fileName_, MaxSettingsFileBytes, text);
   if (read.Ok()) {
     Parse(text);
-  } else if (read.TooLarge || read.Err != ENOENT) {
+  } else if (read.Err != ENOENT) {
     // An existing file (or a path we may not look into) that cannot be read.
     fail("Не удается прочитать файл настроек " + fileName_ + ": " +
          FileReadReason(read, MaxSettingsFileBytes));
@@ -63,8 +63,6 @@ bool TMemIni::Logging() const { return logger_ != nullptr && logger_->LogFileCre
 
 void TMemIni::Parse(const std::string& text) {
   size_t pos = 0;
-  // A UTF-8 byte order mark at the start of the file is not part of the first line.
-  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;
   Section* current = nullptr;
   while (pos < text.size()) {
     size_t eol = text.find('\n', pos);

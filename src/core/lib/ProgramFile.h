@@ -13,8 +13,7 @@ constexpr size_t MaxProgramFileBytes = 16 * 1024 * 1024;
 constexpr size_t MaxProgramLines = 1000000;
 
 // Reads the program file at Path into Text (UTF-8, lines ending with "\n", no final line
-// break). UTF-8 with or without a byte-order mark, UTF-16 LE or BE with a byte-order mark, and
-// any other text as Windows-1251; CR LF and a final line break are dropped. On failure Text is
+// break), decoded as DecodeText does; CR LF and a final line break are dropped. On failure Text is
 // untouched and the status names the file as given.
 Status ReadProgramFile(const std::string& path, std::string& text);
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <unordered_map>
 
+#include "lib/FileRead.h"
 #include "lib/LogFile.h"
 #include "lib/Strings.h"
 #include "lib/Utf8.h"
@@ -268,14 +269,18 @@ Status TMachine::AddVideoHistory() {
   return kOk;
 }
 
+// Only the first FontBytes count; a longer file loads them, a huge one is not read whole.
+constexpr size_t MaxFontFileBytes = 1024 * 1024;
+
 Status TMachine::LoadFont(const std::string& path) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return "Файл шрифта не найден";
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return "Не удается считать файл шрифта";
-  size_t got = std::fread(Font8x8.data(), 1, FontBytes, f);
-  std::fclose(f);
-  if (got != FontBytes) return "Не удается считать файл шрифта";
+  // Read as every data file is, so a pipe given as the font cannot hold the start-up.
+  std::string bytes;
+  const TFileRead read = ReadWholeFile(path, MaxFontFileBytes, bytes);
+  const size_t got = std::min(bytes.size(), FontBytes);
+  std::copy_n(bytes.begin(), got, Font8x8.begin());
+  if (!read.Ok() || got != FontBytes) return "Не удается считать файл шрифта";
   return kOk;
 }
 

@@ -1,8 +1,6 @@
 // The game tasks (copy the game, change its hero, change hero and butterfly) and the effect.
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-
+#include "lib/FileRead.h"
+#include "lib/ProgramFile.h"
 #include "lib/Utf8.h"
 #include "tasks/Assignments.h"
 
@@ -12,14 +10,17 @@ Status TAssignments::NextGame1Task() {
   if (!catalogue_.Tasks[Game1ID].Data.empty()) return "Не реализовано";
   const std::string& fileName = catalogue_.Game1ProgramFileName;
   if (fileName.empty()) return "Не задан файл программы игры (Game1Program в разделе Tasks)";
-  std::ifstream in(fileName);
-  if (!in)
+  // Read as a program file is, so a pipe cannot hold the window and the reason is Russian.
+  std::string bytes, program;
+  const TFileRead read = ReadWholeFile(fileName, MaxProgramFileBytes, bytes);
+  if (!read.Ok())
     return "Не удается прочитать программу игры из файла " + fileName + " - " +
-           std::strerror(errno);
+           FileReadReason(read, MaxProgramFileBytes);
+  if (Status s = DecodeProgramText(bytes, fileName, program); !IsOk(s)) return s;
   std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
+  for (size_t pos = 0, eol = 0; !program.empty() && eol != std::string::npos; pos = eol + 1) {
+    eol = program.find('\n', pos);
+    lines.push_back(program.substr(pos, eol == std::string::npos ? eol : eol - pos));
   }
   if (presenter_) presenter_->ShowGameProgram(lines);
   SetState(TGameTask{});

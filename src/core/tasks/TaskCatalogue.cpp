@@ -77,14 +77,13 @@ Status TTaskCatalogue::ReadWordsFile(int32_t taskId, const std::string& fileName
   strings.clear();
 
   std::string text;
-  const TFileRead read = ReadWholeFile(fileName, MaxDictionaryFileBytes, text);
+  const TFileRead read = ReadTextFile(fileName, MaxDictionaryFileBytes, text);
   if (!read.Ok())
     return "Не удается прочитать словарь для задания " + std::to_string(taskId) + " из файла " +
            (shownName.empty() ? fileName : shownName) + " - " +
            FileReadReason(read, MaxDictionaryFileBytes);
 
   size_t pos = 0;
-  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3; // UTF-8 byte order mark
   while (pos < text.size()) {
     size_t eol = text.find('\n', pos);
     if (eol == std::string::npos) eol = text.size();

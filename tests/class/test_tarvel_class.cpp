@@ -14,7 +14,7 @@
 #include "ClassroomProtocol.h"
 #include "ColorUtil.h"
 #include "CupsPdfPrinter.h"
-#include "MentorixClient.h"
+#include "ClassroomClient.h"
 #include "PrintSettingsForm.h"
 #include "ClassTalk.h"
 #include "TestServer.h"
@@ -36,7 +36,7 @@ class TestTarvelClass : public QObject {
     QTemporaryDir dir{QStringLiteral(TARVEL_TEST_TMP "/pupil-XXXXXX")};
     TNetworkSettings settings;
     TFileLock lock;
-    TMentorixClient client{settings, lock, nullptr};
+    TClassroomClient client{settings, lock, nullptr};
   };
 
 private slots:
@@ -87,9 +87,9 @@ private slots:
         settings.MentorixPort = std::to_string(port);
         settings.MentorixTCPTimeout = 10000;
         TFileLock lock; // each pupil its own computer
-        TMentorixClient client(settings, lock, nullptr);
+        TClassroomClient client(settings, lock, nullptr);
         client.PupilsDir = (pupilDir.path() + "/" + QString::number(i) + "/").toStdString();
-        if (IsOk(client.SendPNGToMentorixPrinter(Page(1240, 1754, i)))) ++ok;
+        if (IsOk(client.SendPNGToClassPrinter(Page(1240, 1754, i)))) ++ok;
       });
     std::atomic<int> dropped{0};
     auto silentAfter = [&](const QByteArray& bytes) { // the server must hang up on it
@@ -167,7 +167,7 @@ private slots:
       std::unique_ptr<TTestServer> server(StartClass({"--no-print", "--max-file", "1000"}));
       TPupil pupil(server->port);
       const QString status =
-          QString::fromStdString(pupil.client.SendPNGToMentorixPrinter(Page(600, 800, 1)));
+          QString::fromStdString(pupil.client.SendPNGToClassPrinter(Page(600, 800, 1)));
       QVERIFY2(status.startsWith("Файл слишком велик: ") &&
                    status.endsWith(" байт, допускается не более 1000"),
                qPrintable(status));
@@ -178,14 +178,14 @@ private slots:
   void allowList() {
     std::unique_ptr<TTestServer> other(StartClass({"--no-print", "--allow", "10.0.0.0/24"}));
     TPupil pupil(other->port);
-    QCOMPARE(QString::fromStdString(pupil.client.SendPNGToMentorixPrinter(Page(60, 80, 1))),
+    QCOMPARE(QString::fromStdString(pupil.client.SendPNGToClassPrinter(Page(60, 80, 1))),
              QStringLiteral("Этот компьютер не входит в список компьютеров класса"));
     QCOMPARE(Files(other->Folder()), QStringList());
 
     std::unique_ptr<TTestServer> ours(
         StartClass({"--no-print", "--allow", "10.0.0.0/24, 127.0.0.1"}));
     TPupil inClass(ours->port);
-    QCOMPARE(QString::fromStdString(inClass.client.SendPNGToMentorixPrinter(Page(60, 80, 1))),
+    QCOMPARE(QString::fromStdString(inClass.client.SendPNGToClassPrinter(Page(60, 80, 1))),
              QStringLiteral("Ok"));
     QCOMPARE(Files(ours->Folder()).size(), 1);
 
@@ -216,14 +216,14 @@ private slots:
       // A printer that is not there: pages are refused, nothing is stored.
       std::unique_ptr<TTestServer> server(StartClass({"--printer", "NoSuchPrinter"}));
       TPupil pupil(server->port);
-      QCOMPARE(QString::fromStdString(pupil.client.SendPNGToMentorixPrinter(Page(60, 80, 1))),
+      QCOMPARE(QString::fromStdString(pupil.client.SendPNGToClassPrinter(Page(60, 80, 1))),
                QStringLiteral("Принтер NoSuchPrinter недоступен, страница не принята"));
       QCOMPARE(Files(server->Folder()), QStringList());
     }
     std::unique_ptr<TTestServer> server(StartClass({"--printer", TCupsPdfPrinter::Name}));
     TPupil pupil(server->port);
     int32_t w = 0, h = 0;
-    QCOMPARE(QString::fromStdString(pupil.client.GetPrinterPaperSizeFromMentorix(w, h)),
+    QCOMPARE(QString::fromStdString(pupil.client.GetPrinterPaperSizeFromServer(w, h)),
              QStringLiteral("Ok"));
     QVERIFY(w > 1000 && h > w); // the printer's page in its device pixels
     qInfo("paper of the PDF printer: %d x %d", w, h);
@@ -231,7 +231,7 @@ private slots:
     page.fill(Qt::white);
     QPainter(&page).fillRect(0, 0, w / 4, h / 4, QColor(0, 128, 0));
     const QStringList before = TCupsPdfPrinter::Pdfs();
-    QCOMPARE(QString::fromStdString(pupil.client.SendPNGToMentorixPrinter(page)),
+    QCOMPARE(QString::fromStdString(pupil.client.SendPNGToClassPrinter(page)),
              QStringLiteral("Ok"));
     const QString printed = server->WaitFor("PRINTED ", 30000);
     QVERIFY2(!printed.isEmpty(), qPrintable(server->Drain().join("\n")));

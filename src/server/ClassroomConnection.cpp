@@ -116,7 +116,7 @@ void TClassroomConnection::HandleCommand(const QString& payload) {
   }
   expected_ = size;
   state_ = size > 0 ? sDataSize : sData;
-  Reply(QByteArray::fromStdString(MentorixReplyOk));
+  Reply(QByteArray::fromStdString(ClassroomReplyOk));
   if (size == 0) Finish();
 }
 

@@ -29,25 +29,25 @@ std::string DefaultPupilsDir();
 // into a local path below PupilsDir.
 std::string LocalPathInPupilsDir(const std::string& pupilsDir, const std::string& relative);
 
-class TMentorixClient {
+class TClassroomClient {
 public:
   // Settings are read at each operation, so values read at start-up take effect.
-  TMentorixClient(const TNetworkSettings& settings, TFileLock& lock, TLogger* logger);
-  ~TMentorixClient();
-  TMentorixClient(const TMentorixClient&) = delete;
-  TMentorixClient& operator=(const TMentorixClient&) = delete;
+  TClassroomClient(const TNetworkSettings& settings, TFileLock& lock, TLogger* logger);
+  ~TClassroomClient();
+  TClassroomClient(const TClassroomClient&) = delete;
+  TClassroomClient& operator=(const TClassroomClient&) = delete;
 
-  Status ConnectToMentorix();
-  Status DisconnectFromMentorix();
-  Status SendCommandToMentorix(const std::string& cmd);
-  Status GetDataFromMentorix(std::string& data);
+  Status ConnectToServer();
+  Status DisconnectFromServer();
+  Status SendCommandToServer(const std::string& cmd);
+  Status GetDataFromServer(std::string& data);
   // FilePath is relative to PupilsDir, folders separated by "\".
-  Status SendFileToMentorix(const std::string& filePath);
-  Status GetPrinterPaperSizeFromMentorix(int32_t& width, int32_t& height);
+  Status SendFileToServer(const std::string& filePath);
+  Status GetPrinterPaperSizeFromServer(int32_t& width, int32_t& height);
   // The first free "Printing" + N + Ext in the print folder.
   std::string CreatePrintingFileName(const std::string& ext);
-  Status SendBMPToMentorixPrinter(const QImage& image);
-  Status SendPNGToMentorixPrinter(const QImage& image);
+  Status SendBMPToClassPrinter(const QImage& image);
+  Status SendPNGToClassPrinter(const QImage& image);
 
   std::string PupilsDir = DefaultPupilsDir();
   TNetworkPrinterFormat NetworkPrinterFormat = tPNG;

@@ -9,7 +9,7 @@
 #include "app/Startup.h"
 #include "ClassService.h"
 #include "ClassWindow.h"
-#include "MentorixClient.h"
+#include "ClassroomClient.h"
 #include "lib/FileLock.h"
 
 namespace tarvel {
@@ -36,11 +36,11 @@ class TestClassWindow : public QObject {
       settings.MentorixServerAddress = "127.0.0.1";
       settings.MentorixPort = std::to_string(port);
       TFileLock lock;
-      TMentorixClient client(settings, lock, nullptr);
+      TClassroomClient client(settings, lock, nullptr);
       client.PupilsDir = (pupil.path() + "/").toStdString();
       QImage page(120, 170, QImage::Format_RGB32);
       page.fill(Qt::white);
-      status = client.SendPNGToMentorixPrinter(page);
+      status = client.SendPNGToClassPrinter(page);
       done = true;
     });
     const bool finished = QTest::qWaitFor([&] { return done.load(); }, 20000);

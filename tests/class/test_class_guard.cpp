@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ClassTalk.h"
-#include "MentorixClient.h"
+#include "ClassroomClient.h"
 #include "app/Startup.h"
 #include "lib/FileLock.h"
 
@@ -31,9 +31,9 @@ QString PrintPage(quint16 port) {
   settings.MentorixPort = std::to_string(port);
   settings.MentorixTCPTimeout = 5000;
   TFileLock lock;
-  TMentorixClient client(settings, lock, nullptr);
+  TClassroomClient client(settings, lock, nullptr);
   client.PupilsDir = (dir.path() + "/").toStdString();
-  return QString::fromStdString(client.SendPNGToMentorixPrinter(Page(60, 80, 1)));
+  return QString::fromStdString(client.SendPNGToClassPrinter(Page(60, 80, 1)));
 }
 
 QProcessEnvironment WithoutDisplay() {

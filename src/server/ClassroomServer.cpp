@@ -99,7 +99,7 @@ QString TClassroomServer::FileRefusal(uint64_t size) const {
 }
 
 QByteArray TClassroomServer::StoredReply() const {
-  return QByteArray::fromStdString(MentorixReplyOk);
+  return QByteArray::fromStdString(ClassroomReplyOk);
 }
 
 void TClassroomServer::SendReply(QTcpSocket& socket, const QByteArray& text) {

@@ -1,4 +1,4 @@
-#include "MentorixClient.h"
+#include "ClassroomClient.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -41,16 +41,16 @@ std::string LocalPathInPupilsDir(const std::string& pupilsDir, const std::string
   return QDir::cleanPath(QDir(Q(pupilsDir)).filePath(rel)).toStdString();
 }
 
-TMentorixClient::TMentorixClient(const TNetworkSettings& settings, TFileLock& lock, TLogger* logger)
+TClassroomClient::TClassroomClient(const TNetworkSettings& settings, TFileLock& lock, TLogger* logger)
     : settings_(settings), lock_(lock), logger_(logger) {}
 
-TMentorixClient::~TMentorixClient() = default;
+TClassroomClient::~TClassroomClient() = default;
 
-void TMentorixClient::Log(const std::string& s) {
+void TClassroomClient::Log(const std::string& s) {
   if (logger_) logger_->WriteToLog(LogLevelServer, s);
 }
 
-std::string TMentorixClient::SocketReason() const {
+std::string TClassroomClient::SocketReason() const {
   if (!TCPClient) return "нет соединения";
   switch (TCPClient->error()) {
   case QAbstractSocket::ConnectionRefusedError: return "Сервер отказал в соединении";
@@ -65,7 +65,7 @@ std::string TMentorixClient::SocketReason() const {
   }
 }
 
-Status TMentorixClient::ConnectToMentorix() {
+Status TClassroomClient::ConnectToServer() {
   Log("Connecting to " + settings_.MentorixServerAddress + ":" + settings_.MentorixPort);
   if (settings_.MentorixServerAddress.empty())
     return "Не указан адрес сервера Mentorix (MentorixServerAddress)";
@@ -85,14 +85,14 @@ Status TMentorixClient::ConnectToMentorix() {
   return kOk;
 }
 
-Status TMentorixClient::DisconnectFromMentorix() {
+Status TClassroomClient::DisconnectFromServer() {
   if (!TCPClient) return "DisconnectFromMentorix: TCP Client not connected";
   TCPClient->abort();
   TCPClient.reset();
   return kOk;
 }
 
-bool TMentorixClient::WriteAll(const char* data, qint64 size, std::string& reason) {
+bool TClassroomClient::WriteAll(const char* data, qint64 size, std::string& reason) {
   if (!TCPClient) {
     reason = "нет соединения";
     return false;
@@ -115,7 +115,7 @@ bool TMentorixClient::WriteAll(const char* data, qint64 size, std::string& reaso
   return true;
 }
 
-bool TMentorixClient::ReadExact(qint64 size, std::string& out, std::string& reason,
+bool TClassroomClient::ReadExact(qint64 size, std::string& out, std::string& reason,
                                 const QDeadlineTimer& deadline) {
   out.clear();
   out.reserve(static_cast<size_t>(size));
@@ -137,7 +137,7 @@ bool TMentorixClient::ReadExact(qint64 size, std::string& out, std::string& reas
   return true;
 }
 
-Status TMentorixClient::SendCommandToMentorix(const std::string& cmd) {
+Status TClassroomClient::SendCommandToServer(const std::string& cmd) {
   Log("Sending command " + cmd);
   const std::string block = EncodeCommandBlock(cmd);
   std::string reason;
@@ -146,7 +146,7 @@ Status TMentorixClient::SendCommandToMentorix(const std::string& cmd) {
   return kOk;
 }
 
-Status TMentorixClient::GetDataFromMentorix(std::string& data) {
+Status TClassroomClient::GetDataFromServer(std::string& data) {
   Log("Gettting data from Mentorix");
   const std::string prefix = "Error recieving data from Mentorix ";
   if (!TCPClient) return prefix + "нет соединения";
@@ -163,28 +163,28 @@ Status TMentorixClient::GetDataFromMentorix(std::string& data) {
   return kOk;
 }
 
-Status TMentorixClient::SendFileToMentorix(const std::string& filePath) {
-  Status status = ConnectToMentorix();
+Status TClassroomClient::SendFileToServer(const std::string& filePath) {
+  Status status = ConnectToServer();
   if (!IsOk(status)) return status;
   QFile file(Q(LocalPathInPupilsDir(PupilsDir, filePath)));
   if (!file.open(QIODevice::ReadOnly)) {
-    DisconnectFromMentorix();
+    DisconnectFromServer();
     return "Не удается открыть файл " + filePath + ". " + file.errorString().toStdString();
   }
   const qint64 size = file.size();
   auto fail = [&](const Status& s) {
     file.close();
-    DisconnectFromMentorix();
+    DisconnectFromServer();
     return s;
   };
   // The data block carries a 32-bit size.
   if (size > qint64(UINT32_MAX))
     return fail("Не удается отправить файл " + filePath + ". Файл слишком велик");
 
-  status = SendCommandToMentorix(SendFileCommandText(filePath, static_cast<uint64_t>(size)));
+  status = SendCommandToServer(SendFileCommandText(filePath, static_cast<uint64_t>(size)));
   if (!IsOk(status)) return fail(status);
   std::string answer;
-  status = GetDataFromMentorix(answer);
+  status = GetDataFromServer(answer);
   if (!IsOk(status)) return fail(status);
   if (!IsOk(answer)) return fail(ShownReply(answer));
 
@@ -204,29 +204,29 @@ Status TMentorixClient::SendFileToMentorix(const std::string& filePath) {
     if (!sent) return fail("Не удается отправить файл " + filePath + ". " + reason);
   }
   file.close();
-  status = GetDataFromMentorix(answer);
-  DisconnectFromMentorix();
+  status = GetDataFromServer(answer);
+  DisconnectFromServer();
   if (!IsOk(status)) return status;
   if (!IsOk(answer)) return ShownReply(answer);
   return kOk;
 }
 
-Status TMentorixClient::GetPrinterPaperSizeFromMentorix(int32_t& width, int32_t& height) {
-  Status status = ConnectToMentorix();
+Status TClassroomClient::GetPrinterPaperSizeFromServer(int32_t& width, int32_t& height) {
+  Status status = ConnectToServer();
   if (!IsOk(status)) return status;
-  status = SendCommandToMentorix(GetPrinterPaperSizeCommand);
+  status = SendCommandToServer(GetPrinterPaperSizeCommand);
   if (!IsOk(status)) {
-    DisconnectFromMentorix();
+    DisconnectFromServer();
     return status;
   }
   std::string reply;
-  status = GetDataFromMentorix(reply);
-  DisconnectFromMentorix();
+  status = GetDataFromServer(reply);
+  DisconnectFromServer();
   if (!IsOk(status)) return status;
   return ParsePaperSizeReply(reply, width, height);
 }
 
-std::string TMentorixClient::CreatePrintingFileName(const std::string& ext) {
+std::string TClassroomClient::CreatePrintingFileName(const std::string& ext) {
   TFileLockGuard guard(lock_);
   const QDir dir(Q(LocalPathInPupilsDir(PupilsDir, PrintingFileDirInPupilsDir)));
   for (uint64_t n = 1;; ++n) {
@@ -235,7 +235,7 @@ std::string TMentorixClient::CreatePrintingFileName(const std::string& ext) {
   }
 }
 
-Status TMentorixClient::SendImage(const QImage& image, const char* ext, const char* format) {
+Status TClassroomClient::SendImage(const QImage& image, const char* ext, const char* format) {
   const QString dir = Q(LocalPathInPupilsDir(PupilsDir, PrintingFileDirInPupilsDir));
   std::string name;
   {
@@ -248,17 +248,17 @@ Status TMentorixClient::SendImage(const QImage& image, const char* ext, const ch
       return "Не удается сохранить файл " + path.toStdString();
     }
   }
-  const Status status = SendFileToMentorix(PrintingFileDirInPupilsDir + "\\" + name);
+  const Status status = SendFileToServer(PrintingFileDirInPupilsDir + "\\" + name);
   ThreadSafeDeleteFile(lock_, QDir(dir).filePath(Q(name)).toStdString());
   return status;
 }
 
-Status TMentorixClient::SendBMPToMentorixPrinter(const QImage& image) {
+Status TClassroomClient::SendBMPToClassPrinter(const QImage& image) {
   Log("SendBMPToMentorixPrinter");
   return SendImage(image, ".bmp", "BMP");
 }
 
-Status TMentorixClient::SendPNGToMentorixPrinter(const QImage& image) {
+Status TClassroomClient::SendPNGToClassPrinter(const QImage& image) {
   Log("SendImageToMentorixPrinter");
   return SendImage(image, ".png", "PNG");
 }

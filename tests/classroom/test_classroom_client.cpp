@@ -9,13 +9,13 @@
 
 #include "app/Startup.h"
 #include "ClassroomProtocol.h"
-#include "MentorixClient.h"
+#include "ClassroomClient.h"
 #include "TestServer.h"
 #include "lib/FileLock.h"
 
 namespace tarvel {
 
-class TestMentorixClient : public QObject {
+class TestClassroomClient : public QObject {
   Q_OBJECT
 
   // A pupil's folder of its own and a client pointed at the server.
@@ -32,7 +32,7 @@ class TestMentorixClient : public QObject {
     QTemporaryDir dir{QStringLiteral(TARVEL_TEST_TMP "/pupil-XXXXXX")};
     TNetworkSettings settings;
     TFileLock lock;
-    TMentorixClient client{settings, lock, nullptr};
+    TClassroomClient client{settings, lock, nullptr};
   };
 
   static QImage Page() {
@@ -73,7 +73,7 @@ private slots:
     TTestServer server({"--paper", reply});
     TPupil pupil(&server);
     int32_t w = -7, h = -7;
-    QCOMPARE(QString::fromStdString(pupil.client.GetPrinterPaperSizeFromMentorix(w, h)), status);
+    QCOMPARE(QString::fromStdString(pupil.client.GetPrinterPaperSizeFromServer(w, h)), status);
     QFETCH(int, width);
     QFETCH(int, height);
     QCOMPARE(w, width);
@@ -83,7 +83,7 @@ private slots:
   void pngPrintGoesOverTheWireAndIsDeleted() {
     TTestServer server;
     TPupil pupil(&server);
-    QCOMPARE(QString::fromStdString(pupil.client.SendPNGToMentorixPrinter(Page())),
+    QCOMPARE(QString::fromStdString(pupil.client.SendPNGToClassPrinter(Page())),
              QStringLiteral("Ok"));
     const QString stored = server.WaitFor("STORED ").mid(7);
     QVERIFY(!stored.isEmpty());
@@ -103,7 +103,7 @@ private slots:
   void refusalIsTheStatusAndNoDataFollows() {
     TTestServer server({"--refuse", "Принтер занят, подождите"});
     TPupil pupil(&server);
-    QCOMPARE(QString::fromStdString(pupil.client.SendPNGToMentorixPrinter(Page())),
+    QCOMPARE(QString::fromStdString(pupil.client.SendPNGToClassPrinter(Page())),
              QStringLiteral("Принтер занят, подождите"));
     QVERIFY(pupil.PrintFiles().isEmpty());
     QVERIFY(server.WaitFor("STORED ", 300).isEmpty());
@@ -114,7 +114,7 @@ private slots:
     for (const char* option : {"--refuse", "--second-reply"}) {
       TTestServer server({option, QString(20000, QChar(0x0416))});
       TPupil pupil(&server);
-      QCOMPARE(QString::fromStdString(pupil.client.SendPNGToMentorixPrinter(Page())),
+      QCOMPARE(QString::fromStdString(pupil.client.SendPNGToClassPrinter(Page())),
                QString(300, QChar(0x0416)) + "…");
     }
   }
@@ -122,7 +122,7 @@ private slots:
   void secondReplyRefusalIsTheStatus() {
     TTestServer server({"--second-reply", "Бумага закончилась"});
     TPupil pupil(&server);
-    QCOMPARE(QString::fromStdString(pupil.client.SendPNGToMentorixPrinter(Page())),
+    QCOMPARE(QString::fromStdString(pupil.client.SendPNGToClassPrinter(Page())),
              QStringLiteral("Бумага закончилась"));
     QVERIFY(pupil.PrintFiles().isEmpty());
   }
@@ -148,9 +148,9 @@ private slots:
     int32_t w = 0, h = 0;
     QElapsedTimer t;
     t.start();
-    QCOMPARE(QString::fromStdString(pupil.client.GetPrinterPaperSizeFromMentorix(w, h)), status);
+    QCOMPARE(QString::fromStdString(pupil.client.GetPrinterPaperSizeFromServer(w, h)), status);
     QVERIFY(t.elapsed() < 2500);
-    QCOMPARE(QString::fromStdString(pupil.client.SendPNGToMentorixPrinter(Page())), status);
+    QCOMPARE(QString::fromStdString(pupil.client.SendPNGToClassPrinter(Page())), status);
     QVERIFY(pupil.PrintFiles().isEmpty());
   }
 
@@ -158,7 +158,7 @@ private slots:
     TPupil noAddress(nullptr);
     noAddress.settings.MentorixServerAddress.clear();
     int32_t w = 0, h = 0;
-    QCOMPARE(QString::fromStdString(noAddress.client.GetPrinterPaperSizeFromMentorix(w, h)),
+    QCOMPARE(QString::fromStdString(noAddress.client.GetPrinterPaperSizeFromServer(w, h)),
              QStringLiteral("Не указан адрес сервера Mentorix (MentorixServerAddress)"));
     // A port nobody listens on: taken from a server that is closed again.
     QTcpServer probe;
@@ -167,11 +167,11 @@ private slots:
     probe.close();
     TPupil refused(nullptr);
     refused.settings.MentorixPort = std::to_string(port);
-    QCOMPARE(QString::fromStdString(refused.client.SendPNGToMentorixPrinter(Page())),
+    QCOMPARE(QString::fromStdString(refused.client.SendPNGToClassPrinter(Page())),
              QStringLiteral("Не удается подключиться к серверу Mentorix. Сервер отказал в "
                             "соединении"));
     QVERIFY(refused.PrintFiles().isEmpty());
-    QCOMPARE(QString::fromStdString(refused.client.DisconnectFromMentorix()),
+    QCOMPARE(QString::fromStdString(refused.client.DisconnectFromServer()),
              QStringLiteral("DisconnectFromMentorix: TCP Client not connected"));
   }
 
@@ -185,7 +185,7 @@ private slots:
     // The first reply takes the command; the second, after no data at all, is the server's
     // verdict on the (empty, so not an image) file.
     QCOMPARE(
-        QString::fromStdString(pupil.client.SendFileToMentorix("Для печати\\Файлы\\empty.png")),
+        QString::fromStdString(pupil.client.SendFileToServer("Для печати\\Файлы\\empty.png")),
         QStringLiteral("Сервер принимает только изображения PNG или BMP, файл не принят"));
     QCOMPARE(server.WaitFor("COMMAND "),
              QStringLiteral("COMMAND Sending File \"Для печати\\Файлы\\empty.png\"0"));
@@ -219,5 +219,5 @@ private slots:
 
 } // namespace tarvel
 
-QTEST_MAIN(tarvel::TestMentorixClient)
-#include "test_mentorix_client.moc"
+QTEST_MAIN(tarvel::TestClassroomClient)
+#include "test_classroom_client.moc"

@@ -6,7 +6,7 @@
 
 #include "../workbench/WorkbenchFixture.h"
 #include "ClassProgress.h"
-#include "MentorixClient.h"
+#include "ClassroomClient.h"
 #include "TaskForm.h"
 #include "TestServer.h"
 
@@ -47,10 +47,10 @@ int PupilCommands(TTestServer& server) {
 
 // A page of the print window's kind, sent the way "Печать экрана" sends it.
 Status Print(TPupilBench& bench, const QTemporaryDir& pupil) {
-  bench.ctx->MentorixClient->PupilsDir = (pupil.path() + "/").toStdString();
+  bench.ctx->ClassroomClient->PupilsDir = (pupil.path() + "/").toStdString();
   QImage page(60, 80, QImage::Format_RGB32);
   page.fill(Qt::white);
-  return bench.ctx->MentorixClient->SendPNGToMentorixPrinter(page);
+  return bench.ctx->ClassroomClient->SendPNGToClassPrinter(page);
 }
 
 } // namespace
