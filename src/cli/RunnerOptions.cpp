@@ -7,7 +7,8 @@
 
 namespace tarvel {
 
-const char* const RunnerUsage =
+// The kinds are counted from the table, so a new kind needs no change here.
+const std::string RunnerUsage =
     "Запуск: tarvel-run [параметры] ПРОГРАММА.asm [ПРОГРАММА.asm...]\n"
     "        tarvel-run [--ini ФАЙЛ] --new-task ВИД [--seed S] [--client-ip АДРЕС]\n"
     "  --ini ФАЙЛ         файл настроек (по умолчанию tarvel.ini рядом с программой, а если\n"
@@ -27,7 +28,9 @@ const char* const RunnerUsage =
     "  --task ЗАДАНИЕ     проверить запуск по заданию: letter:Ж, letter-at:Ж,X,Y,\n"
     "                     word:КОТ, word-at:КОТ,X,Y, expr:ВЫРАЖЕНИЕ->РЕГИСТР[;subs=N], game1,\n"
     "                     game2:Ж, game3:Ж,Ф, effect:N\n"
-    "  --new-task ВИД     составить задание вида 1..22 и вывести его вместе с ЗАДАНИЕМ для --task\n"
+    "  --new-task ВИД     составить задание вида 1.." +
+    std::to_string(LastTaskID) +
+    " и вывести его вместе с ЗАДАНИЕМ для --task\n"
     "  --seed S           начальное число случайного выбора для --new-task (по умолчанию от "
     "часов)\n"
     "  --client-ip АДРЕС  адрес этого компьютера для заданий, привязанных к компьютерам\n"
@@ -113,7 +116,8 @@ bool ParseRunnerOptions(int argc, char** argv, TRunnerOptions& o, std::string& e
       if (!value(o.Task)) return false;
     } else if (a == "--new-task") {
       if (!value(v) || !ToNumber(v, o.NewTask) || o.NewTask < 1 || o.NewTask > LastTaskID)
-        return error = "неверное значение --new-task (1..22)", false;
+        return error = "неверное значение --new-task (1.." + std::to_string(LastTaskID) + ")",
+               false;
     } else if (a == "--seed") {
       if (!value(v) || !ToNumber(v, o.Seed)) return error = "неверное значение --seed", false;
       o.SeedGiven = true;

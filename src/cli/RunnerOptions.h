@@ -29,6 +29,6 @@ struct TRunnerOptions {
 // Parses the command line; false with Error set on bad usage.
 bool ParseRunnerOptions(int argc, char** argv, TRunnerOptions& options, std::string& error);
 
-extern const char* const RunnerUsage;
+extern const std::string RunnerUsage;
 
 } // namespace tarvel

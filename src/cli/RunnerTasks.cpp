@@ -88,7 +88,7 @@ int NewTask(const TRunnerOptions& opt, TSetup& setup, TLogger& logger) {
     return kExitError;
   }
   const TTaskView view = tasks.View();
-  const std::string spec = TaskSpecOf(tasks, machine);
+  const std::string spec = TaskSpecOf(tasks);
   int32_t answer = 0;
   const bool answered = TaskAnswer(tasks, answer);
   if (opt.Json) {
@@ -133,7 +133,7 @@ TFileResult RunFile(const TRunnerOptions& opt, const TSetup& setup, TLogger& log
   if (judged) {
     TTaskSpec spec;
     ParseTaskSpec(opt.Task, spec);
-    fatal = ApplyTaskSpec(spec, tasks, machine);
+    fatal = ApplyTaskSpec(std::move(spec), tasks, machine);
     if (!IsOk(fatal)) return result;
   }
   std::string program;

@@ -70,7 +70,7 @@ private slots:
         {"--headless", "--no-print", "--paper", "600;800", "--log-pupils", "--journal", journal},
         QStringLiteral(TARVEL_CLASS));
     TPupilBench bench(Settings(teacher.Port()));
-    const std::string letter = bench.ctx->Assignments.TaskChars.substr(0, 2);
+    const std::string letter = bench.ctx->Assignments.Drawn().Letters.substr(0, 2);
     bench.Run({QStringLiteral("MOV A, 1"), QStringLiteral("FOO")}); // a refused run first
     QVERIFY(!teacher.WaitFor(QStringLiteral("PUPIL PupilStatus ")).isEmpty());
     QVERIFY(!teacher.WaitFor(QStringLiteral("PUPIL PupilMonitor ")).isEmpty());

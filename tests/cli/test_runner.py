@@ -491,13 +491,31 @@ class TaskChecking(unittest.TestCase):
             ini_path = os.path.join(tmp, "tarvel.ini")
             with open(ini_path, "w", encoding="utf-8") as f:
                 f.write(ini)
-            for kind in range(1, 23):
+            # The runner names the range of kinds its table has.
+            p = subprocess.run([RUNNER, "--new-task", "0"], capture_output=True, timeout=60)
+            last = int(re.search(r"--new-task \(1\.\.(\d+)\)",
+                                 p.stderr.decode("utf-8")).group(1))
+            self.assertGreaterEqual(last, 22)
+            empty = os.path.join(tmp, "empty.asm")
+            with open(empty, "w", encoding="utf-8") as f:
+                f.write("NOP\n")
+            for kind in range(1, last + 1):
                 with self.subTest(kind=kind):
                     p = subprocess.run([RUNNER, "--ini", ini_path, "--font", FONT, "--json",
                                         "--new-task", str(kind), "--seed", "5"],
                                        capture_output=True, timeout=60)
                     self.assertEqual(p.returncode, 0, p.stderr.decode("utf-8", "replace"))
-                    self.assertEqual(json.loads(p.stdout.decode("utf-8"))["kind"], kind)
+                    obj = json.loads(p.stdout.decode("utf-8"))
+                    self.assertEqual(obj["kind"], kind)
+                    # The SPEC it hands out checks a program: one that does nothing is refused
+                    # with a reason.
+                    p = subprocess.run([RUNNER, "--ini", ini_path, "--font", FONT, "--json",
+                                        "--task", obj["spec"], empty],
+                                       capture_output=True, timeout=60)
+                    self.assertEqual(p.returncode, 4, p.stderr.decode("utf-8", "replace"))
+                    task = json.loads(p.stdout.decode("utf-8"))["task"]
+                    self.assertEqual((task["passed"], task["text"]), (False, obj["text"]))
+                    self.assertNotEqual(task["reason"], "")
 
 
 if __name__ == "__main__":

@@ -38,7 +38,13 @@ int CheckAccepted(const TArithmNode& n, const std::string& where) {
   return ops;
 }
 
-using AssignmentsArithm = AssignmentsTest;
+class AssignmentsArithm : public AssignmentsTest {
+protected:
+  int32_t ResultBits() const {
+    const int32_t reg = machine.RegWithNameIndex(tasks.Expression().Register);
+    return reg < 0 ? -1 : machine.RegisterDescriptions[static_cast<size_t>(reg)].Bits;
+  }
+};
 
 TEST_F(AssignmentsArithm, GeneratorsOnlyAcceptSuitableExpressions) {
   struct Kind {
@@ -65,7 +71,7 @@ TEST_F(AssignmentsArithm, GeneratorsOnlyAcceptSuitableExpressions) {
     for (uint32_t seed = 1; seed <= 150; ++seed) {
       const std::string where = "kind " + std::to_string(k.Id) + " seed " + std::to_string(seed);
       ASSERT_EQ(Generate(k.Id, seed), "Ok") << where;
-      const TArithmNode& e = *tasks.ArithmExpression;
+      const TArithmNode& e = *tasks.Expression().Tree;
       EXPECT_EQ(CheckAccepted(e, where + " " + e.AsString()), k.Ops) << where;
       if (k.OnlyOps[0] != 0) {
         const int other = e.AddNum() + e.SubNum() + e.MulNum() + e.DivNum() + e.NotNum();
@@ -87,9 +93,9 @@ TEST_F(AssignmentsArithm, GeneratorsOnlyAcceptSuitableExpressions) {
           EXPECT_EQ(e.Operation, k.OnlyOps[0]) << where;
         }
       }
-      EXPECT_GE(tasks.TaskSubroutinesCount, k.SubsMin) << where;
-      EXPECT_LE(tasks.TaskSubroutinesCount, k.SubsMax) << where;
-      EXPECT_EQ(machine.RegisterDescriptions[static_cast<size_t>(tasks.TaskResultReg)].Bits, 8);
+      EXPECT_GE(tasks.Expression().Subroutines, k.SubsMin) << where;
+      EXPECT_LE(tasks.Expression().Subroutines, k.SubsMax) << where;
+      EXPECT_EQ(ResultBits(), 8);
       EXPECT_FALSE(machine.SaveVideoHistory);
     }
   }
@@ -113,11 +119,11 @@ TEST_F(AssignmentsArithm, ViewShowsTheExpressionRegisterAndSubroutines) {
 TEST_F(AssignmentsArithm, TestModeGivesTheFixedExpressionsWithTheirOwnResult) {
   catalogue.TestMode = true;
   ASSERT_EQ(Generate(Operations3ID, 5), "Ok");
-  EXPECT_EQ(tasks.ArithmExpression->AsString(), "152+30-(47+254)");
-  EXPECT_EQ(tasks.ArithmExpression->Value, 137); // 182 - (301 mod 256), as the machine computes it
+  EXPECT_EQ(tasks.Expression().Tree->AsString(), "152+30-(47+254)");
+  EXPECT_EQ(tasks.Expression().Tree->Value, 137); // 182 - (301 mod 256), as the machine computes it
   ASSERT_EQ(Generate(Operations4ID, 5), "Ok");
-  EXPECT_EQ(tasks.ArithmExpression->AsString(), "152/30-47*(254+128)");
-  EXPECT_EQ(tasks.ArithmExpression->Value, 227);
+  EXPECT_EQ(tasks.Expression().Tree->AsString(), "152/30-47*(254+128)");
+  EXPECT_EQ(tasks.Expression().Tree->Value, 227);
 }
 
 TEST_F(AssignmentsArithm, DataBoundToTheComputerIsRefused) {
@@ -168,12 +174,12 @@ TEST_F(AssignmentsArithm, ResultRegisterFollowsTheRegisterTable) {
   ASSERT_EQ(machine.AddRegister("C", 16, ""), "Ok");
   for (uint32_t seed = 1; seed <= 20; ++seed) {
     ASSERT_EQ(Generate(AddID, seed), "Ok");
-    EXPECT_EQ(tasks.TaskResultReg, RegisterBIndex); // the only register of 8 bits
+    EXPECT_EQ(tasks.Expression().Register, "B"); // the only register of 8 bits
   }
   ASSERT_EQ(machine.AddRegister("B", 16, ""), "Ok");
   for (uint32_t seed = 1; seed <= 20; ++seed) {
     ASSERT_EQ(Generate(AddID, seed), "Ok");
-    EXPECT_EQ(machine.RegisterDescriptions[static_cast<size_t>(tasks.TaskResultReg)].Bits, 16);
+    EXPECT_EQ(ResultBits(), 16);
   }
   ASSERT_EQ(machine.AddRegister("D", 32, ""), "Ok");
   ASSERT_EQ(machine.AddRegister("SP", 32, ""), "Ok");

@@ -4,6 +4,7 @@
 #include "lib/LogFile.h"
 #include "lib/MemIni.h"
 #include "lib/Utf8.h"
+#include "tasks/TaskKinds.h"
 #include "test_assignments_fixture.h"
 
 namespace tarvel::testing {
@@ -30,15 +31,14 @@ TEST_F(AssignmentsFlow, TasksFollowThePlanUntilAllAreDone) {
   EXPECT_EQ(catalogue.TaskNumber, 4);
   EXPECT_EQ(presenter.Executed, 3);
   // With every task done a run is not judged, and the task window says that all are done.
-  EXPECT_FALSE(tasks.Judge(true).Judged);
-  Status unknown;
-  EXPECT_FALSE(tasks.TaskComplete(true, &unknown));
-  EXPECT_EQ(unknown, "Ok");
+  const TTaskResult done = tasks.Judge(true);
+  EXPECT_EQ(std::tie(done.Passed, done.Judged, done.Reason), std::tuple(false, false, ""));
   EXPECT_TRUE(tasks.View().KnownKind);
   EXPECT_EQ(tasks.View().Lines[0], "Все задания выполнены!");
   catalogue.CurrentTaskType = 0;
-  EXPECT_FALSE(tasks.TaskComplete(true, &unknown));
-  EXPECT_EQ(unknown, "TaskComplete: Неизвестный тип задания 0");
+  const TTaskResult unknown = tasks.Judge(true);
+  EXPECT_EQ(std::tie(unknown.Passed, unknown.Judged), std::tuple(false, false));
+  EXPECT_EQ(unknown.Reason, "TaskComplete: Неизвестный тип задания 0");
   EXPECT_EQ(tasks.Generate(), "NexTask: Неизвестный тип задания 0");
 }
 
@@ -49,23 +49,32 @@ TEST_F(AssignmentsFlow, WorksWithoutAPresenter) {
     EXPECT_EQ(Generate(kind, 1), "Ok") << kind;
 }
 
-TEST_F(AssignmentsFlow, SpecsOfGeneratedTasksGiveTheSameTask) {
+// The SPEC is all that passes from the generating object to one that never saw the task: there
+// it shows the same lines, prints the same SPEC and accepts a program that meets the task.
+TEST_F(AssignmentsFlow, ASpecAloneGivesAFreshObjectTheWholeTask) {
   catalogue.Tasks[WordInAnyCoordsID].Strings = {"ЛИСА", "ВОЛК"};
   catalogue.Tasks[WordAtSpecifiedCoordsID].Strings = {"ЛИСА", "ВОЛК"};
   catalogue.Game1ProgramFileName = TARVEL_SOURCE_DIR "/data/game1.asm";
-  for (int32_t kind = 1; kind <= LastTaskID; ++kind) {
+  for (const TTaskKind& kind : kTaskKinds) {
     for (uint32_t seed = 1; seed <= 20; ++seed) {
-      ASSERT_EQ(Generate(kind, seed), "Ok") << kind;
+      ASSERT_EQ(Generate(kind.Id, seed), "Ok") << kind.Id;
       const TTaskView generated = tasks.View();
-      const std::string spec = TaskSpecOf(tasks, machine);
-      const int32_t value = tasks.ArithmExpression ? tasks.ArithmExpression->Value : -1;
-      SetTask(spec);
-      const TTaskView applied = tasks.View();
-      EXPECT_EQ(applied.Lines, generated.Lines) << spec;
-      if (tasks.ArithmExpression && kind != Game1ID) {
-        EXPECT_EQ(tasks.ArithmExpression->Value, value) << spec;
-      }
-      EXPECT_EQ(machine.SaveVideoHistory, kind == EffectID) << spec;
+      const std::string spec = TaskSpecOf(tasks);
+      const std::string program = CorrectProgram();
+      machine.SaveVideoHistory = !kind.RecordsVideoHistory;
+
+      TTaskCatalogue freshPlan;
+      std::mt19937 freshRandom(seed);
+      TAssignments fresh(freshPlan, machine, stats, freshRandom);
+      TTaskSpec parsed;
+      ASSERT_EQ(ParseTaskSpec(spec, parsed), "Ok") << spec;
+      ASSERT_EQ(ApplyTaskSpec(std::move(parsed), fresh, machine), "Ok") << spec;
+      EXPECT_EQ(fresh.View().Lines, generated.Lines) << spec;
+      EXPECT_EQ(TaskSpecOf(fresh), spec);
+      EXPECT_EQ(machine.SaveVideoHistory, kind.RecordsVideoHistory) << spec;
+      ASSERT_EQ(Run(program).Message, "Ok") << spec << "\n" << program;
+      const TTaskResult verdict = fresh.Judge(true);
+      EXPECT_TRUE(verdict.Passed) << spec << ": " << verdict.Reason << "\n" << program;
     }
   }
 }
@@ -86,9 +95,9 @@ TEST_F(AssignmentsFlow, SpecsThatDoNotParse) {
   for (int i = 0; i < 100000; ++i) nots += "¬";
   EXPECT_NE(ParseTaskSpec("expr:" + nots + "1->A", spec), "Ok");
   ASSERT_EQ(ParseTaskSpec("expr:5 && 3->Q", spec), "Ok");
-  EXPECT_EQ(ApplyTaskSpec(spec, tasks, machine), "Нет регистра Q");
+  EXPECT_EQ(ApplyTaskSpec(std::move(spec), tasks, machine), "Нет регистра Q");
   ASSERT_EQ(ParseTaskSpec("letter:ж", spec), "Ok");
-  EXPECT_EQ(spec.Letters, "Ж");
+  EXPECT_EQ(std::get<TDrawnTask>(spec.State).Letters, "Ж");
 }
 
 TEST_F(AssignmentsFlow, ExpressionsParseAsTheyPrint) {

@@ -81,33 +81,6 @@ private:
 
 int64_t UsualValue(const std::string& text) { return TUsualReading(text).Value(); }
 
-// A program computing the tree in A with the stack, one command per operation and each number
-// once per leaf, calling Subroutines subroutines of one line, the result moved to Target.
-const char* const kCommands[] = {"", "ADD", "SUB", "MUL", "DIV", "OR", "AND", "NOT"};
-
-std::string Solution(const TArithmNode& tree, const std::string& target, int32_t subroutines) {
-  std::string out;
-  auto compute = [&](auto&& self, const TArithmNode& n) -> void {
-    if (n.IsLeaf()) {
-      out += "MOV A, " + std::to_string(n.Value) + "\n";
-      return;
-    }
-    self(self, *n.Operand1);
-    if (n.Operation == OpNot) {
-      out += "NOT A\n";
-      return;
-    }
-    out += "PUSH A\n";
-    self(self, *n.Operand2);
-    out += "MOV B, A\nPOP A\n" + std::string(kCommands[n.Operation]) + " A, B\n";
-  };
-  compute(compute, tree);
-  for (int32_t i = 1; i <= subroutines; ++i) out += "CALL s" + std::to_string(i) + "\n";
-  out += "MOV " + target + ", A\nHLT\n";
-  for (int32_t i = 1; i <= subroutines; ++i) out += "s" + std::to_string(i) + ": NOP\nRET\n";
-  return out;
-}
-
 using ExpressionText = AssignmentsTest;
 
 TEST_F(ExpressionText, PrintedTextGivesTheJudgedValueAndItsSpecAcceptsTheAnswer) {
@@ -129,17 +102,16 @@ TEST_F(ExpressionText, PrintedTextGivesTheJudgedValueAndItsSpecAcceptsTheAnswer)
   for (int32_t kind : kinds) {
     for (uint32_t seed = 1; seed <= 200; ++seed) {
       ASSERT_EQ(Generate(kind, seed), "Ok") << kind << " " << seed;
-      const int32_t value = tasks.ArithmExpression->Value;
-      const std::string text = tasks.ArithmExpression->AsString();
+      const int32_t value = tasks.Expression().Tree->Value;
+      const std::string text = tasks.Expression().Tree->AsString();
       ASSERT_EQ(UsualValue(text), value) << "kind " << kind << " seed " << seed << ": " << text;
 
-      const std::string spec = TaskSpecOf(tasks, machine);
-      const std::string target =
-          machine.RegisterDescriptions[static_cast<size_t>(tasks.TaskResultReg)].Name;
+      const std::string spec = TaskSpecOf(tasks);
+      const std::string target = tasks.Expression().Register;
       SetTask(spec);
-      EXPECT_EQ(tasks.ArithmExpression->Value, value) << spec;
+      EXPECT_EQ(tasks.Expression().Tree->Value, value) << spec;
       const std::string program =
-          Solution(*tasks.ArithmExpression, target, tasks.TaskSubroutinesCount);
+          ExpressionSolution(*tasks.Expression().Tree, target, tasks.Expression().Subroutines);
       EXPECT_TRUE(Passes(program)) << spec << "\n" << tasks.Judge(true).Reason << "\n" << program;
       ++tasksDrawn;
     }

@@ -8,19 +8,7 @@
 namespace tarvel::testing {
 namespace {
 
-class AssignmentsGames : public AssignmentsTest {
-protected:
-  // Draws the smiley and then the first Phases phases of the current effect at (X, PixelY).
-  std::string EffectProgram(int phases, int x = 4, int pixelY = 16) {
-    tasks.SetSmileToRaster();
-    std::string program = Draw(tasks.TaskCharRasters[0], x, pixelY);
-    for (int f = 0; f < phases; ++f) {
-      tasks.BuildEffectFase(f);
-      program += Draw(tasks.TaskCharRasters[0], x, pixelY);
-    }
-    return program;
-  }
-};
+using AssignmentsGames = AssignmentsTest;
 
 // Prints Letter (font code) at character cell (X, Y) the way the game program draws.
 std::string PrintLetter(int code, int x, int y) {
@@ -51,16 +39,16 @@ TEST_F(AssignmentsGames, Game1HandsOutTheProgramAndCountsCatchesAtFullSpeed) {
 }
 
 TEST_F(AssignmentsGames, HeroAndButterflyLetters) {
-  tasks.TaskChars = "ЖУК";
+  ASSERT_EQ(tasks.SetState(TDrawnTask{"ЖУК"}), "Ok");
   for (uint32_t seed = 1; seed <= 100; ++seed) {
-    const std::string previous = tasks.TaskChars;
+    const std::string previous = tasks.Drawn().Letters;
     ASSERT_EQ(Generate(Game2ID, seed), "Ok");
-    EXPECT_EQ(previous.find(tasks.TaskChars), std::string::npos);
-    const std::string hero = tasks.TaskChars;
+    EXPECT_EQ(previous.find(tasks.Drawn().Letters), std::string::npos);
+    const std::string hero = tasks.Drawn().Letters;
     ASSERT_EQ(Generate(Game3ID, seed), "Ok");
-    EXPECT_EQ(utf8::Substr(tasks.TaskChars, 0, 1), hero); // the hero is kept
-    EXPECT_EQ(utf8::Length(tasks.TaskChars), 2u);
-    EXPECT_NE(utf8::Substr(tasks.TaskChars, 1, 1), hero);
+    EXPECT_EQ(utf8::Substr(tasks.Drawn().Letters, 0, 1), hero); // the hero is kept
+    EXPECT_EQ(utf8::Length(tasks.Drawn().Letters), 2u);
+    EXPECT_NE(utf8::Substr(tasks.Drawn().Letters, 1, 1), hero);
     EXPECT_EQ(tasks.TaskCharRasters.size(), 2u);
   }
   EXPECT_TRUE(tasks.View().HideMemo);
@@ -68,8 +56,8 @@ TEST_F(AssignmentsGames, HeroAndButterflyLetters) {
 
 TEST_F(AssignmentsGames, Game3WithoutAnEarlierHeroDrawsOne) {
   ASSERT_EQ(Generate(Game3ID, 7), "Ok");
-  EXPECT_EQ(utf8::Length(tasks.TaskChars), 2u);
-  EXPECT_NE(utf8::Substr(tasks.TaskChars, 0, 1), utf8::Substr(tasks.TaskChars, 1, 1));
+  EXPECT_EQ(utf8::Length(tasks.Drawn().Letters), 2u);
+  EXPECT_NE(utf8::Substr(tasks.Drawn().Letters, 0, 1), utf8::Substr(tasks.Drawn().Letters, 1, 1));
   EXPECT_EQ(tasks.TaskCharRasters.size(), 2u);
   EXPECT_NE(tasks.TaskCharRasters[0], TTaskCharRaster{});
 }
@@ -126,7 +114,7 @@ TEST_F(AssignmentsGames, EffectEdgeCases) {
 TEST_F(AssignmentsGames, EffectGenerationAndView) {
   catalogue.TestMode = true;
   ASSERT_EQ(Generate(EffectID, 3), "Ok");
-  EXPECT_EQ(tasks.EffectNum, EffectSet12344321); // the first effect of a block in test mode
+  EXPECT_EQ(tasks.Effect().Effect, EffectSet12344321); // the first effect of a block in test mode
   EXPECT_TRUE(machine.SaveVideoHistory);
   const TTaskView v = tasks.View();
   EXPECT_TRUE(v.EffectButton);

@@ -24,18 +24,18 @@ TEST_F(AssignmentsLetters, LettersNeverRepeatThePreviousTask) {
   catalogue.LetterTaskXMax = 6;
   catalogue.LetterTaskYMin = 1;
   catalogue.LetterTaskYMax = 3;
-  tasks.TaskChars = "КОТ";
+  ASSERT_EQ(tasks.SetState(TDrawnTask{"КОТ"}), "Ok");
   for (uint32_t seed = 1; seed <= 300; ++seed) {
-    const std::string previous = tasks.TaskChars;
+    const std::string previous = tasks.Drawn().Letters;
     const int32_t kind = seed % 2 ? LetterInAnyCoordsID : LetterAtSpecifiedCoordsID;
     ASSERT_EQ(Generate(kind, seed), "Ok");
-    ASSERT_EQ(utf8::Length(tasks.TaskChars), 1u);
-    EXPECT_EQ(previous.find(tasks.TaskChars), std::string::npos)
-        << previous << " " << tasks.TaskChars;
+    ASSERT_EQ(utf8::Length(tasks.Drawn().Letters), 1u);
+    EXPECT_EQ(previous.find(tasks.Drawn().Letters), std::string::npos)
+        << previous << " " << tasks.Drawn().Letters;
     EXPECT_EQ(tasks.TaskCharRasters.size(), 1u);
     if (kind == LetterAtSpecifiedCoordsID) {
-      EXPECT_TRUE(tasks.TaskX >= 2 && tasks.TaskX <= 6) << tasks.TaskX;
-      EXPECT_TRUE(tasks.TaskY >= 1 && tasks.TaskY <= 3) << tasks.TaskY;
+      EXPECT_TRUE(tasks.Drawn().X >= 2 && tasks.Drawn().X <= 6) << tasks.Drawn().X;
+      EXPECT_TRUE(tasks.Drawn().Y >= 1 && tasks.Drawn().Y <= 3) << tasks.Drawn().Y;
     }
   }
 }
@@ -43,26 +43,26 @@ TEST_F(AssignmentsLetters, LettersNeverRepeatThePreviousTask) {
 TEST_F(AssignmentsLetters, WordsDifferFromThePreviousAndFitTheScreen) {
   catalogue.Tasks[WordAtSpecifiedCoordsID].Strings = {"ПАРТА", "КНИГА", "ОКНО"};
   for (uint32_t seed = 1; seed <= 300; ++seed) {
-    const std::string previous = tasks.TaskChars;
+    const std::string previous = tasks.Drawn().Letters;
     ASSERT_EQ(Generate(WordAtSpecifiedCoordsID, seed), "Ok");
-    EXPECT_NE(tasks.TaskChars, previous);
-    const auto letters = static_cast<int32_t>(utf8::Length(tasks.TaskChars));
-    EXPECT_LE(tasks.TaskX, 10 - letters) << tasks.TaskChars;
+    EXPECT_NE(tasks.Drawn().Letters, previous);
+    const auto letters = static_cast<int32_t>(utf8::Length(tasks.Drawn().Letters));
+    EXPECT_LE(tasks.Drawn().X, 10 - letters) << tasks.Drawn().Letters;
     EXPECT_EQ(tasks.TaskCharRasters.size(), static_cast<size_t>(letters));
   }
   TTaskView v = tasks.View();
-  EXPECT_EQ(v.Lines[1], "в координатах: x=" + std::to_string(tasks.TaskX) +
-                            ", y=" + std::to_string(tasks.TaskY));
+  EXPECT_EQ(v.Lines[1], "в координатах: x=" + std::to_string(tasks.Drawn().X) +
+                            ", y=" + std::to_string(tasks.Drawn().Y));
 }
 
 TEST_F(AssignmentsLetters, RefusalsInsteadOfEndlessDraws) {
   // Every letter excluded: no admissible letter exists.
-  tasks.TaskChars = Alphabet;
+  ASSERT_EQ(tasks.SetState(TDrawnTask{Alphabet}), "Ok");
   EXPECT_EQ(Generate(LetterInAnyCoordsID, 1),
             "Не удается выбрать букву: все буквы алфавита были в предыдущем задании");
   // Every dictionary entry equals the current word.
   catalogue.Tasks[WordInAnyCoordsID].Strings = {"КОТ", "КОТ", ""};
-  tasks.TaskChars = "КОТ";
+  ASSERT_EQ(tasks.SetState(TDrawnTask{"КОТ"}), "Ok");
   EXPECT_EQ(Generate(WordInAnyCoordsID, 1), "Не удается сформировать задание \"Слово в "
                                             "произвольных координатах\" - в словаре нет слова, "
                                             "отличного от предыдущего");
@@ -79,7 +79,7 @@ TEST_F(AssignmentsLetters, RefusalsInsteadOfEndlessDraws) {
 TEST_F(AssignmentsLetters, DataBoundToTheComputerGivesTheLetters) {
   catalogue.Tasks[LetterInAnyCoordsID].Data = "АБ";
   ASSERT_EQ(Generate(LetterInAnyCoordsID, 1), "Ok");
-  EXPECT_EQ(tasks.TaskChars, "АБ");
+  EXPECT_EQ(tasks.Drawn().Letters, "АБ");
   EXPECT_EQ(tasks.TaskCharRasters.size(), 2u);
   EXPECT_EQ(tasks.View().Lines[0], "Напишите программу, изображающую букву А");
   EXPECT_TRUE(Passes(Draw(tasks.TaskCharRasters[0], 4, 16))); // only А is looked for

@@ -38,7 +38,7 @@ TEST_F(TaskDraws, NoDullAnswersOverFixedSeeds) {
       for (uint32_t seed = 1; seed <= kSeeds; ++seed) {
         ASSERT_EQ(Generate(kind, seed), "Ok") << kind << " " << seed;
         ++drawn;
-        if (c.Dull(*tasks.ArithmExpression)) ++dull;
+        if (c.Dull(*tasks.Expression().Tree)) ++dull;
       }
     std::cout << c.What << ": " << dull << " of " << drawn << "\n";
     EXPECT_EQ(dull, 0) << c.What;

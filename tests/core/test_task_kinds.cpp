@@ -12,24 +12,31 @@
 namespace tarvel::testing {
 namespace {
 
-TEST(TaskKinds, EveryKindHasACompleteRow) {
-  ASSERT_EQ(kTaskKinds.size(), static_cast<size_t>(LastTaskID));
-  for (int32_t id = 1; id <= LastTaskID; ++id) {
-    const TTaskKind* kind = FindTaskKind(id);
-    ASSERT_NE(kind, nullptr) << id;
-    EXPECT_EQ(kind->Id, id);
-    EXPECT_NE(std::string(kind->IniName), "") << id;
-    EXPECT_NE(std::string(kind->SettingsKey), "") << id;
-    EXPECT_NE(kind->Generate, nullptr) << id;
-    EXPECT_NE(kind->Judge, nullptr) << id;
-    EXPECT_NE(kind->Presentation.Lines, nullptr) << id;
-    EXPECT_NE(kind->Presentation.Opening, toUnknown) << id;
-    EXPECT_NE(std::string(kind->SpecHead), "") << id;
-    EXPECT_NE(kind->ParseSpec, nullptr) << id;
-    EXPECT_NE(kind->PrintSpec, nullptr) << id;
-  }
+// The check over the table refuses a row without any one of the members it requires; a row
+// without the optional ones is whole.
+constexpr TTaskKind kWhole = kTaskKinds[AddID - 1];
+template <class F> constexpr bool CompleteWithout(F leaveOut) {
+  TTaskKind row = kWhole;
+  leaveOut(row);
+  return RowComplete(row);
+}
+static_assert(RowComplete(kWhole));
+static_assert(!CompleteWithout([](TTaskKind& k) { k.Id = 0; }));
+static_assert(!CompleteWithout([](TTaskKind& k) { k.IniName = nullptr; }));
+static_assert(!CompleteWithout([](TTaskKind& k) { k.SettingsKey = ""; }));
+static_assert(!CompleteWithout([](TTaskKind& k) { k.Generate = nullptr; }));
+static_assert(!CompleteWithout([](TTaskKind& k) { k.Judge = nullptr; }));
+static_assert(!CompleteWithout([](TTaskKind& k) { k.Presentation = {}; }));
+static_assert(!CompleteWithout([](TTaskKind& k) { k.Presentation.Opening = toUnknown; }));
+static_assert(!CompleteWithout([](TTaskKind& k) { k.SpecHead = nullptr; }));
+static_assert(!CompleteWithout([](TTaskKind& k) { k.ParseSpec = nullptr; }));
+static_assert(!CompleteWithout([](TTaskKind& k) { k.PrintSpec = nullptr; }));
+static_assert(CompleteWithout([](TTaskKind& k) { k.ReadSettingsAfter = nullptr; }));
+
+TEST(TaskKinds, RowsAreFoundByTheirNumberOnly) {
+  for (const TTaskKind& kind : kTaskKinds) EXPECT_EQ(FindTaskKind(kind.Id), &kind);
   EXPECT_EQ(FindTaskKind(0), nullptr);
-  EXPECT_EQ(FindTaskKind(LastTaskID + 1), nullptr);
+  EXPECT_EQ(FindTaskKind(static_cast<int32_t>(kTaskKinds.size()) + 1), nullptr);
 }
 
 Status ReadPuzzleSize(ITaskSettings& settings, TTaskCatalogue& catalogue) {
@@ -76,7 +83,7 @@ TEST(TaskKinds, ANewRowIsReadFromTheSettingsAndPlanned) {
   TMemIni bad(dir + "/u.ini", opened, nullptr, lock);
   TTaskCatalogue refused(rows);
   EXPECT_EQ(ReadTaskSettings(bad, refused, TDataFiles(dir, dir + "/tarvel")),
-            "Не найдена привязка задания 23 - Puzzles");
+            "Не найдена привязка задания " + std::to_string(LastTaskID + 1) + " - Puzzles");
 }
 
 using TaskKindsFlow = AssignmentsTest;
@@ -92,11 +99,9 @@ TEST_F(TaskKindsFlow, ANewRowIsGeneratedShownAndJudgedThroughItsRow) {
   const TTaskView view = puzzles.View();
   EXPECT_TRUE(view.KnownKind);
   EXPECT_EQ(view.Lines[0], "Вычислите значение выражения:");
-  EXPECT_EQ(TaskSpecOf(puzzles, machine).rfind("puzzle:", 0), 0u);
-  const TArithmNode& e = *puzzles.ArithmExpression;
-  Run("MOV A, " + std::to_string(e.Operand1->Value) + "\nADD A, " +
-      std::to_string(e.Operand2->Value) + "\nMOV " +
-      machine.RegisterDescriptions[static_cast<size_t>(puzzles.TaskResultReg)].Name + ", A");
+  EXPECT_EQ(TaskSpecOf(puzzles).rfind("puzzle:", 0), 0u);
+  const TExpressionTask& task = puzzles.Expression();
+  Run(ExpressionSolution(*task.Tree, task.Register, task.Subroutines));
   EXPECT_TRUE(puzzles.Judge(true).Passed);
 }
 

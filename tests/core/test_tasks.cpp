@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tasks/TaskCatalogue.h"
+#include "tasks/TaskKinds.h"
 
 using namespace tarvel;
 using namespace tarvel::testing;
@@ -22,48 +22,28 @@ namespace {} // namespace
 // The initial table
 
 TEST(TaskCatalogue, InitialTable) {
+  TTaskCatalogue c;
+  ASSERT_EQ(c.Tasks.size(), kTaskKinds.size() + 1);
+  for (const TTaskKind& kind : kTaskKinds) {
+    EXPECT_EQ(c.Tasks[kind.Id].IniName, kind.IniName) << kind.Id;
+    EXPECT_EQ(c.Tasks[kind.Id].Num, kind.InitialNum) << kind.Id;
+    EXPECT_TRUE(c.Tasks[kind.Id].Data.empty());
+    EXPECT_TRUE(c.Tasks[kind.Id].Strings.empty());
+  }
+  // Settings files written long ago use these keys; the names differ from them in messages.
   struct {
     int32_t id;
     const char* iniName;
     const char* key;
-    int32_t num;
-  } rows[] = {
-      {LetterInAnyCoordsID, "LetterInAnyCoords", "LetterInAnyCoords", 1},
-      {LetterAtSpecifiedCoordsID, "LetterAtSpecifiedCoords", "LetterAtSpecifiedCoords", 0},
-      {WordInAnyCoordsID, "WordsInAnyCoords", "WordInAnyCoords", 0},
-      {WordAtSpecifiedCoordsID, "WordAtSpecifiedCoordsCoords", "WordAtSpecifiedCoords", 0},
-      {AddID, "Add", "Add", 0},
-      {SubID, "Sub", "Sub", 0},
-      {MulID, "Mul", "Mul", 0},
-      {DivID, "Div", "Div", 0},
-      {Operations2NoSubDivID, "Operations2NoSubDiv", "Operations2NoSubDiv", 0},
-      {Operations2SubDivID, "Operations2SubDiv", "Operations2SubDiv", 0},
-      {Operations2ID, "Operations2", "Operations2", 0},
-      {Operations3ID, "Operations3", "Operations3", 0},
-      {Operations4ID, "Operations4", "Operations4", 0},
-      {Operations5ID, "Operations5", "Operations5", 0},
-      {Operations6ID, "Operations6", "Operations6", 0},
-      {Game1ID, "Game1", "Game1", 0},
-      {Game2ID, "Game2", "Game2", 0},
-      {Game3ID, "Game3", "Game3", 0},
-      {NotID, "Not", "Not", 0},
-      {AndID, "And", "And", 0},
-      {OrID, "Or", "Or", 0},
-      {EffectID, "Effects", "Effect", 0},
-  };
-  TTaskCatalogue c;
-  int32_t expectedId = 1;
-  for (const auto& r : rows) {
-    EXPECT_EQ(r.id, expectedId++);
-    EXPECT_EQ(c.Tasks[r.id].IniName, r.iniName) << r.id;
-    EXPECT_STREQ(TaskSettingsKey(r.id), r.key) << r.id;
-    EXPECT_EQ(c.Tasks[r.id].Num, r.num) << r.id;
-    EXPECT_TRUE(c.Tasks[r.id].Data.empty());
-    EXPECT_TRUE(c.Tasks[r.id].Strings.empty());
+  } const renamed[] = {
+      {WordInAnyCoordsID, "WordsInAnyCoords", "WordInAnyCoords"},
+      {WordAtSpecifiedCoordsID, "WordAtSpecifiedCoordsCoords", "WordAtSpecifiedCoords"},
+      {EffectID, "Effects", "Effect"}};
+  for (const auto& r : renamed) {
+    EXPECT_EQ(c.Tasks[r.id].IniName, r.iniName);
+    EXPECT_STREQ(FindTaskKind(r.id)->SettingsKey, r.key);
   }
-  EXPECT_EQ(expectedId, LastTaskID + 1);
-  EXPECT_STREQ(TaskSettingsKey(0), "");
-  EXPECT_STREQ(TaskSettingsKey(LastTaskID + 1), "");
+  EXPECT_EQ(c.Tasks[LetterInAnyCoordsID].Num, 1); // one letter task and nothing else
 
   EXPECT_EQ(c.ClientIP, "127.0.0.1");
   EXPECT_EQ(c.CurrentTaskType, 1);
@@ -233,7 +213,7 @@ std::vector<int32_t> Sequence(TTaskCatalogue& c, int limit = 100) {
 }
 
 void SetNums(TTaskCatalogue& c, std::initializer_list<std::pair<int32_t, int32_t>> nums) {
-  for (int32_t id = 1; id <= LastTaskID; ++id) c.Tasks[id].Num = 0;
+  for (TTask& task : c.Tasks) task.Num = 0;
   for (auto [id, n] : nums) c.Tasks[id].Num = n;
 }
 
@@ -268,7 +248,7 @@ TEST(TaskSelection, BlocksInAscendingOrder) {
   EXPECT_EQ(c.TaskInBlockNumber, 2);
   EXPECT_EQ(c.TaskNumber, 3);
   EXPECT_EQ(c.SelectNextTask(), AllTasksCompleteMessage);
-  EXPECT_EQ(c.CurrentTaskType, 23);
+  EXPECT_EQ(c.CurrentTaskType, LastTaskID + 1);
   EXPECT_EQ(c.TaskNumber, 3);
 }
 
@@ -284,7 +264,7 @@ class TaskSequence : public ::testing::TestWithParam<SequenceCase> {};
 
 TEST_P(TaskSequence, Table) {
   TTaskCatalogue c;
-  for (int32_t id = 1; id <= LastTaskID; ++id) c.Tasks[id].Num = 0;
+  for (TTask& task : c.Tasks) task.Num = 0;
   for (auto [id, n] : GetParam().nums) c.Tasks[id].Num = n;
   EXPECT_EQ(Sequence(c), GetParam().kinds);
   EXPECT_EQ(c.CurrentTaskType, LastTaskID + 1);

@@ -64,7 +64,7 @@ struct TTaskBench : TWorkbenchFolder {
   void Present(int32_t kind, const std::string& chars, int32_t number = 1) {
     ctx->TaskCatalogue.CurrentTaskType = kind;
     ctx->TaskCatalogue.TaskNumber = number;
-    ctx->Assignments.TaskChars = chars;
+    if (!chars.empty()) ctx->Assignments.SetState(TDrawnTask{chars});
     ctx->Assignments.TaskCharRasters.assign(size_t(QString::fromStdString(chars).size()),
                                             TTaskCharRaster{});
     Waits.clear();
@@ -90,7 +90,7 @@ private slots:
     QVERIFY(!bench.task->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(bench.task->isVisible(), 5000);
     QCOMPARE(bench.task->windowTitle(), QStringLiteral("Задание 1"));
-    const QString letter = QString::fromStdString(bench.ctx->Assignments.TaskChars);
+    const QString letter = QString::fromStdString(bench.ctx->Assignments.Drawn().Letters);
     QCOMPARE(bench.task->TaskLabel(0).text(),
              QStringLiteral("Напишите программу, изображающую букву ") + letter);
     QVERIFY(bench.task->LetterBox().isVisible());
@@ -294,8 +294,8 @@ private slots:
 
   void effectIsPlayedPhaseByPhase() {
     TTaskBench bench;
-    bench.ctx->Assignments.EffectNum = EffectZero12344321;
     bench.Present(LetterInAnyCoordsID, "Ж"); // one line: the grid reaches up high
+    bench.ctx->Assignments.SetState(TEffectTask{EffectZero12344321});
     std::vector<bool> enabledWhileWaiting;
     bench.task->Wait = [&](int32_t ms) {
       bench.Waits.push_back(ms);

@@ -108,52 +108,55 @@ Status TAssignments::AddNodes(TArithmNode& opNode, int32_t& opsCount) {
   return kOk;
 }
 
-Status TAssignments::CreateMultiOperationsExpression(int32_t opsNum) {
-  ArithmExpression = std::make_unique<TArithmNode>(1 + RandomInt(4), 0);
+Status TAssignments::CreateMultiOperationsExpression(std::unique_ptr<TArithmNode>& tree,
+                                                     int32_t opsNum) {
+  tree = std::make_unique<TArithmNode>(1 + RandomInt(4), 0);
   --opsNum;
-  AddNodes(*ArithmExpression, opsNum);
-  return SetParameters(*ArithmExpression);
+  AddNodes(*tree, opsNum);
+  return SetParameters(*tree);
 }
 
-Status TAssignments::FinishArithmTask() {
+Status TAssignments::FinishArithmTask(std::unique_ptr<TArithmNode> tree) {
   const int32_t kind = catalogue_.CurrentTaskType;
   if (catalogue_.TestMode && (kind == Operations3ID || kind == Operations4ID)) {
     size_t oi = 0, li = 0;
     if (kind == Operations3ID)
-      Overwrite(*ArithmExpression, {OpSub, OpAdd, OpAdd}, oi, {152, 30, 47, 254}, li);
+      Overwrite(*tree, {OpSub, OpAdd, OpAdd}, oi, {152, 30, 47, 254}, li);
     else
-      Overwrite(*ArithmExpression, {OpSub, OpDiv, OpMul, OpAdd}, oi, {152, 30, 47, 254, 128}, li);
+      Overwrite(*tree, {OpSub, OpDiv, OpMul, OpAdd}, oi, {152, 30, 47, 254, 128}, li);
     // The stored result follows the expression shown, so the right program is accepted.
-    ArithmExpression->Calculate();
+    tree->Calculate();
   }
-  TaskResultReg = machine_.RandomRegIndex(8, random_);
-  if (TaskResultReg < 0) TaskResultReg = machine_.RandomRegIndex(16, random_);
-  if (TaskResultReg < 0) return "Нет регистра размером 8 или 16 бит для результата";
-  TaskSubroutinesCount = 0;
-  if (kind == Operations4ID) TaskSubroutinesCount = 2 + RandomInt(2);
-  if (kind == Operations5ID) TaskSubroutinesCount = 2 + RandomInt(3);
-  if (kind == Operations6ID) TaskSubroutinesCount = 2 + RandomInt(4);
-  std::string line = "Задано выражение " + ArithmExpression->AsString() + " -> " +
-                     machine_.RegisterDescriptions[static_cast<size_t>(TaskResultReg)].Name;
+  int32_t reg = machine_.RandomRegIndex(8, random_);
+  if (reg < 0) reg = machine_.RandomRegIndex(16, random_);
+  if (reg < 0) return "Нет регистра размером 8 или 16 бит для результата";
+  TExpressionTask task{std::move(tree),
+                       machine_.RegisterDescriptions[static_cast<size_t>(reg)].Name, 0};
+  if (kind == Operations4ID) task.Subroutines = 2 + RandomInt(2);
+  if (kind == Operations5ID) task.Subroutines = 2 + RandomInt(3);
+  if (kind == Operations6ID) task.Subroutines = 2 + RandomInt(4);
+  std::string line = "Задано выражение " + task.Tree->AsString() + " -> " + task.Register;
   if (kind >= Operations4ID && kind <= Operations6ID)
-    line += " подпрограмм: " + std::to_string(TaskSubroutinesCount);
+    line += " подпрограмм: " + std::to_string(task.Subroutines);
   Log(line);
+  SetState(std::move(task));
   Present();
   return kOk;
 }
 
 Status TAssignments::NextSimpleArithmTask(int32_t operation) {
+  std::unique_ptr<TArithmNode> tree;
   if (operation == OpNot) {
-    ArithmExpression = std::make_unique<TArithmNode>(OpNot, 0);
-    ArithmExpression->Operand1 = Leaf();
+    tree = std::make_unique<TArithmNode>(OpNot, 0);
+    tree->Operand1 = Leaf();
   } else {
-    ArithmExpression = Binary(operation, Leaf(), Leaf());
+    tree = Binary(operation, Leaf(), Leaf());
   }
   if (!catalogue_.Tasks[static_cast<size_t>(catalogue_.CurrentTaskType)].Data.empty())
     return "Не реализовано";
-  Status s = SetParameters(*ArithmExpression);
+  Status s = SetParameters(*tree);
   if (!IsOk(s)) return s;
-  return FinishArithmTask();
+  return FinishArithmTask(std::move(tree));
 }
 
 Status TAssignments::NextTwoOperationsTask(int32_t kind) {
@@ -162,20 +165,21 @@ Status TAssignments::NextTwoOperationsTask(int32_t kind) {
     if (kind == Operations2SubDivID) return RandomReal() < 0.5 ? OpDiv : OpSub;
     return 1 + RandomInt(4);
   };
+  std::unique_ptr<TArithmNode> tree;
   auto build = [&]() {
     const int32_t op1 = draw();
     const int32_t op2 = draw();
-    ArithmExpression = Binary(op1, Leaf(), Binary(op2, Leaf(), Leaf()));
+    tree = Binary(op1, Leaf(), Binary(op2, Leaf(), Leaf()));
   };
   build();
   if (!catalogue_.Tasks[static_cast<size_t>(kind)].Data.empty()) return "Не реализовано";
-  Status s = SetParameters(*ArithmExpression);
+  Status s = SetParameters(*tree);
   for (int32_t redraw = 1; s == HangMessage && redraw < MaxOperationDraws; ++redraw) {
     build();
-    s = SetParameters(*ArithmExpression);
+    s = SetParameters(*tree);
   }
   if (!IsOk(s)) return s;
-  return FinishArithmTask();
+  return FinishArithmTask(std::move(tree));
 }
 
 Status TAssignments::NextAddTask() { return NextSimpleArithmTask(OpAdd); }
@@ -199,12 +203,13 @@ Status TAssignments::NextMultiOperationsTask(int32_t kind) {
   // Some drawn operations admit almost no numbers ((a+b)*(c+d) must stay within 255): such a
   // draw is given up for new operations rather than leaving the pupil without a task.
   Status s;
+  std::unique_ptr<TArithmNode> tree;
   for (int32_t draw = 0; draw < MaxOperationDraws; ++draw) {
-    s = CreateMultiOperationsExpression(kind - Operations3ID + 3);
+    s = CreateMultiOperationsExpression(tree, kind - Operations3ID + 3);
     if (s != HangMessage) break;
   }
   if (!IsOk(s)) return s;
-  return FinishArithmTask();
+  return FinishArithmTask(std::move(tree));
 }
 
 Status TAssignments::NextOperations3Task() { return NextMultiOperationsTask(Operations3ID); }
@@ -220,11 +225,12 @@ constexpr std::pair<int32_t, TOpCode> CountedOperations[] = {{OpAdd, TOpCode::Ad
                                                              {OpNot, TOpCode::Not}};
 
 TTaskResult TAssignments::ArithmComplete() {
-  if (!ArithmExpression) return Refused("у задания нет выражения");
-  const auto reg = static_cast<size_t>(TaskResultReg);
-  if (TaskResultReg < 0 || reg >= machine_.Registers.size())
-    return Refused("нет регистра для результата");
-  const TArithmNode& e = *ArithmExpression;
+  const TExpressionTask& task = Expression();
+  if (!task.Tree) return Refused("у задания нет выражения");
+  const int32_t index = machine_.RegWithNameIndex(task.Register);
+  const auto reg = static_cast<size_t>(index);
+  if (index < 0 || reg >= machine_.Registers.size()) return Refused("нет регистра для результата");
+  const TArithmNode& e = *task.Tree;
   if (machine_.Registers[reg] != e.Value)
     return Refused("в регистре " + machine_.RegisterDescriptions[reg].Name + " число " +
                    std::to_string(machine_.Registers[reg]) + ", а должно быть " +
@@ -256,11 +262,11 @@ TTaskResult TAssignments::ArithmComplete() {
                      " есть в программе, а в выражении его нет (кроме чисел выражения можно "
                      "только 0)");
   }
-  if (TaskSubroutinesCount != 0) {
+  if (task.Subroutines != 0) {
     const int32_t called = stats_.CatPropertiesCount(CatSubroutineCall);
-    if (called != TaskSubroutinesCount)
+    if (called != task.Subroutines)
       return Refused("подпрограмм " + std::to_string(called) + ", а нужно " +
-                     std::to_string(TaskSubroutinesCount));
+                     std::to_string(task.Subroutines));
     if (stats_.MinSubroutineLength() < 1)
       return Refused("в каждой подпрограмме перед RET должна выполниться хотя бы одна строка");
   }

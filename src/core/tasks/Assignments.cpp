@@ -48,12 +48,6 @@ TTaskResult TAssignments::JudgeRow(bool fullSpeed) {
   return (this->*row->Judge)();
 }
 
-bool TAssignments::TaskComplete(bool fullSpeed, Status* unknown) {
-  const TTaskResult result = Judge(fullSpeed);
-  if (unknown) *unknown = result.Judged || result.Reason.empty() ? kOk : result.Reason;
-  return result.Passed;
-}
-
 bool TAssignments::AllTasksDone() const {
   return catalogue_.CurrentTaskType > catalogue_.LastKind();
 }
@@ -89,16 +83,40 @@ TTaskView TAssignments::View() const {
   return v;
 }
 
+Status TAssignments::SetState(TTaskState state) {
+  state_ = std::move(state);
+  TaskCharRasters.clear();
+  if (const auto* drawn = std::get_if<TDrawnTask>(&state_)) {
+    previousLetters_ = drawn->Letters;
+    return AddLettersToTaskCharRasters(drawn->Letters);
+  }
+  if (std::holds_alternative<TEffectTask>(state_)) SetSmileToRaster();
+  return kOk;
+}
+
+namespace {
+template <class T> const T& StateOf(const TTaskState& state) {
+  static const T none{};
+  const T* p = std::get_if<T>(&state);
+  return p ? *p : none;
+}
+} // namespace
+
+const TDrawnTask& TAssignments::Drawn() const { return StateOf<TDrawnTask>(state_); }
+const TExpressionTask& TAssignments::Expression() const { return StateOf<TExpressionTask>(state_); }
+const TEffectTask& TAssignments::Effect() const { return StateOf<TEffectTask>(state_); }
+
 void TAssignments::SetSmileToRaster() { TaskCharRasters.assign(1, SmileRaster); }
 
 void TAssignments::BuildEffectFase(int32_t fase) {
+  const int32_t effect = Effect().Effect;
   if (TaskCharRasters.empty() || fase < 0 || fase > 7) return;
-  if (EffectNum < 0 || EffectNum > LastEffectNum) return;
-  const uint8_t mask = EffectMasks[static_cast<size_t>(EffectNum)][static_cast<size_t>(fase)];
+  if (effect < 0 || effect > LastEffectNum) return;
+  const uint8_t mask = EffectMasks[static_cast<size_t>(effect)][static_cast<size_t>(fase)];
   for (auto& row : TaskCharRasters[0]) {
-    if (EffectNum == EffectInversion)
+    if (effect == EffectInversion)
       row = static_cast<uint8_t>(~row);
-    else if (EffectNum <= EffectZero43211234)
+    else if (effect <= EffectZero43211234)
       row &= mask;
     else
       row |= mask;
@@ -106,8 +124,9 @@ void TAssignments::BuildEffectFase(int32_t fase) {
 }
 
 int32_t TAssignments::EffectFasesCount() const {
-  if (EffectNum < 0 || EffectNum > LastEffectNum) return 0;
-  return EffectFasesNum[static_cast<size_t>(EffectNum)];
+  const int32_t effect = Effect().Effect;
+  if (effect < 0 || effect > LastEffectNum) return 0;
+  return EffectFasesNum[static_cast<size_t>(effect)];
 }
 
 std::string TAssignments::BinByte(uint8_t b) {

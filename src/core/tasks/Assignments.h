@@ -14,6 +14,7 @@
 #include "machine/Machine.h"
 #include "tasks/ArithmNode.h"
 #include "tasks/TaskCatalogue.h"
+#include "tasks/TaskState.h"
 
 namespace tarvel {
 
@@ -101,9 +102,6 @@ public:
   TTaskResult Judge(bool fullSpeed);
   // Told of every verdict Judge gives (the class view reports it); may be null.
   std::function<void(const TTaskResult&)> Judged;
-  // Judge's verdict alone. Unknown receives "TaskComplete: Неизвестный тип задания N" when the
-  // kind is none of the table's (and not the end of the plan).
-  bool TaskComplete(bool fullSpeed, Status* unknown = nullptr);
   // The plan is used up ("Все задания выполнены!").
   bool AllTasksDone() const;
   // The lines, grid and width the window shows now.
@@ -146,18 +144,9 @@ public:
   Status NextGame3Task();
   Status NextEffectTask();
 
-  // --- expression building ---
-  Status SetParameters(TArithmNode& opNode);
-  Status AddNodes(TArithmNode& opNode, int32_t& opsCount);
-  Status CreateMultiOperationsExpression(int32_t opsNum);
-
   // --- letters ---
+  // Appends the patterns of Letters (from the machine's font) to TaskCharRasters.
   Status AddLettersToTaskCharRasters(const std::string& letters);
-  Status AddLetterToTask(const std::string& exceptOf);
-  bool LetterAt(const TMemory& mem, int32_t letterNum, int32_t x, int32_t y) const;
-  bool LetterCoords(const TMemory& mem, int32_t letterNum, int32_t& letterX,
-                    int32_t& letterY) const;
-  bool WordCoords(const TMemory& mem, int32_t& letterX, int32_t& letterY) const;
 
   // --- judgements (a kind judged only at full speed is judged here only then) ---
   TTaskResult ArithmComplete();
@@ -184,25 +173,37 @@ public:
   static std::string BinByte(uint8_t b);
 
   // --- the current task ---
-  std::unique_ptr<TArithmNode> ArithmExpression;
-  int32_t TaskResultReg = 0;
-  int32_t TaskSubroutinesCount = 0;
-  std::string TaskChars;
-  TTaskCharRasters TaskCharRasters;
-  int32_t TaskX = 0;
-  int32_t TaskY = 0;
-  int32_t EffectNum = 0;
+  // The state of the current task (of kind Kind()). A generation that fails keeps the one
+  // before.
+  const TTaskState& State() const { return state_; }
+  // Makes State the current task and derives TaskCharRasters from it: the letters' patterns, or
+  // the smiley an effect starts from. Fails for a letter outside the task alphabet.
+  Status SetState(TTaskState state);
+  // The state as one family's; an empty one while the state is another family's.
+  const TDrawnTask& Drawn() const;
+  const TExpressionTask& Expression() const;
+  const TEffectTask& Effect() const;
 
-  const TMachine& Machine() const { return machine_; }
+  // What the letter grid draws: the task's letters, or the smiley as the effect plays.
+  TTaskCharRasters TaskCharRasters;
 
 private:
   TTaskResult JudgeRow(bool fullSpeed);
+  Status SetParameters(TArithmNode& opNode);
+  Status AddNodes(TArithmNode& opNode, int32_t& opsCount);
+  Status CreateMultiOperationsExpression(std::unique_ptr<TArithmNode>& tree, int32_t opsNum);
+  // Appends to Letters a random letter of the alphabet that ExceptOf does not hold.
+  Status DrawLetter(const std::string& exceptOf, std::string& letters);
+  bool LetterAt(const TMemory& mem, int32_t letterNum, int32_t x, int32_t y) const;
+  bool LetterCoords(const TMemory& mem, int32_t letterNum, int32_t& letterX,
+                    int32_t& letterY) const;
+  bool WordCoords(const TMemory& mem, int32_t& letterX, int32_t& letterY) const;
   Status NextSimpleArithmTask(int32_t operation);
   Status NextTwoOperationsTask(int32_t kind);
   Status NextMultiOperationsTask(int32_t kind);
   Status SetParametersWithin(TArithmNode& opNode);
   Status NextWordTask(int32_t kind);
-  Status FinishArithmTask();
+  Status FinishArithmTask(std::unique_ptr<TArithmNode> tree);
   int32_t RandomInt(int32_t n); // 0 ... n - 1
   double RandomReal();          // [0, 1)
   void Log(const std::string& line);
@@ -210,6 +211,8 @@ private:
   bool UsedVideoInterrupt() const;
   TTaskResult DrawnTaskComplete(bool word, bool inCell) const;
   std::string Coordinates() const;
+  // The letters of the last letter, word or game task, which the next one does not repeat.
+  const std::string& PreviousLetters() const { return previousLetters_; }
 
   TTaskCatalogue& catalogue_;
   TMachine& machine_;
@@ -218,6 +221,8 @@ private:
   TLogger* logger_;
   ITaskPresenter* presenter_ = nullptr;
   int64_t parameterWork_ = 0; // node attempts left to the SetParameters running
+  TTaskState state_;
+  std::string previousLetters_;
 };
 
 } // namespace tarvel

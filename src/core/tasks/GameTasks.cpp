@@ -23,7 +23,7 @@ Status TAssignments::NextGame1Task() {
     lines.push_back(program.substr(pos, eol == std::string::npos ? eol : eol - pos));
   }
   if (presenter_) presenter_->ShowGameProgram(lines);
-  TaskSubroutinesCount = 0;
+  SetState(TGameTask{});
   Log("Задана игра 1");
   Present();
   return kOk;
@@ -31,12 +31,9 @@ Status TAssignments::NextGame1Task() {
 
 Status TAssignments::NextGame2Task() {
   if (!catalogue_.Tasks[Game2ID].Data.empty()) return "Не реализовано";
-  const std::string previous = TaskChars;
-  TaskChars.clear();
-  TaskCharRasters.clear();
-  Status s = AddLetterToTask(previous);
-  if (!IsOk(s)) return s;
-  TaskSubroutinesCount = 0;
+  TDrawnTask hero;
+  Status s = DrawLetter(PreviousLetters(), hero.Letters);
+  if (!IsOk(s) || !IsOk(s = SetState(hero))) return s;
   Log("Задана игра 2");
   Present();
   return kOk;
@@ -44,21 +41,19 @@ Status TAssignments::NextGame2Task() {
 
 Status TAssignments::NextGame3Task() {
   if (!catalogue_.Tasks[Game3ID].Data.empty()) return "Не реализовано";
-  const std::string previous = TaskChars;
+  const std::string previous = PreviousLetters();
   const std::string hero = utf8::Substr(previous, 0, 1);
   // The hero stays the previous task's letter. With no earlier letter (game 3 alone in the plan,
   // or a task handed out on its own) the hero is drawn too, instead of an empty all-zero pattern
   // that any blank screen would match.
   for (int attempt = 0; attempt < 100; ++attempt) {
-    TaskChars.clear();
-    TaskCharRasters.clear();
-    Status s = hero.empty() ? AddLetterToTask(previous) : AddLettersToTaskCharRasters(hero);
+    TDrawnTask task{hero};
+    Status s = hero.empty() ? DrawLetter(previous, task.Letters) : kOk;
     if (!IsOk(s)) return s;
-    if (!hero.empty()) TaskChars = hero;
-    s = AddLetterToTask(previous + TaskChars);
+    s = DrawLetter(previous + task.Letters, task.Letters);
     if (!IsOk(s)) return s;
-    if (utf8::Substr(TaskChars, 1, 1) != utf8::Substr(TaskChars, 0, 1)) {
-      TaskSubroutinesCount = 0;
+    if (utf8::Substr(task.Letters, 1, 1) != utf8::Substr(task.Letters, 0, 1)) {
+      if (!IsOk(s = SetState(task))) return s;
       Log("Задана игра 3");
       Present();
       return kOk;
@@ -68,18 +63,17 @@ Status TAssignments::NextGame3Task() {
 }
 
 Status TAssignments::NextEffectTask() {
+  int32_t effect = 0;
   if (catalogue_.TestMode) {
-    EffectNum =
-        catalogue_.TaskInBlockNumber == 1 ? EffectSet12344321 : RandomInt(LastEffectNum + 1);
+    effect = catalogue_.TaskInBlockNumber == 1 ? EffectSet12344321 : RandomInt(LastEffectNum + 1);
   } else {
     if (!catalogue_.Tasks[EffectID].Data.empty()) return "Не реализовано";
-    EffectNum = RandomInt(LastEffectNum + 1);
+    effect = RandomInt(LastEffectNum + 1);
   }
-  TaskSubroutinesCount = 0;
-  std::string line = "Задан эффект " + std::to_string(EffectNum) + ": ";
-  for (uint8_t mask : EffectMasks[static_cast<size_t>(EffectNum)]) line += BinByte(mask) + " ";
+  std::string line = "Задан эффект " + std::to_string(effect) + ": ";
+  for (uint8_t mask : EffectMasks[static_cast<size_t>(effect)]) line += BinByte(mask) + " ";
   Log(line);
-  SetSmileToRaster();
+  SetState(TEffectTask{effect});
   Present();
   return kOk;
 }
@@ -98,7 +92,7 @@ TTaskResult TAssignments::Game1Complete() {
 TTaskResult TAssignments::Game2Complete() {
   int32_t x = 0, y = 0;
   if (LetterCoords(machine_.TheMemory, 0, x, y)) return Accepted();
-  return Refused("герой — буква " + utf8::Substr(TaskChars, 0, 1) + " — на экране не найден");
+  return Refused("герой — буква " + utf8::Substr(Drawn().Letters, 0, 1) + " — на экране не найден");
 }
 
 TTaskResult TAssignments::Game3Complete() {
@@ -106,7 +100,8 @@ TTaskResult TAssignments::Game3Complete() {
   if (!hero.Passed) return hero;
   int32_t x = 0, y = 0;
   if (LetterCoords(machine_.TheMemory, 1, x, y)) return Accepted();
-  return Refused("бабочка — буква " + utf8::Substr(TaskChars, 1, 1) + " — на экране не найдена");
+  return Refused("бабочка — буква " + utf8::Substr(Drawn().Letters, 1, 1) +
+                 " — на экране не найдена");
 }
 
 TTaskResult TAssignments::EffectComplete() {

@@ -34,7 +34,7 @@ Status TAssignments::AddLettersToTaskCharRasters(const std::string& letters) {
   return kOk;
 }
 
-Status TAssignments::AddLetterToTask(const std::string& exceptOf) {
+Status TAssignments::DrawLetter(const std::string& exceptOf, std::string& letters) {
   bool any = false;
   for (int32_t p = 0; p < AlphabetLength && !any; ++p)
     any = exceptOf.find(utf8::Substr(Alphabet, static_cast<size_t>(p), 1)) == std::string::npos;
@@ -44,43 +44,36 @@ Status TAssignments::AddLetterToTask(const std::string& exceptOf) {
   do {
     letter = utf8::Substr(Alphabet, static_cast<size_t>(RandomInt(AlphabetLength)), 1);
   } while (exceptOf.find(letter) != std::string::npos);
-  TaskChars += letter;
-  return AddLettersToTaskCharRasters(letter);
+  letters += letter;
+  return kOk;
 }
 
 Status TAssignments::NextLetterInAnyCoordsTask() {
-  const std::string previous = TaskChars;
-  TaskCharRasters.clear();
   const std::string& data = catalogue_.Tasks[LetterInAnyCoordsID].Data;
-  Status s;
-  if (!data.empty()) {
-    TaskChars = data;
-    s = AddLettersToTaskCharRasters(TaskChars);
-  } else {
-    TaskChars.clear();
-    s = AddLetterToTask(previous);
+  TDrawnTask task{data};
+  if (data.empty()) {
+    const Status s = DrawLetter(PreviousLetters(), task.Letters);
+    if (!IsOk(s)) return s;
   }
+  const Status s = SetState(task);
   if (!IsOk(s)) return s;
-  Log("Задана буква " + TaskChars);
-  TaskSubroutinesCount = 0;
+  Log("Задана буква " + task.Letters);
   Present();
   return kOk;
 }
 
 Status TAssignments::NextLetterAtSpecifiedCoordsTask() {
-  const std::string previous = TaskChars;
-  TaskChars.clear();
-  TaskCharRasters.clear();
   if (!catalogue_.Tasks[LetterAtSpecifiedCoordsID].Data.empty()) return "Не реализовано";
-  Status s = AddLetterToTask(previous);
+  TDrawnTask task;
+  Status s = DrawLetter(PreviousLetters(), task.Letters);
   if (!IsOk(s)) return s;
-  TaskX = catalogue_.LetterTaskXMin +
-          RandomInt(catalogue_.LetterTaskXMax - catalogue_.LetterTaskXMin + 1);
-  TaskY = catalogue_.LetterTaskYMin +
-          RandomInt(catalogue_.LetterTaskYMax - catalogue_.LetterTaskYMin + 1);
-  Log("Задана буква " + TaskChars + " в координатах: x=" + std::to_string(TaskX) +
-      ", y=" + std::to_string(TaskY));
-  TaskSubroutinesCount = 0;
+  task.X = catalogue_.LetterTaskXMin +
+           RandomInt(catalogue_.LetterTaskXMax - catalogue_.LetterTaskXMin + 1);
+  task.Y = catalogue_.LetterTaskYMin +
+           RandomInt(catalogue_.LetterTaskYMax - catalogue_.LetterTaskYMin + 1);
+  if (!IsOk(s = SetState(task))) return s;
+  Log("Задана буква " + task.Letters + " в координатах: x=" + std::to_string(task.X) +
+      ", y=" + std::to_string(task.Y));
   Present();
   return kOk;
 }
@@ -89,45 +82,41 @@ Status TAssignments::NextWordTask(int32_t kind) {
   const TTask& task = catalogue_.Tasks[static_cast<size_t>(kind)];
   if (task.Strings.empty())
     return "Не удается сформировать задание \"" + WordKindName(kind) + "\" - словарь пуст";
-  if (kind == WordInAnyCoordsID) TaskCharRasters.clear();
+  const std::string& previous = PreviousLetters();
+  TDrawnTask word;
   if (kind == WordAtSpecifiedCoordsID || task.Data.empty()) {
     // Only an entry that differs from the current text can be drawn; an empty line of the
     // dictionary is no word at all.
     std::vector<size_t> admissible;
     for (size_t i = 0; i < task.Strings.size(); ++i)
-      if (!task.Strings[i].empty() && task.Strings[i] != TaskChars) admissible.push_back(i);
+      if (!task.Strings[i].empty() && task.Strings[i] != previous) admissible.push_back(i);
     if (admissible.empty())
       return "Не удается сформировать задание \"" + WordKindName(kind) +
              "\" - в словаре нет слова, отличного от предыдущего";
-    std::string word;
     do {
-      word =
+      word.Letters =
           task.Strings[static_cast<size_t>(RandomInt(static_cast<int32_t>(task.Strings.size())))];
-    } while (word.empty() || word == TaskChars);
-    TaskChars = word;
+    } while (word.Letters.empty() || word.Letters == previous);
   } else {
-    TaskChars = task.Data;
+    word.Letters = task.Data;
   }
+  if (kind == WordAtSpecifiedCoordsID && !task.Data.empty()) return "Не реализовано";
   if (kind == WordAtSpecifiedCoordsID) {
-    TaskCharRasters.clear();
-    if (!task.Data.empty()) return "Не реализовано";
-  }
-  Status s = AddLettersToTaskCharRasters(TaskChars);
-  if (!IsOk(s)) return s + " Слово " + TaskChars;
-  if (kind == WordInAnyCoordsID) {
-    Log("Задано слово " + TaskChars);
-  } else {
-    const auto letters = static_cast<int32_t>(utf8::Length(TaskChars));
-    TaskX =
+    const auto letters = static_cast<int32_t>(utf8::Length(word.Letters));
+    word.X =
         catalogue_.WordTaskXMin + RandomInt(catalogue_.WordTaskXMax - catalogue_.WordTaskXMin + 1);
-    if (TaskX + letters > machine_.MonitorWidthBytes)
-      TaskX = std::max(0, machine_.MonitorWidthBytes - letters);
-    TaskY =
+    if (word.X + letters > machine_.MonitorWidthBytes)
+      word.X = std::max(0, machine_.MonitorWidthBytes - letters);
+    word.Y =
         catalogue_.WordTaskYMin + RandomInt(catalogue_.WordTaskYMax - catalogue_.WordTaskYMin + 1);
-    Log("Задано слово " + TaskChars + " в координатах: x=" + std::to_string(TaskX) +
-        ", y=" + std::to_string(TaskY));
   }
-  TaskSubroutinesCount = 0;
+  const Status s = SetState(word);
+  if (!IsOk(s)) return s + " Слово " + word.Letters;
+  if (kind == WordInAnyCoordsID)
+    Log("Задано слово " + word.Letters);
+  else
+    Log("Задано слово " + word.Letters + " в координатах: x=" + std::to_string(word.X) +
+        ", y=" + std::to_string(word.Y));
   Present();
   return kOk;
 }
@@ -191,18 +180,20 @@ TTaskResult TAssignments::DrawnTaskComplete(bool word, bool inCell) const {
   if (UsedVideoInterrupt())
     return Refused(word ? "слово нарисовано командой INT 16 — его нужно нарисовать пикселями"
                         : "буква нарисована командой INT 16 — её нужно нарисовать пикселями");
-  const std::string what = word ? "слово " + TaskChars : "буква " + utf8::Substr(TaskChars, 0, 1);
+  const TDrawnTask& task = Drawn();
+  const std::string what =
+      word ? "слово " + task.Letters : "буква " + utf8::Substr(task.Letters, 0, 1);
   const std::string ending = word ? "о" : "а";
   int32_t x = 0, y = 0;
   const bool found =
       word ? WordCoords(machine_.TheMemory, x, y) : LetterCoords(machine_.TheMemory, 0, x, y);
   if (!found) return Refused(what + " на экране не найден" + ending);
-  if (!inCell || (x == TaskX && y == TaskY * 8)) return Accepted();
+  if (!inCell || (x == task.X && y == task.Y * 8)) return Accepted();
   const std::string where =
       y % 8 == 0 ? "в клетке x=" + std::to_string(x) + ", y=" + std::to_string(y / 8)
                  : "в столбце x=" + std::to_string(x) + " со строки точек " + std::to_string(y);
   return Refused(what + " нарисован" + ending + " " + where +
-                 ", а нужно x=" + std::to_string(TaskX) + ", y=" + std::to_string(TaskY));
+                 ", а нужно x=" + std::to_string(task.X) + ", y=" + std::to_string(task.Y));
 }
 
 TTaskResult TAssignments::LetterInAnyCoordsTaskComplete() {

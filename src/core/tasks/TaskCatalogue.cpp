@@ -24,11 +24,6 @@ size_t Pos(const std::string& s, char ch) {
 
 } // namespace
 
-const char* TaskSettingsKey(int32_t taskId) {
-  const TTaskKind* kind = FindTaskKind(taskId);
-  return kind ? kind->SettingsKey : "";
-}
-
 TTaskCatalogue::TTaskCatalogue() : TTaskCatalogue(kTaskKinds) {}
 
 TTaskCatalogue::TTaskCatalogue(std::span<const TTaskKind> kinds)

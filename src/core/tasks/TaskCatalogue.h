@@ -33,7 +33,6 @@ constexpr int32_t NotID = 19;
 constexpr int32_t AndID = 20;
 constexpr int32_t OrID = 21;
 constexpr int32_t EffectID = 22;
-constexpr int32_t LastArithmTaskID = 15;
 constexpr int32_t LastTaskID = 22;
 
 inline const std::string AllTasksCompleteMessage = "Все задания выполнены!";
@@ -82,9 +81,6 @@ public:
   // ("10.0.0.5:…"): only then does the client address matter.
   bool AddressBindingsUsed = false;
 };
-
-// The settings key read for each kind (differs from IniName for kinds 3, 4 and 22).
-const char* TaskSettingsKey(int32_t taskId);
 
 // The "Tasks" section, row by row in kind order: each kind's value, then what the row reads
 // after it.

@@ -11,7 +11,6 @@
 namespace tarvel {
 
 class TAssignments;
-class TMachine;
 class TTaskCatalogue;
 struct TTaskSpec;
 struct TTaskView;
@@ -61,10 +60,10 @@ struct TSpecText {
 
 struct TTaskPresentation {
   void (TAssignments::*Lines)(TTaskView& view) const;
-  TTaskOpening Opening;
-  bool LetterGrid;
-  bool EffectButton; // also: the grid starts from the smiley
-  bool HideMemo;
+  TTaskOpening Opening = toUnknown;
+  bool LetterGrid = false;
+  bool EffectButton = false; // also: the grid starts from the smiley
+  bool HideMemo = false;
 };
 
 // Which parsed expressions stand for this kind: operation count and the operations allowed
@@ -74,26 +73,41 @@ struct TExpressionShape {
   int32_t MaxOps;
   uint32_t OpsMask;
 };
+inline constexpr TExpressionShape kNoExpression{1, 0, 0};
 
+// A row is written with designated initializers. The members without a default are required:
+// a row that leaves one out holds a null there, and RowComplete (checked over the table at
+// compile time) refuses it.
 struct TTaskKind {
   int32_t Id;
   const char* IniName;     // shown in messages about its task value
   const char* SettingsKey; // the key read in section "Tasks"
-  int32_t InitialNum;
-  // Settings read right after the kind's own value (ranges, dictionaries, programs); may be null.
-  Status (*ReadSettingsAfter)(ITaskSettings& settings, TTaskCatalogue& catalogue);
+  int32_t InitialNum = 0;
+  // Settings read right after the kind's own value (ranges, dictionaries, programs).
+  Status (*ReadSettingsAfter)(ITaskSettings& settings, TTaskCatalogue& catalogue) = nullptr;
   Status (TAssignments::*Generate)();
   TTaskResult (TAssignments::*Judge)();
-  bool FullSpeedOnly; // a run below full speed is not accepted
-  bool RecordsVideoHistory;
+  bool FullSpeedOnly = false; // a run below full speed is not accepted
+  bool RecordsVideoHistory = false;
   TTaskPresentation Presentation;
   // The --task form: its head, the parts after ":" (-1 no ":", 0 any text, N that many), and
   // how it is read and printed.
   const char* SpecHead;
-  int32_t SpecParts;
+  int32_t SpecParts = 0;
   Status (*ParseSpec)(const TSpecText& text, TTaskSpec& spec);
-  std::string (*PrintSpec)(const TAssignments& assignments, const TMachine& machine);
-  TExpressionShape Expression;
+  std::string (*PrintSpec)(const TAssignments& assignments);
+  TExpressionShape Expression = kNoExpression;
 };
+
+constexpr bool HasText(const char* s) { return s != nullptr && *s != '\0'; }
+
+// Every required member is there: the plan, the window, the judgement and the --task form can
+// all rely on the row.
+constexpr bool RowComplete(const TTaskKind& k) {
+  return k.Id > 0 && HasText(k.IniName) && HasText(k.SettingsKey) && k.Generate != nullptr &&
+         k.Judge != nullptr && k.Presentation.Lines != nullptr &&
+         k.Presentation.Opening != toUnknown && HasText(k.SpecHead) && k.ParseSpec != nullptr &&
+         k.PrintSpec != nullptr;
+}
 
 } // namespace tarvel

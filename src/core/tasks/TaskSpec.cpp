@@ -41,10 +41,20 @@ Status Letters(const std::string& text, size_t count, std::string& out) {
   return kOk;
 }
 
-Status Coordinates(const std::vector<std::string>& parts, TTaskSpec& spec) {
-  if (!ToInt(parts[1], spec.X) || !ToInt(parts[2], spec.Y) || spec.X < 0 || spec.Y < 0)
+Status Coordinates(const std::vector<std::string>& parts, TDrawnTask& task) {
+  if (!ToInt(parts[1], task.X) || !ToInt(parts[2], task.Y) || task.X < 0 || task.Y < 0)
     return "Координаты должны быть целыми числами не меньше 0";
   return kOk;
+}
+
+// The letters (and the cell, where Cell) of a drawn task.
+Status Drawn(const std::string& letters, size_t count, const TSpecText& t, bool cell,
+             TTaskSpec& spec) {
+  TDrawnTask task;
+  Status s = Letters(letters, count, task.Letters);
+  if (IsOk(s) && cell) s = Coordinates(t.Parts, task);
+  spec.State = std::move(task);
+  return s;
 }
 
 // A refusal names the whole spec it was found in.
@@ -76,24 +86,23 @@ Status ParseTaskSpec(const std::string& text, TTaskSpec& spec) {
 }
 
 Status ParseLetterSpec(const TSpecText& t, TTaskSpec& spec) {
-  return InSpec(Letters(t.Rest, 1, spec.Letters), t);
+  return InSpec(Drawn(t.Rest, 1, t, false, spec), t);
 }
 
 Status ParseLetterAtSpec(const TSpecText& t, TTaskSpec& spec) {
-  Status s = Letters(t.Parts[0], 1, spec.Letters);
-  return InSpec(IsOk(s) ? Coordinates(t.Parts, spec) : s, t);
+  return InSpec(Drawn(t.Parts[0], 1, t, true, spec), t);
 }
 
 Status ParseWordSpec(const TSpecText& t, TTaskSpec& spec) {
-  return InSpec(Letters(t.Rest, 0, spec.Letters), t);
+  return InSpec(Drawn(t.Rest, 0, t, false, spec), t);
 }
 
 Status ParseWordAtSpec(const TSpecText& t, TTaskSpec& spec) {
-  Status s = Letters(t.Parts[0], 0, spec.Letters);
-  return InSpec(IsOk(s) ? Coordinates(t.Parts, spec) : s, t);
+  return InSpec(Drawn(t.Parts[0], 0, t, true, spec), t);
 }
 
 Status ParseExpressionSpec(const TSpecText& t, TTaskSpec& spec) {
+  TExpressionTask task;
   const std::string& rest = t.Rest;
   const size_t arrow = rest.rfind("->");
   if (arrow == std::string::npos) return "В задании expr нет \"->\" и имени регистра";
@@ -101,116 +110,101 @@ Status ParseExpressionSpec(const TSpecText& t, TTaskSpec& spec) {
   const size_t semicolon = target.find(';');
   if (semicolon != std::string::npos) {
     const std::string option = utf8::Trim(target.substr(semicolon + 1));
-    if (option.rfind("subs=", 0) != 0 || !ToInt(option.substr(5), spec.Subroutines) ||
-        spec.Subroutines < 0)
+    if (option.rfind("subs=", 0) != 0 || !ToInt(option.substr(5), task.Subroutines) ||
+        task.Subroutines < 0)
       return "Неверное указание числа подпрограмм: " + option;
     target = target.substr(0, semicolon);
   }
-  spec.Register = utf8::Trim(target);
-  if (spec.Register.empty()) return "В задании expr не указан регистр";
-  Status s = ParseExpression(rest.substr(0, arrow), spec.Expression);
-  if (IsOk(s)) spec.Kind = ExpressionKind(*spec.Expression);
+  task.Register = utf8::Trim(target);
+  if (task.Register.empty()) return "В задании expr не указан регистр";
+  Status s = ParseExpression(rest.substr(0, arrow), task.Tree);
+  if (IsOk(s)) spec.Kind = ExpressionKind(*task.Tree);
+  spec.State = std::move(task);
   return InSpec(s, t);
 }
 
-Status ParseGame1Spec(const TSpecText&, TTaskSpec&) { return kOk; }
+Status ParseGame1Spec(const TSpecText&, TTaskSpec& spec) {
+  spec.State = TGameTask{};
+  return kOk;
+}
 
 Status ParseGame2Spec(const TSpecText& t, TTaskSpec& spec) {
-  return InSpec(Letters(t.Rest, 1, spec.Letters), t);
+  return InSpec(Drawn(t.Rest, 1, t, false, spec), t);
 }
 
 Status ParseGame3Spec(const TSpecText& t, TTaskSpec& spec) {
-  Status s = Letters(t.Parts[0] + t.Parts[1], 2, spec.Letters);
+  Status s = Drawn(t.Parts[0] + t.Parts[1], 2, t, false, spec);
   if (IsOk(s) && t.Parts[0] == t.Parts[1]) s = "Герой и бабочка должны быть разными буквами";
   return InSpec(s, t);
 }
 
 Status ParseEffectSpec(const TSpecText& t, TTaskSpec& spec) {
-  if (!ToInt(utf8::Trim(t.Rest), spec.Effect) || spec.Effect < 0 || spec.Effect > LastEffectNum)
+  TEffectTask task;
+  if (!ToInt(utf8::Trim(t.Rest), task.Effect) || task.Effect < 0 || task.Effect > LastEffectNum)
     return InSpec("Номер эффекта должен быть от 0 до " + std::to_string(LastEffectNum), t);
+  spec.State = task;
   return kOk;
 }
 
-Status ApplyTaskSpec(TTaskSpec& spec, TAssignments& a, TMachine& machine) {
+Status ApplyTaskSpec(TTaskSpec spec, TAssignments& a, TMachine& machine) {
   TTaskCatalogue& catalogue = a.Catalogue();
   const TTaskKind* kind = catalogue.Kind(spec.Kind);
   if (!kind) return "Неверный номер задания " + std::to_string(spec.Kind);
-  int32_t reg = -1;
-  if (spec.Expression) {
-    reg = machine.RegWithNameIndex(spec.Register);
-    if (reg < 0) return "Нет регистра " + spec.Register;
+  if (auto* task = std::get_if<TExpressionTask>(&spec.State)) {
+    const int32_t reg = machine.RegWithNameIndex(task->Register);
+    if (reg < 0) return "Нет регистра " + task->Register;
+    // The task names the register as the machine does, whatever case the SPEC wrote.
+    task->Register = machine.RegisterDescriptions[static_cast<size_t>(reg)].Name;
+    if (task->Tree) task->Tree->Calculate();
   }
   catalogue.CurrentTaskType = spec.Kind;
   catalogue.TaskInBlockNumber = 1;
   catalogue.TaskNumber = 1;
   machine.SaveVideoHistory = kind->RecordsVideoHistory;
-  a.TaskChars = spec.Letters;
-  a.TaskCharRasters.clear();
-  a.TaskX = spec.X;
-  a.TaskY = spec.Y;
-  a.TaskSubroutinesCount = spec.Subroutines;
-  if (spec.Expression) {
-    a.ArithmExpression = std::move(spec.Expression);
-    a.ArithmExpression->Calculate();
-    a.TaskResultReg = reg;
-  }
-  if (kind->Presentation.EffectButton) {
-    a.EffectNum = spec.Effect;
-    a.SetSmileToRaster();
-    return kOk;
-  }
-  return a.AddLettersToTaskCharRasters(a.TaskChars);
+  return a.SetState(std::move(spec.State));
 }
 
 namespace {
-std::string CellSpec(const TAssignments& a) {
-  return "," + std::to_string(a.TaskX) + "," + std::to_string(a.TaskY);
+std::string CellSpec(const TDrawnTask& task) {
+  return "," + std::to_string(task.X) + "," + std::to_string(task.Y);
 }
 } // namespace
 
-std::string PrintLetterSpec(const TAssignments& a, const TMachine&) {
-  return utf8::Substr(a.TaskChars, 0, 1);
+std::string PrintLetterSpec(const TAssignments& a) { return utf8::Substr(a.Drawn().Letters, 0, 1); }
+std::string PrintLetterAtSpec(const TAssignments& a) {
+  return utf8::Substr(a.Drawn().Letters, 0, 1) + CellSpec(a.Drawn());
 }
-std::string PrintLetterAtSpec(const TAssignments& a, const TMachine&) {
-  return utf8::Substr(a.TaskChars, 0, 1) + CellSpec(a);
+std::string PrintWordSpec(const TAssignments& a) { return a.Drawn().Letters; }
+std::string PrintWordAtSpec(const TAssignments& a) {
+  return a.Drawn().Letters + CellSpec(a.Drawn());
 }
-std::string PrintWordSpec(const TAssignments& a, const TMachine&) { return a.TaskChars; }
-std::string PrintWordAtSpec(const TAssignments& a, const TMachine&) {
-  return a.TaskChars + CellSpec(a);
+std::string PrintGame1Spec(const TAssignments&) { return ""; }
+std::string PrintGame2Spec(const TAssignments& a) { return utf8::Substr(a.Drawn().Letters, 0, 1); }
+std::string PrintGame3Spec(const TAssignments& a) {
+  return utf8::Substr(a.Drawn().Letters, 0, 1) + "," + utf8::Substr(a.Drawn().Letters, 1, 1);
 }
-std::string PrintGame1Spec(const TAssignments&, const TMachine&) { return ""; }
-std::string PrintGame2Spec(const TAssignments& a, const TMachine&) {
-  return utf8::Substr(a.TaskChars, 0, 1);
-}
-std::string PrintGame3Spec(const TAssignments& a, const TMachine&) {
-  return utf8::Substr(a.TaskChars, 0, 1) + "," + utf8::Substr(a.TaskChars, 1, 1);
-}
-std::string PrintEffectSpec(const TAssignments& a, const TMachine&) {
-  return std::to_string(a.EffectNum);
-}
-std::string PrintExpressionSpec(const TAssignments& a, const TMachine& machine) {
-  if (!a.ArithmExpression) return "";
-  const auto reg = static_cast<size_t>(a.TaskResultReg);
-  std::string spec =
-      a.ArithmExpression->AsString() + "->" +
-      (reg < machine.RegisterDescriptions.size() ? machine.RegisterDescriptions[reg].Name : "");
-  if (a.TaskSubroutinesCount > 0) spec += ";subs=" + std::to_string(a.TaskSubroutinesCount);
+std::string PrintEffectSpec(const TAssignments& a) { return std::to_string(a.Effect().Effect); }
+std::string PrintExpressionSpec(const TAssignments& a) {
+  const TExpressionTask& task = a.Expression();
+  if (!task.Tree) return "";
+  std::string spec = task.Tree->AsString() + "->" + task.Register;
+  if (task.Subroutines > 0) spec += ";subs=" + std::to_string(task.Subroutines);
   return spec;
 }
 
 bool TaskAnswer(const TAssignments& a, int32_t& value) {
   const TTaskKind* kind = a.Catalogue().Kind(a.Kind());
-  if (!kind || kind->Expression.MaxOps < kind->Expression.MinOps || !a.ArithmExpression)
+  if (!kind || kind->Expression.MaxOps < kind->Expression.MinOps || !a.Expression().Tree)
     return false;
-  value = a.ArithmExpression->Value;
+  value = a.Expression().Tree->Value;
   return true;
 }
 
-std::string TaskSpecOf(const TAssignments& a, const TMachine& machine) {
+std::string TaskSpecOf(const TAssignments& a) {
   const TTaskKind* kind = a.Catalogue().Kind(a.Kind());
   if (!kind) return "";
   if (kind->SpecParts < 0) return kind->SpecHead;
-  const std::string args = kind->PrintSpec(a, machine);
+  const std::string args = kind->PrintSpec(a);
   return args.empty() ? "" : std::string(kind->SpecHead) + ":" + args;
 }
 

@@ -11,20 +11,17 @@
 #include "lib/Status.h"
 #include "tasks/ArithmNode.h"
 #include "tasks/TaskKind.h"
+#include "tasks/TaskState.h"
 
 namespace tarvel {
 
 class TAssignments;
 class TMachine;
 
+// A task as the SPEC gives it: its kind and its whole state.
 struct TTaskSpec {
   int32_t Kind = 0;
-  std::string Letters; // upper-cased
-  int32_t X = 0, Y = 0;
-  std::unique_ptr<TArithmNode> Expression;
-  std::string Register;
-  int32_t Subroutines = 0;
-  int32_t Effect = 0;
+  TTaskState State;
 };
 
 // Parses an expression in the printed notation: + - * /, " V ", " && ", "¬", brackets; numbers
@@ -36,9 +33,9 @@ int32_t ExpressionKind(const TArithmNode& tree);
 Status ParseTaskSpec(const std::string& text, TTaskSpec& spec);
 // Makes the SPEC the current task of Assignments, as its generator would leave it (video
 // history recorded for the effect only). Fails for a register the machine does not have.
-Status ApplyTaskSpec(TTaskSpec& spec, TAssignments& assignments, TMachine& machine);
+Status ApplyTaskSpec(TTaskSpec spec, TAssignments& assignments, TMachine& machine);
 // The spec of the current task.
-std::string TaskSpecOf(const TAssignments& assignments, const TMachine& machine);
+std::string TaskSpecOf(const TAssignments& assignments);
 // The teacher's answer key: the value an expression task expects in its register. False for a
 // task without an expression.
 bool TaskAnswer(const TAssignments& assignments, int32_t& value);
@@ -54,14 +51,14 @@ Status ParseGame1Spec(const TSpecText& text, TTaskSpec& spec);
 Status ParseGame2Spec(const TSpecText& text, TTaskSpec& spec);
 Status ParseGame3Spec(const TSpecText& text, TTaskSpec& spec);
 Status ParseEffectSpec(const TSpecText& text, TTaskSpec& spec);
-std::string PrintLetterSpec(const TAssignments& assignments, const TMachine& machine);
-std::string PrintLetterAtSpec(const TAssignments& assignments, const TMachine& machine);
-std::string PrintWordSpec(const TAssignments& assignments, const TMachine& machine);
-std::string PrintWordAtSpec(const TAssignments& assignments, const TMachine& machine);
-std::string PrintExpressionSpec(const TAssignments& assignments, const TMachine& machine);
-std::string PrintGame1Spec(const TAssignments& assignments, const TMachine& machine);
-std::string PrintGame2Spec(const TAssignments& assignments, const TMachine& machine);
-std::string PrintGame3Spec(const TAssignments& assignments, const TMachine& machine);
-std::string PrintEffectSpec(const TAssignments& assignments, const TMachine& machine);
+std::string PrintLetterSpec(const TAssignments& assignments);
+std::string PrintLetterAtSpec(const TAssignments& assignments);
+std::string PrintWordSpec(const TAssignments& assignments);
+std::string PrintWordAtSpec(const TAssignments& assignments);
+std::string PrintExpressionSpec(const TAssignments& assignments);
+std::string PrintGame1Spec(const TAssignments& assignments);
+std::string PrintGame2Spec(const TAssignments& assignments);
+std::string PrintGame3Spec(const TAssignments& assignments);
+std::string PrintEffectSpec(const TAssignments& assignments);
 
 } // namespace tarvel

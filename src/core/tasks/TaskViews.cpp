@@ -5,11 +5,11 @@
 namespace tarvel {
 
 std::string TAssignments::Coordinates() const {
-  return "в координатах: x=" + std::to_string(TaskX) + ", y=" + std::to_string(TaskY);
+  return "в координатах: x=" + std::to_string(Drawn().X) + ", y=" + std::to_string(Drawn().Y);
 }
 
 void TAssignments::LetterLines(TTaskView& v) const {
-  v.Lines[0] = "Напишите программу, изображающую букву " + utf8::Substr(TaskChars, 0, 1);
+  v.Lines[0] = "Напишите программу, изображающую букву " + utf8::Substr(Drawn().Letters, 0, 1);
 }
 
 void TAssignments::LetterAtLines(TTaskView& v) const {
@@ -18,8 +18,8 @@ void TAssignments::LetterAtLines(TTaskView& v) const {
 }
 
 void TAssignments::WordLines(TTaskView& v) const {
-  v.Lines[0] = "Напишите программу, изображающую слово " + TaskChars;
-  const auto letters = static_cast<int32_t>(utf8::Length(TaskChars));
+  v.Lines[0] = "Напишите программу, изображающую слово " + Drawn().Letters;
+  const auto letters = static_cast<int32_t>(utf8::Length(Drawn().Letters));
   if (letters > 1) v.Width = InitialTaskFormWidth + (letters - 1) * 361;
 }
 
@@ -30,15 +30,12 @@ void TAssignments::WordAtLines(TTaskView& v) const {
 
 void TAssignments::ExpressionLines(TTaskView& v) const {
   v.Lines[0] = "Вычислите значение выражения:";
-  v.Lines[1] = ArithmExpression ? ArithmExpression->AsString() : "";
+  const TExpressionTask& task = Expression();
+  v.Lines[1] = task.Tree ? task.Tree->AsString() : "";
   v.Lines[2] = "Можно использовать регистры " + machine_.RegistersNames(8) + ".";
-  const auto reg = static_cast<size_t>(TaskResultReg);
-  v.Lines[3] = "Результат поместите в регистр " +
-               (reg < machine_.RegisterDescriptions.size() ? machine_.RegisterDescriptions[reg].Name
-                                                           : std::string()) +
-               ".";
-  if (TaskSubroutinesCount >= 1)
-    v.Lines[4] = "Использовать подпрограмм: " + std::to_string(TaskSubroutinesCount);
+  v.Lines[3] = "Результат поместите в регистр " + task.Register + ".";
+  if (task.Subroutines >= 1)
+    v.Lines[4] = "Использовать подпрограмм: " + std::to_string(task.Subroutines);
 }
 
 void TAssignments::Game1Lines(TTaskView& v) const {
@@ -49,13 +46,13 @@ void TAssignments::Game1Lines(TTaskView& v) const {
 
 void TAssignments::Game2Lines(TTaskView& v) const {
   v.Lines[0] = "Измените программный код так,";
-  v.Lines[1] = "чтобы главный герой стал буквой " + utf8::Substr(TaskChars, 0, 1);
+  v.Lines[1] = "чтобы главный герой стал буквой " + utf8::Substr(Drawn().Letters, 0, 1);
 }
 
 void TAssignments::Game3Lines(TTaskView& v) const {
   v.Lines[0] = "Измените программный код так,";
-  v.Lines[1] = "чтобы главный герой стал буквой " + utf8::Substr(TaskChars, 0, 1) + ",";
-  v.Lines[2] = "а бабочка - буквой " + utf8::Substr(TaskChars, 1, 1);
+  v.Lines[1] = "чтобы главный герой стал буквой " + utf8::Substr(Drawn().Letters, 0, 1) + ",";
+  v.Lines[2] = "а бабочка - буквой " + utf8::Substr(Drawn().Letters, 1, 1);
 }
 
 void TAssignments::EffectLines(TTaskView& v) const {
