@@ -155,7 +155,11 @@ constexpr bool RowsComplete() {
   }
   return true;
 }
+// GCC cannot compare a function's address with null in a constant expression under the
+// sanitizers; the plain build, which every configuration also compiles, keeps the check.
+#ifndef __SANITIZE_ADDRESS__
 static_assert(RowsComplete(), "a complete row per operation, at the operation's index");
+#endif
 
 // A row whose trace line comes before its operands are resolved (a conditional jump's comes
 // only when it jumps).
