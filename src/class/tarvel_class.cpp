@@ -69,13 +69,15 @@ int main(int argc, char* argv[]) {
   const QCommandLineOption stuck(QStringLiteral("stuck-minutes"),
                                  "Отмечать ученика без решённых заданий дольше, мин.", "minutes",
                                  "10");
+  const QCommandLineOption perAddress(QStringLiteral("cards-per-address"),
+                                      "Наибольшее число учеников с одного адреса.", "count", "40");
   const QCommandLineOption logPupils(QStringLiteral("log-pupils"),
                                      "Без окна: строка о каждом сообщении ученика.");
-  const TServerCommandLine commandLine{
-      QStringLiteral("tarvel-class"),
-      QStringLiteral("Сервер печати класса для Тарвела"),
-      {help, headlessOpt, host, port, folder, paper, noPrint, printer, allow, timeout, maxFile,
-       journal, stuck, logPupils}};
+  const TServerCommandLine commandLine{QStringLiteral("tarvel-class"),
+                                       QStringLiteral("Сервер печати класса для Тарвела"),
+                                       {help, headlessOpt, host, port, folder, paper, noPrint,
+                                        printer, allow, timeout, maxFile, journal, stuck,
+                                        perAddress, logPupils}};
 
   QCommandLineParser parser;
   parser.addOptions(commandLine.Options);
@@ -131,6 +133,11 @@ int main(int argc, char* argv[]) {
                           ? QDir(parser.value(journal)).absolutePath()
                           : QDir(options.Folder).filePath(QStringLiteral("Журнал класса.csv")));
   roster.Attach(service.Server);
+  roster.CardsPerAddress = parser.value(perAddress).toInt();
+  if (roster.CardsPerAddress < 1 || roster.CardsPerAddress > TClassRoster::MaxPupils)
+    return Fail(QStringLiteral("Неверное число учеников с одного адреса: %1 (нужно от 1 до %2)")
+                    .arg(parser.value(perAddress))
+                    .arg(TClassRoster::MaxPupils));
   if (parser.isSet(paper) && !ParsePaper(parser.value(paper), service.Printer.FixedPaper))
     return Fail(QStringLiteral("Неверный размер страницы: %1 (нужно, например, 2480;3508)")
                     .arg(parser.value(paper)));
@@ -162,6 +169,7 @@ int main(int argc, char* argv[]) {
                        [](const QString& head, const QString& key) {
                          Say(QStringLiteral("PUPIL %1 %2").arg(head, key));
                        });
+    if (!roster.Journal().Repair().isEmpty()) Say(roster.Journal().Repair());
     if (!roster.Journal().Error().isEmpty()) Say(roster.Journal().Error());
     Say(QStringLiteral("LISTENING %1").arg(service.Server.serverPort()));
     return app.exec();
