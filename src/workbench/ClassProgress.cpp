@@ -143,7 +143,12 @@ void TClassProgress::PostStatus() {
   m.Add("reason", reason_);
   const TProgramState state = ctx_.MainForm->RunControl().ProgramState();
   m.Add("state", ProgramStateNames[size_t(state)]);
-  m.Add("message", CutUtf8(ctx_.MainForm->MsgText().toStdString(), MaxPupilTextField));
+  // The run's message line keeps "Выполнение..." after a run that ended normally: the teacher is
+  // told the state instead.
+  std::string message = ctx_.MainForm->MsgText().toStdString();
+  if (state != psRunning && state != psRunningFast && message == ProgramStateNames[psRunning])
+    message.clear();
+  m.Add("message", CutUtf8(message, MaxPupilTextField));
   // How long this workbench has run: a restarted server keeps the time a pupil has been stuck.
   m.Add("running", std::to_string(std::min<int64_t>(
                        MaxAcceptedAgeSeconds,
