@@ -1,7 +1,7 @@
 #include "ClassTab.h"
 
-#include <QCollator>
 #include <QFileDialog>
+#include <QRegularExpression>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -16,6 +16,30 @@ namespace tarvel {
 namespace {
 constexpr int Gap = 8;
 } // namespace
+
+// Runs of digits compared as numbers, the rest without case (QCollator's numeric mode needs ICU).
+int NaturalCompare(const QString& a, const QString& b) {
+  qsizetype i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (a[i].isDigit() && b[j].isDigit()) {
+      qsizetype ei = i, ej = j;
+      while (ei < a.size() && a[ei].isDigit()) ++ei;
+      while (ej < b.size() && b[ej].isDigit()) ++ej;
+      const QString na = a.mid(i, ei - i).remove(QRegularExpression(QStringLiteral("^0+")));
+      const QString nb = b.mid(j, ej - j).remove(QRegularExpression(QStringLiteral("^0+")));
+      if (na.size() != nb.size()) return na.size() < nb.size() ? -1 : 1;
+      if (const int c = na.compare(nb); c != 0) return c;
+      i = ei;
+      j = ej;
+      continue;
+    }
+    const QChar ca = a[i].toCaseFolded(), cb = b[j].toCaseFolded();
+    if (ca != cb) return ca < cb ? -1 : 1;
+    ++i;
+    ++j;
+  }
+  return (a.size() - i > 0) - (b.size() - j > 0);
+}
 
 void TCardsPanel::Relayout() {
   const int perRow = std::max(1, (width() - Gap) / (TPupilCard::CardWidth + Gap));
@@ -113,13 +137,10 @@ void TClassTab::PupilRemoved(const QString& key) {
 // the teacher chose so.
 void TClassTab::Arrange() {
   QList<TPupilCard*> cards = cards_.values();
-  QCollator collator;
-  collator.setNumericMode(true);
-  collator.setCaseSensitivity(Qt::CaseInsensitive);
   const bool stuckFirst = OrderBox.currentIndex() == 1;
   std::stable_sort(cards.begin(), cards.end(), [&](TPupilCard* a, TPupilCard* b) {
     if (stuckFirst && a->Stuck() != b->Stuck()) return a->Stuck();
-    const int c = collator.compare(a->Pupil().Title(), b->Pupil().Title());
+    const int c = NaturalCompare(a->Pupil().Title(), b->Pupil().Title());
     return c != 0 ? c < 0 : a->Pupil().Key < b->Pupil().Key;
   });
   Cards.Order = QList<QWidget*>(cards.begin(), cards.end());

@@ -18,6 +18,9 @@ class TClassRoster;
 class TPupilCard;
 class TPupilWindow;
 
+// Computer names in the order a person counts them: "pc2" before "pc10".
+int NaturalCompare(const QString& a, const QString& b);
+
 // Places the cards in rows as wide as the panel, in the order given.
 class TCardsPanel : public QWidget {
 public:

@@ -351,6 +351,14 @@ private slots:
     tab.resize(1280, 1000);
     tab.show();
     QCOMPARE(tab.Cards.children().size(), 30);
+    // By computer name as a person counts: pc1, pc2, …, pc10.
+    QCOMPARE(tab.Cards.Order[1], tab.Card(KeyOf("pc2")));
+    QCOMPARE(tab.Cards.Order[9], tab.Card(KeyOf("pc10")));
+    QVERIFY(tab.Cards.Order[0]->pos().y() < tab.Cards.Order[29]->pos().y());
+    // Stuck first, when the teacher chooses so (nobody has an accepted task in the journal).
+    roster.Now = [] { return QDateTime::currentDateTime().addSecs(3600); };
+    tab.OrderBox.setCurrentIndex(1);
+    QVERIFY(static_cast<TPupilCard*>(tab.Cards.Order[0])->Stuck());
     QVERIFY(tab.Cards.minimumHeight() >= 5 * TPupilCard::CardHeight);
     tab.Scroll.widget()->resize(tab.Scroll.viewport()->width(), tab.Cards.minimumHeight());
     tab.Cards.Relayout();
