@@ -32,13 +32,25 @@ QString Field(QString value) {
   return value;
 }
 
+// Qt's own texts are English: the reasons a teacher may meet, in Russian.
+QString FileErrorText(const QFile& file) {
+  switch (file.error()) {
+  case QFileDevice::PermissionsError: return QStringLiteral("нет прав на файл");
+  case QFileDevice::ResourceError: return QStringLiteral("нет места на диске или других ресурсов");
+  case QFileDevice::OpenError: return QStringLiteral("файл не открывается");
+  case QFileDevice::ReadError: return QStringLiteral("ошибка чтения");
+  case QFileDevice::WriteError: return QStringLiteral("ошибка записи (диск заполнен?)");
+  default: return QStringLiteral("ошибка файла (код %1)").arg(int(file.error()));
+  }
+}
+
 } // namespace
 
 TClassJournal::TClassJournal(QString path) : path_(std::move(path)) {
   QFile file(path_);
   if (!file.exists()) return; // created with the first entry: a print server keeps its folder
   if (!file.open(QIODevice::ReadWrite)) {
-    error_ = QStringLiteral("Не удается открыть журнал %1: %2").arg(path_, file.errorString());
+    error_ = QStringLiteral("Не удается открыть журнал %1: %2").arg(path_, FileErrorText(file));
     return;
   }
   RepairEnd(file);
@@ -82,7 +94,7 @@ void TClassJournal::RepairEnd(QFile& file) {
 void TClassJournal::Read() {
   QFile file(path_);
   if (!file.open(QIODevice::ReadOnly)) {
-    error_ = QStringLiteral("Не удается прочитать журнал %1: %2").arg(path_, file.errorString());
+    error_ = QStringLiteral("Не удается прочитать журнал %1: %2").arg(path_, FileErrorText(file));
     return;
   }
   // Line by line however large the file: only the keys are kept.
@@ -150,7 +162,7 @@ bool TClassJournal::Add(const TJournalEntry& entry) {
                               : "\xEF\xBB\xBF" + (Header() + QLatin1Char('\n')).toUtf8();
   if (!file.open(QIODevice::Append) ||
       file.write(head + (Line(entry) + QLatin1Char('\n')).toUtf8()) < 0 || !file.flush()) {
-    error_ = QStringLiteral("Не удается дописать журнал %1: %2").arg(path_, file.errorString());
+    error_ = QStringLiteral("Не удается дописать журнал %1: %2").arg(path_, FileErrorText(file));
     return false;
   }
   error_.clear();
