@@ -23,6 +23,20 @@ void Say(const QString& line) {
   std::fflush(stdout);
 }
 
+// Qt's own texts are English: the reasons a teacher may meet, in Russian.
+QString ListenErrorText(QAbstractSocket::SocketError error) {
+  switch (error) {
+  case QAbstractSocket::AddressInUseError:
+    return QStringLiteral("порт уже занят другой программой");
+  case QAbstractSocket::SocketAccessError:
+    return QStringLiteral("нет прав на этот порт (порты до 1024 требуют прав администратора)");
+  case QAbstractSocket::SocketAddressNotAvailableError:
+    return QStringLiteral("у этого компьютера нет такого адреса");
+  case QAbstractSocket::SocketResourceError: return QStringLiteral("системе не хватает ресурсов");
+  default: return QStringLiteral("ошибка сети (код %1)").arg(int(error));
+  }
+}
+
 int Fail(const QString& text) {
   std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), stderr);
   return 2;
@@ -69,13 +83,15 @@ int main(int argc, char* argv[]) {
   const QCommandLineOption stuck(QStringLiteral("stuck-minutes"),
                                  "Отмечать ученика без решённых заданий дольше, мин.", "minutes",
                                  "10");
+  const QCommandLineOption perAddress(QStringLiteral("cards-per-address"),
+                                      "Наибольшее число учеников с одного адреса.", "count", "40");
   const QCommandLineOption logPupils(QStringLiteral("log-pupils"),
                                      "Без окна: строка о каждом сообщении ученика.");
-  const TServerCommandLine commandLine{
-      QStringLiteral("tarvel-class"),
-      QStringLiteral("Сервер печати класса для Тарвела"),
-      {help, headlessOpt, host, port, folder, paper, noPrint, printer, allow, timeout, maxFile,
-       journal, stuck, logPupils}};
+  const TServerCommandLine commandLine{QStringLiteral("tarvel-class"),
+                                       QStringLiteral("Сервер печати класса для Тарвела"),
+                                       {help, headlessOpt, host, port, folder, paper, noPrint,
+                                        printer, allow, timeout, maxFile, journal, stuck,
+                                        perAddress, logPupils}};
 
   QCommandLineParser parser;
   parser.addOptions(commandLine.Options);
@@ -131,6 +147,11 @@ int main(int argc, char* argv[]) {
                           ? QDir(parser.value(journal)).absolutePath()
                           : QDir(options.Folder).filePath(QStringLiteral("Журнал класса.csv")));
   roster.Attach(service.Server);
+  roster.CardsPerAddress = parser.value(perAddress).toInt();
+  if (roster.CardsPerAddress < 1 || roster.CardsPerAddress > TClassRoster::MaxPupils)
+    return Fail(QStringLiteral("Неверное число учеников с одного адреса: %1 (нужно от 1 до %2)")
+                    .arg(parser.value(perAddress))
+                    .arg(TClassRoster::MaxPupils));
   if (parser.isSet(paper) && !ParsePaper(parser.value(paper), service.Printer.FixedPaper))
     return Fail(QStringLiteral("Неверный размер страницы: %1 (нужно, например, 2480;3508)")
                     .arg(parser.value(paper)));
@@ -142,7 +163,8 @@ int main(int argc, char* argv[]) {
   if (address.isNull()) return Fail(QStringLiteral("Неверный адрес: %1").arg(parser.value(host)));
   if (!service.Server.listen(address, portNumber))
     return Fail(QStringLiteral("Не удается принимать соединения на %1:%2 - %3")
-                    .arg(parser.value(host), parser.value(port), service.Server.errorString()));
+                    .arg(parser.value(host), parser.value(port),
+                         ListenErrorText(service.Server.serverError())));
 
   if (headless) {
     QObject::connect(&service, &TClassService::PageStored,
@@ -162,12 +184,13 @@ int main(int argc, char* argv[]) {
                        [](const QString& head, const QString& key) {
                          Say(QStringLiteral("PUPIL %1 %2").arg(head, key));
                        });
+    if (!roster.Journal().Repair().isEmpty()) Say(roster.Journal().Repair());
     if (!roster.Journal().Error().isEmpty()) Say(roster.Journal().Error());
     Say(QStringLiteral("LISTENING %1").arg(service.Server.serverPort()));
     return app.exec();
   }
   TTeacherWindow window(service, roster, stuckMinutes);
-  window.Pages.ShowAddress(service.Server.serverPort());
+  window.Pages.ShowAddress(service.Server.serverPort(), address);
   window.show();
   return app.exec();
 }
