@@ -16,11 +16,13 @@
 #include "StatisticsForm.h"
 #include "TaskFlow.h"
 #include "TaskForm.h"
+#include "lib/Locations.h"
 
 namespace tarvel {
 
 TAppPaths TAppPaths::FromApplication() {
-  return {QCoreApplication::applicationFilePath(), QDir::currentPath()};
+  return {QCoreApplication::applicationFilePath(), QDir::currentPath(),
+          QString::fromStdString(UserStateDir())};
 }
 
 TAppContext::TAppContext(TAppPaths paths, std::unique_ptr<IDialogs> dialogs)

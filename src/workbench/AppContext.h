@@ -41,6 +41,9 @@ struct TAppPaths {
   // Relative names of the font, the help document and the dictionaries are looked up here
   // first, then beside the executable.
   QString WorkingDir;
+  // The user's state folder: the window's place and the program kept against a crash. Empty
+  // keeps nothing (the tests' windows).
+  QString StateDir;
 
   // The running executable and the process's current directory.
   static TAppPaths FromApplication();

@@ -2,6 +2,7 @@
 
 #include "ErrorMessage.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -26,6 +27,9 @@ QString RunFileDialog(QWidget* parent, QFileDialog::AcceptMode mode) {
   dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
                                                      : QFileDialog::AnyFile);
   dialog.setNameFilter(ProgramFileFilter);
+  // The pupil's own folder, made on first use.
+  const QString pupilDir = QDir::home().filePath(QStringLiteral("Ученик"));
+  if (QDir().mkpath(pupilDir)) dialog.setDirectory(pupilDir);
   dialog.setDefaultSuffix(QStringLiteral("asm"));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return dialog.selectedFiles().first();

@@ -1,5 +1,6 @@
 #include "HelpForm.h"
 
+#include <QShortcut>
 #include <QFileInfo>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -20,6 +21,8 @@ THelpForm::THelpForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     if (url.isLocalFile()) browser_.setSource(url);
   });
   resize(760, 640);
+  connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+          &QWidget::close);
 }
 
 void THelpForm::ShowDocument(const QString& path) {

@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QFontMetrics>
 #include <QPlainTextEdit>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QSlider>
 #include <QSplitter>
@@ -27,14 +28,15 @@
 
 namespace tarvel {
 
+constexpr int MsgMemoHeight = 60;
+constexpr int MsgFontPixels = 18;
+constexpr int MsgMemoMaxHeight = 132;
+
 namespace {
 
 constexpr int LeftPanelWidth = 260;
 constexpr int SplitterWidth = 6;
-constexpr int MsgMemoHeight = 60;
-constexpr int MsgFontPixels = 18;
 constexpr int MsgMinFontPixels = 12;
-constexpr int MsgMemoMaxHeight = 132;
 // Narrower, the editor is a sliver; the layout keeps the window at least this wide.
 constexpr int EditorMinWidth = 160;
 const QColor MsgGreen(0, 128, 0);
@@ -43,11 +45,14 @@ const QColor MsgRed(255, 0, 0);
 // Shows Msg whole, so that a long error keeps its "… в строке N" in sight: first a smaller
 // font, then a taller box; each new message starts again from the design's size, so a short
 // one leaves no scroll bar behind.
-void ShowWhole(QPlainTextEdit& memo, const QString& msg) {
+void ShowWhole(QPlainTextEdit& memo, const QString& msg, double scale) {
+  const int fontPixels = int(MsgFontPixels * scale);
+  const int memoHeight = int(MsgMemoHeight * scale);
+  const int memoMaxHeight = int(MsgMemoMaxHeight * scale);
   QFont font = memo.font();
-  font.setPixelSize(MsgFontPixels);
+  font.setPixelSize(fontPixels);
   memo.setFont(font);
-  memo.setFixedHeight(MsgMemoHeight);
+  memo.setFixedHeight(memoHeight);
   memo.setPlainText(msg);
   const int frame = 2 * memo.frameWidth();
   const int margin = 2 * int(memo.document()->documentMargin()) + 4;
@@ -58,11 +63,11 @@ void ShowWhole(QPlainTextEdit& memo, const QString& msg) {
                .height() +
            margin + frame;
   };
-  for (int px = MsgFontPixels; px > MsgMinFontPixels && needed() > MsgMemoHeight; --px) {
+  for (int px = fontPixels; px > MsgMinFontPixels && needed() > memoHeight; --px) {
     font.setPixelSize(px - 1);
     memo.setFont(font);
   }
-  if (needed() > MsgMemoHeight) memo.setFixedHeight(std::min(MsgMemoMaxHeight, needed()));
+  if (needed() > memoHeight) memo.setFixedHeight(std::min(memoMaxHeight, needed()));
   memo.moveCursor(QTextCursor::End); // a text longer still shows its end
 }
 
@@ -82,13 +87,14 @@ TMainForm::TMainForm(TAppContext& context, QWidget* parent)
   CreatePanels();
   CreateMenus();
   CreateToolBar();
-  resize(647, 561);
+  InstallSessionEnd();
 
   programTimer_.setInterval(500);
   screenTimer_.setInterval(ScreenTimerFloor);
   firstTaskTimer_.setInterval(FirstTaskDelay);
   firstTaskTimer_.setSingleShot(true);
   ConnectSignals();
+  PlaceOnScreen();
   screenTimer_.start();
 
   qApp->installEventFilter(this);
@@ -110,45 +116,56 @@ QAction* TMainForm::AddAction(const QString& caption, const QString& hint,
 
 void TMainForm::CreateActions() {
   const QKeySequence none;
-  NewProgramAction = AddAction("Новая программа", "Новая программа", none, 2);
-  LoadProgramAction = AddAction("Загрузить программу", "Загрузить программу", none, 3);
-  SaveProgramAction = AddAction("Сохранить программу", "Сохранить программу",
+  NewProgramAction = AddAction("&Новая программа", "Новая программа", none, 2);
+  LoadProgramAction = AddAction("&Загрузить программу", "Загрузить программу", none, 3);
+  SaveProgramAction = AddAction("&Сохранить программу", "Сохранить программу",
                                 QKeySequence(Qt::CTRL | Qt::Key_S), 4);
-  StartAction = AddAction("Пуск", "Пуск", QKeySequence(Qt::Key_F5), 0);
-  StopAction = AddAction("Стоп", "Стоп", none, 1);
-  StepAction = AddAction("Шаг", "", QKeySequence(Qt::Key_F7), -1);
-  ShowTaskAction = AddAction("Показать задание", "Показать задание", none, 5);
-  AboutAction = AddAction("О программе", "", none, -1);
-  ExitAction = AddAction("Выход", "", none, -1);
-  ShowProgramAction = AddAction("Спрятать программу", "", QKeySequence(Qt::CTRL | Qt::Key_H), -1);
-  UndoAction = AddAction("Отменить", "", QKeySequence(Qt::CTRL | Qt::Key_Z), -1);
+  StartAction = AddAction("&Пуск", "Пуск", QKeySequence(Qt::Key_F5), 0);
+  StopAction = AddAction("&Стоп", "Стоп", QKeySequence(Qt::SHIFT | Qt::Key_F5), 1);
+  StepAction = AddAction("&Шаг", "", QKeySequence(Qt::Key_F7), -1);
+  ShowTaskAction = AddAction("Показать &задание", "Показать задание", none, 5);
+  AboutAction = AddAction("&О программе", "", none, -1);
+  ExitAction = AddAction("В&ыход", "", none, -1);
+  ShowProgramAction = AddAction("&Спрятать программу", "", QKeySequence(Qt::CTRL | Qt::Key_H), -1);
+  UndoAction = AddAction("&Отменить", "", QKeySequence(Qt::CTRL | Qt::Key_Z), -1);
   StatisticsAction =
       AddAction("StatisticsAction", "", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S), -1);
-  CopyAction = AddAction("Копировать", "", QKeySequence(Qt::CTRL | Qt::Key_C), -1);
-  PasteAction = AddAction("Вставить", "", QKeySequence(Qt::CTRL | Qt::Key_V), -1);
+  CopyAction = AddAction("&Копировать", "", QKeySequence(Qt::CTRL | Qt::Key_C), -1);
+  PasteAction = AddAction("&Вставить", "", QKeySequence(Qt::CTRL | Qt::Key_V), -1);
   NextTaskAction =
-      AddAction("Следующее задание", "", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N), -1);
-  PrintScreenAction = AddAction("Печать экрана", "", QKeySequence(Qt::CTRL | Qt::Key_P), -1);
+      AddAction("&Следующее задание", "", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N), -1);
+  PrintScreenAction = AddAction("&Печать экрана", "", QKeySequence(Qt::CTRL | Qt::Key_P), -1);
   ExportFontAction = AddAction("ExportFontAction", "", none, -1);
-  VewMemoryAction = AddAction("Оперативная память", "", none, -1);
-  HelpAction = AddAction("Справка", "", QKeySequence(Qt::Key_F1), -1);
-  ToggleBreakpointAction = AddAction("Точка останова", "", QKeySequence(Qt::Key_F9), -1);
-  ClearBreakpointsAction = AddAction("Убрать все точки останова", "", none, -1);
-  RunToCursorAction = AddAction("Выполнить до курсора", "", QKeySequence(Qt::Key_F4), -1);
-  StepBackAction = AddAction("Шаг назад", "", QKeySequence(Qt::SHIFT | Qt::Key_F7), -1);
+  VewMemoryAction = AddAction("&Оперативная память", "", none, -1);
+  HelpAction = AddAction("&Справка", "", QKeySequence(Qt::Key_F1), -1);
+  ToggleBreakpointAction = AddAction("&Точка останова", "", QKeySequence(Qt::Key_F9), -1);
+  ClearBreakpointsAction = AddAction("&Убрать все точки останова", "", none, -1);
+  RunToCursorAction = AddAction("Выполнить до &курсора", "", QKeySequence(Qt::Key_F4), -1);
+  StepBackAction = AddAction("Шаг &назад", "", QKeySequence(Qt::SHIFT | Qt::Key_F7), -1);
+  // Function keys: the editor binds none of them, so they reach the window from any widget.
+  FasterAction = AddAction("&Быстрее", "", QKeySequence(Qt::Key_F6), -1);
+  SlowerAction = AddAction("&Медленнее", "", QKeySequence(Qt::SHIFT | Qt::Key_F6), -1);
+  RedoAction = AddAction("&Повторить", "", QKeySequence(Qt::CTRL | Qt::Key_Y), -1);
+  LargeTextAction = AddAction("&Крупный текст", "", none, -1);
+  LargeTextAction->setCheckable(true);
   // Ctrl with a digit alone is the editor's bookmarks.
   auto* zoomGroup = new QActionGroup(this);
   for (int zoom = 1; zoom <= MaxMonitorZoom; ++zoom)
     ZoomActions[size_t(zoom)] =
-        AddAction(QStringLiteral("%1×").arg(zoom), "",
+        AddAction(QStringLiteral("&%1×").arg(zoom), "",
                   QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key(Qt::Key_0 + zoom)), -1);
   ZoomActions[FitZoom] =
-      AddAction("по размеру окна", "", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_0), -1);
+      AddAction("по &размеру окна", "", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_0), -1);
   for (QAction* action : ZoomActions) {
     action->setCheckable(true);
     zoomGroup->addAction(action);
   }
   ZoomActions[1]->setChecked(true);
+  // F10 opens the menu bar, as a bare Alt does; not a command, so never locked.
+  auto* menuBarKey = new QAction(this);
+  menuBarKey->setShortcut(QKeySequence(Qt::Key_F10));
+  addAction(menuBarKey);
+  connect(menuBarKey, &QAction::triggered, this, [this] { OpenMenuBar(); });
   NextTaskAction->setVisible(false);
   ExportFontAction->setVisible(false);
   ActionsState.assign(Actions.size(), true);
@@ -156,23 +173,26 @@ void TMainForm::CreateActions() {
 
 void TMainForm::CreateMenus() {
   QMenuBar* bar = menuBar();
-  QMenu* file = bar->addMenu("Файл");
+  QMenu* file = bar->addMenu("&Файл");
   file->addActions({NewProgramAction, LoadProgramAction, SaveProgramAction, PrintScreenAction,
                     ExportFontAction});
   file->addSeparator();
   file->addAction(ExitAction);
-  bar->addMenu("Правка")->addActions({UndoAction, CopyAction, PasteAction});
-  QMenu* view = bar->addMenu("Вид");
+  bar->addMenu("&Правка")->addActions({UndoAction, RedoAction, CopyAction, PasteAction});
+  QMenu* view = bar->addMenu("&Вид");
   view->addActions({ShowProgramAction, ShowTaskAction, VewMemoryAction});
-  QMenu* zoom = view->addMenu("Масштаб монитора");
+  QMenu* zoom = view->addMenu("&Масштаб монитора");
   for (int z = 1; z <= MaxMonitorZoom; ++z) zoom->addAction(ZoomActions[size_t(z)]);
   zoom->addAction(ZoomActions[FitZoom]);
-  QMenu* run = bar->addMenu("Запуск");
-  run->addActions({StartAction, StepAction, StepBackAction, RunToCursorAction});
+  view->addAction(LargeTextAction);
+  QMenu* run = bar->addMenu("&Запуск");
+  run->addActions({StartAction, StepAction, StepBackAction, RunToCursorAction, StopAction});
+  run->addSeparator();
+  run->addActions({FasterAction, SlowerAction});
   run->addSeparator();
   run->addActions({ToggleBreakpointAction, ClearBreakpointsAction});
-  bar->addMenu("Задание")->addActions({ShowTaskAction, NextTaskAction});
-  bar->addMenu("Справка")->addActions({HelpAction, AboutAction});
+  bar->addMenu("З&адание")->addActions({ShowTaskAction, NextTaskAction});
+  bar->addMenu("&Справка")->addActions({HelpAction, AboutAction});
 
   editorPopupMenu_ = new QMenu(this);
   editorPopupMenu_->addActions({PasteAction, CopyAction});
@@ -180,7 +200,7 @@ void TMainForm::CreateMenus() {
 
 QMenu* TMainForm::Menu(const QString& title) const {
   for (QAction* action : menuBar()->actions())
-    if (action->menu() && action->text() == title) return action->menu();
+    if (action->menu() && QString(action->text()).remove('&') == title) return action->menu();
   return nullptr;
 }
 
@@ -215,8 +235,8 @@ void TMainForm::CreateToolBar() {
   speedBar_->setPageStep(1);
   speedBar_->setTickPosition(QSlider::TicksBelow);
   speedBar_->setFixedSize(125, 30);
-  speedBar_->setFocusPolicy(Qt::NoFocus);
-  speedBar_->setToolTip(QStringLiteral("Скорость выполнения"));
+  speedBar_->setFocusPolicy(Qt::StrongFocus); // Tab reaches it, the arrows move it
+  speedBar_->setToolTip(QStringLiteral("Скорость выполнения (F6 — быстрее, Shift+F6 — медленнее)"));
   toolBar_->addWidget(speedBar_);
 }
 
@@ -303,9 +323,15 @@ void TMainForm::ConnectSignals() {
   connect(programEditor_, &TProgramEditor::BreakpointsChanged, this,
           [this] { runControl_.BreakpointsChanged(); });
   connect(StepBackAction, &QAction::triggered, this, [this] { StepBackActionExecute(); });
+  connect(FasterAction, &QAction::triggered, this,
+          [this] { speedBar_->setValue(speedBar_->value() + 1); });
+  connect(SlowerAction, &QAction::triggered, this,
+          [this] { speedBar_->setValue(speedBar_->value() - 1); });
+  connect(RedoAction, &QAction::triggered, this, [this] { programEditor_->redo(); });
+  connect(LargeTextAction, &QAction::toggled, this, [this](bool on) { SetLargeText(on); });
   for (size_t zoom = 0; zoom < ZoomActions.size(); ++zoom)
     connect(ZoomActions[zoom], &QAction::triggered, this,
-            [this, zoom] { screenBox_->SetZoom(int(zoom)); });
+            [this, zoom] { SetZoom(int(zoom)); });
   screenBox_->PixelTip = [this](int32_t x, int32_t y) { return PixelWriterTip(x, y); };
   connect(screenBox_, &TScreenBox::PixelClicked, this,
           [this](int x, int y) { PixelWriterClicked(x, y); });
@@ -327,13 +353,24 @@ void TMainForm::ConnectSignals() {
 void TMainForm::ShowMsg(const QString& msg) {
   ErrorInMsg = false;
   SetTextColor(*msgMemo_, MsgGreen);
-  ShowWhole(*msgMemo_, msg);
+  ShowWhole(*msgMemo_, msg, msgScale_);
 }
 
 void TMainForm::ShowError(const QString& msg) {
   ErrorInMsg = true;
   SetTextColor(*msgMemo_, MsgRed);
-  ShowWhole(*msgMemo_, msg);
+  ShowWhole(*msgMemo_, msg, msgScale_);
+}
+
+void TMainForm::ShowRefusal(const QString& runMsg, const QString& reason) {
+  ShowMsg(runMsg + QLatin1Char('\n') + reason);
+  ErrorInMsg = true;
+  QTextCursor cursor(msgMemo_->document());
+  cursor.setPosition(int(runMsg.size()) + 1);
+  cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+  QTextCharFormat red;
+  red.setForeground(MsgRed);
+  cursor.mergeCharFormat(red);
 }
 
 void TMainForm::ClearMsg() { msgMemo_->clear(); }
@@ -378,6 +415,8 @@ void TMainForm::RestoreActionsOnProgramStop() {
   programEditor_->setEnabled(true);
   msgMemo_->setEnabled(true);
   ShowOnStartStopButton(StartAction);
+  for (QAction* action : {StartAction, StepAction, StepBackAction, RunToCursorAction})
+    RestoreAction(action);
   RestoreAction(NewProgramAction);
   RestoreAction(LoadProgramAction);
   RestoreAction(SaveProgramAction);

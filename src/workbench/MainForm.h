@@ -45,6 +45,8 @@ public:
   // --- message box ---
   void ShowMsg(const QString& msg);
   void ShowError(const QString& msg);
+  // The run's own message in its green, the reason a task refused the run below it in red.
+  void ShowRefusal(const QString& runMsg, const QString& reason);
   void ClearMsg();
   QString MsgText() const;
   QColor MsgColor() const;
@@ -55,6 +57,23 @@ public:
   void RestoreAction(QAction* theAction);
   void RestoreActions();
   void RestoreActionsOnProgramStop();
+
+  // --- the window's place, large text, the kept program (MainFormKeep.cpp) ---
+  // The file in the user's state folder that keeps the editor's program until a normal exit;
+  // empty when there is no state folder (nothing is kept then).
+  QString KeptProgramPath() const;
+  // Writes the editor's program there now (the timer does so a few seconds after a change).
+  void KeepProgram();
+  // Offers a kept program back; true when it was restored.
+  bool OfferKeptProgram();
+  // The session ends (SIGTERM, logging out): the program is kept and the window closes without
+  // a question nobody could answer.
+  void EndSession();
+  void SetLargeText(bool on);
+  bool LargeText() const { return largeText_; }
+  QTimer& KeepTimer() { return keepTimer_; }
+  // The program's file name, empty for a new program.
+  const QString& ProgramFileName() const { return programFileName_; }
 
   // --- start-up ---
   Status WMStartProgram();
@@ -147,6 +166,10 @@ public:
   QAction* ClearBreakpointsAction = nullptr;
   QAction* RunToCursorAction = nullptr;
   QAction* StepBackAction = nullptr;
+  QAction* FasterAction = nullptr;
+  QAction* SlowerAction = nullptr;
+  QAction* RedoAction = nullptr;
+  QAction* LargeTextAction = nullptr; // for a class watching a projector
   // The monitor's zoom, 1× … 4× and "по размеру окна" (View menu).
   std::array<QAction*, MaxMonitorZoom + 1> ZoomActions{};
   std::vector<QAction*> Actions;
@@ -196,6 +219,7 @@ private:
 
   // run control (MainFormRun.cpp)
   void LockForContinuousRun();
+  void ClearTaskReason();
   void UpdateLineHighlight();
   void ScrollToCurrentLine();
 
@@ -204,6 +228,17 @@ private:
   bool SaveProgramTo(const QString& fileName);
   bool LoadProgramFrom(const QString& fileName);
   void ShowEditorContextMenu(const QPoint& pos);
+  void SetProgramChanged(bool changed);
+
+  // window place and the kept program (MainFormKeep.cpp)
+  QString StateFile(const QString& name) const;
+  void PlaceOnScreen();
+  void RememberPlace();
+  void ForgetKeptProgram();
+  void SetZoom(int zoom);
+  // The menu bar opened from the keyboard: its first menu drops down, so it is seen.
+  void OpenMenuBar();
+  void InstallSessionEnd();
 
   TAppContext& ctx_;
   IDialogs& dialogs_;
@@ -223,6 +258,15 @@ private:
   bool formShown_ = false;
   bool startupDone_ = false;
   bool frameShown_ = false; // a repaint since the interpreter last asked
+  QTimer keepTimer_;
+  QString programFileName_;
+  bool sessionEnding_ = false;
+  bool largeText_ = false;
+  int normalEditorFont_ = 0;
+  double msgScale_ = 1.0; // the message box's font, larger with "Крупный текст"
+  bool altAlone_ = false; // Alt went down and nothing else yet
+  int zoom_ = 1;
+  QSize sizeBeforeZoom_; // the window's size before a zoom made it grow
 };
 
 } // namespace tarvel

@@ -1,6 +1,9 @@
 // The program editor, the file and edit commands, and the keyboard capture for the machine.
 #include <QAction>
 #include <QClipboard>
+#include <QApplication>
+#include <QTimer>
+#include <utility>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -62,11 +65,11 @@ void TMainForm::NewProgramActionExecute() {
   runControl_.Reset();
   programEditor_->clear();
   programEditor_->ClearBreakpoints();
-  UpdateCaption();
+  programFileName_.clear();
   programEditor_->SetHint(EditorHintText);
   ClearMsg();
   repaint();
-  ProgramChanged = false;
+  SetProgramChanged(false);
 }
 
 void TMainForm::LoadProgramActionExecute() {
@@ -74,17 +77,17 @@ void TMainForm::LoadProgramActionExecute() {
   QString fileName = dialogs_.OpenFileName(this);
   if (fileName.isEmpty() || !LoadProgramFrom(fileName)) return;
   runControl_.Reset();
-  UpdateCaption();
+  programFileName_ = fileName;
   ClearMsg();
   repaint();
-  ProgramChanged = false;
+  SetProgramChanged(false);
 }
 
 bool TMainForm::SaveProgramActionExecute() {
   QString fileName = dialogs_.SaveFileName(this);
   if (fileName.isEmpty() || !SaveProgramTo(fileName)) return false;
-  UpdateCaption();
-  ProgramChanged = false;
+  programFileName_ = fileName;
+  SetProgramChanged(false);
   return true;
 }
 
@@ -121,6 +124,15 @@ bool TMainForm::SaveProgramTo(const QString& fileName) {
 
 void TMainForm::UndoActionExecute() { programEditor_->undo(); }
 
+void TMainForm::SetProgramChanged(bool changed) {
+  ProgramChanged = changed;
+  if (!changed) {
+    keepTimer_.stop();
+    ForgetKeptProgram(); // saved or new: nothing to restore
+  }
+  UpdateCaption();
+}
+
 void TMainForm::CopyActionExecute() {
   if (programEditor_->hasSelectedText())
     programEditor_->copy();
@@ -133,8 +145,8 @@ void TMainForm::PasteActionExecute() { programEditor_->paste(); }
 void TMainForm::ShowProgramActionExecute() {
   bool show = programEditor_->isHidden();
   programEditor_->setVisible(show);
-  ShowProgramAction->setText(show ? QStringLiteral("Спрятать программу")
-                                  : QStringLiteral("Показать программу"));
+  ShowProgramAction->setText(show ? QStringLiteral("&Спрятать программу")
+                                  : QStringLiteral("&Показать программу"));
 }
 
 void TMainForm::HelpActionExecute() {
@@ -159,7 +171,8 @@ void TMainForm::ExportFontActionExecute() {
 // Only a change of the text forgets the current line (it may no longer match the run): keys
 // that move the cursor, modifiers and shortcuts leave the step state as it is.
 void TMainForm::ProgramEditorChange() {
-  ProgramChanged = true;
+  SetProgramChanged(true);
+  keepTimer_.start(); // kept a few seconds after the last change
   programEditor_->SetHint(QString());
   runControl_.ForgetCurrentLine();
   if (!ErrorInMsg) ClearMsg();
@@ -185,15 +198,26 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     // A key bound to a command arrives only as ShortcutOverride.
     auto* key = static_cast<QKeyEvent*>(event);
     PressedKey = VirtualKeyFromQt(key->key(), key->nativeVirtualKey());
+    if (event->type() == QEvent::KeyPress && !key->isAutoRepeat())
+      altAlone_ = key->key() == Qt::Key_Alt && key->modifiers() == Qt::AltModifier;
     break;
   }
-  case QEvent::KeyRelease:
-    if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) PressedKey = 0;
+  case QEvent::KeyRelease: {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->isAutoRepeat()) break;
+    PressedKey = 0;
+    // A bare Alt opens the menu bar visibly (the style's own Alt mode only takes the keys
+    // away, showing nothing); it is served here once, for the widget that has the focus.
+    if (key->key() == Qt::Key_Alt && std::exchange(altAlone_, false) &&
+        watched == QApplication::focusWidget() && isActiveWindow()) {
+      QTimer::singleShot(0, this, [this] { OpenMenuBar(); });
+      return true;
+    }
     break;
+  }
   default: return QMainWindow::eventFilter(watched, event);
   }
-  // The speed bar moves with the mouse only.
-  return watched == speedBar_ && event->type() != QEvent::ShortcutOverride;
+  return false;
 }
 
 } // namespace tarvel

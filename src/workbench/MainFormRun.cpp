@@ -14,6 +14,7 @@
 #include "MainForm.h"
 #include "ProgramEditor.h"
 #include "TaskFlow.h"
+#include "TaskForm.h"
 
 namespace tarvel {
 
@@ -80,14 +81,28 @@ void TMainForm::LockForContinuousRun() {
   DisableAction(NewProgramAction);
   DisableAction(LoadProgramAction);
   DisableAction(SaveProgramAction);
+  // During a run F5 and F7 would start the program again unseen: only Stop stops it.
+  for (QAction* action : {StartAction, StepAction, StepBackAction, RunToCursorAction})
+    DisableAction(action);
   programEditor_->setReadOnly(true);
   programEditor_->setEnabled(false);
   ShowOnStartStopButton(StopAction);
 }
 
-void TMainForm::StartActionExecute() { runControl_.Start(); }
+// A new run: the reason the task window gave for the last one no longer holds.
+void TMainForm::ClearTaskReason() {
+  if (ctx_.TaskForm) ctx_.TaskForm->ShowReason("");
+}
+
+void TMainForm::StartActionExecute() {
+  ClearTaskReason();
+  runControl_.Start();
+}
 void TMainForm::StopActionExecute() { runControl_.Stop(); }
-void TMainForm::StepActionExecute() { runControl_.Step(); }
+void TMainForm::StepActionExecute() {
+  if (runControl_.ProgramState() != psStep) ClearTaskReason();
+  runControl_.Step();
+}
 void TMainForm::RunToCursorActionExecute() {
   int line = 0, index = 0;
   programEditor_->getCursorPosition(&line, &index);

@@ -1,5 +1,6 @@
 // Start-up and shutdown of the workbench window.
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QTimer>
 
 #include "AppContext.h"
@@ -7,6 +8,7 @@
 #include "ProgramEditor.h"
 #include "ScreenBox.h"
 #include "TaskFlow.h"
+#include "TaskForm.h"
 #include "app/Startup.h"
 
 namespace tarvel {
@@ -79,6 +81,7 @@ Status TMainForm::WMStartProgram() {
   // Started from the menu, nobody reads the error output.
   if (!ctx_.Logger.NoLogMessage().empty()) ShowMsg(Q(ctx_.Logger.NoLogMessage()));
   NextTaskAction->setVisible(ctx_.TaskCatalogue.TestMode);
+  if (ctx_.TaskForm) ctx_.TaskForm->SetLargeText(largeText_); // made after this window
   ScreenBox().FitToMachine();
   if (!IsOk(result.Font)) {
     // The window stays, but without a font nothing may be used.
@@ -91,15 +94,18 @@ Status TMainForm::WMStartProgram() {
   runControl_.Reset();
   RestoreActions();
   UpdateCaption();
-  programEditor_->SetHint(EditorHintText);
+  if (!OfferKeptProgram()) programEditor_->SetHint(EditorHintText);
   firstTaskTimer_.start();
   return finish(result.ClientAddress);
 }
 
+// "имя.asm* — Тарвел": the file's name, and a mark while the program has unsaved changes.
 void TMainForm::UpdateCaption() {
   QString caption = QStringLiteral("Тарвел");
   if (ctx_.TaskCatalogue.TestMode) caption += QStringLiteral(" (Test Mode)");
-  setWindowTitle(caption);
+  const QString name = programFileName_.isEmpty() ? QString() : QFileInfo(programFileName_).fileName();
+  const QString mark = ProgramChanged ? QStringLiteral("*") : QString();
+  setWindowTitle(name.isEmpty() ? caption + mark : name + mark + QStringLiteral(" — ") + caption);
 }
 
 TModalResult TMainForm::AskYesNoCancel(const QString& caption, const QString& message,
@@ -137,11 +143,16 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 bool TMainForm::FormCloseQuery() {
+  // The session ends: nobody is there to answer, the program is kept for restoring instead.
+  if (sessionEnding_) return true;
   // Cancel, also in the save dialog after Yes, keeps the window and the program.
   return AskToSaveProgram();
 }
 
 void TMainForm::FormClose() {
+  RememberPlace();
+  // A normal exit leaves nothing to restore; an ending session keeps the program.
+  if (!sessionEnding_) ForgetKeptProgram();
   runControl_.RequestStop(); // a fast run stops after its current line
   ctx_.IniFiles.CloseIniFile();
   ctx_.Logger.WriteToLog(1, "Application Closed");

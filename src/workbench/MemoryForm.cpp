@@ -1,6 +1,8 @@
 #include "MemoryForm.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QShortcut>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QShowEvent>
@@ -45,6 +47,28 @@ TMemoryBox::TMemoryBox(TMemoryForm& form) : QWidget(&form), form_(form) {
 void TMemoryBox::paintEvent(QPaintEvent*) {
   QPainter p(this);
   form_.MemoryBoxPaint(p);
+  if (hasFocus()) { // the keyboard is here: a frame says so
+    p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    p.drawRect(rect().adjusted(1, 1, -1, -1));
+  }
+}
+
+void TMemoryBox::keyPressEvent(QKeyEvent* event) {
+  QSpinBox& address = form_.addressEdit_;
+  const int page = MemBlockSize * std::max(1, int(form_.LayoutTable().Rows.size()) - 1);
+  int step = 0;
+  switch (event->key()) {
+  case Qt::Key_Up: step = -MemBlockSize; break;
+  case Qt::Key_Down: step = MemBlockSize; break;
+  case Qt::Key_PageUp: step = -page; break;
+  case Qt::Key_PageDown: step = page; break;
+  case Qt::Key_Home: address.setValue(0); return;
+  case Qt::Key_End: address.setValue(address.maximum()); return;
+  default: QWidget::keyPressEvent(event); return;
+  }
+  // The table starts at the block of the address: move by whole rows.
+  const int64_t next = int64_t(address.value()) / MemBlockSize * MemBlockSize + step;
+  address.setValue(int(std::clamp<int64_t>(next, 0, address.maximum())));
 }
 
 TMemoryForm::TMemoryForm(const TMachine& machine, QWidget* parent)
@@ -64,6 +88,11 @@ TMemoryForm::TMemoryForm(const TMachine& machine, QWidget* parent)
   addressEdit_.setValue(0);
   memoryBox_.setGeometry(BoxLeft, BoxTop, FormWidth - BoxLeft - BoxRightGap,
                          FormHeight - BoxTop - BoxBottomGap);
+  memoryBox_.setObjectName(QStringLiteral("MemoryBox"));
+  memoryBox_.setFocusPolicy(Qt::StrongFocus);
+  setTabOrder(&addressEdit_, &memoryBox_);
+  connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+          &QWidget::close);
 
   connect(&addressEdit_, &QSpinBox::valueChanged, this, &TMemoryForm::AddressEditChange);
   timer1_.setObjectName(QStringLiteral("Timer1"));

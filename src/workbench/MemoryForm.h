@@ -24,6 +24,8 @@ public:
 
 protected:
   void paintEvent(QPaintEvent* event) override;
+  // The arrows move the table a row, Page Up and Page Down a screenful.
+  void keyPressEvent(QKeyEvent* event) override;
 
 private:
   TMemoryForm& form_;

@@ -251,6 +251,14 @@ void TProgramEditor::keyPressEvent(QKeyEvent* event) {
       return;
     }
   }
+  // Undo goes back a word or a line at a time: a space, a comma or Enter closes the group
+  // of typing before it.
+  const QString typed = event->text();
+  if (typed.size() == 1 && (typed[0].isSpace() || typed[0] == ',' || typed[0] == ';') &&
+      !isReadOnly()) {
+    SendScintilla(SCI_BEGINUNDOACTION);
+    SendScintilla(SCI_ENDUNDOACTION);
+  }
   QsciScintilla::keyPressEvent(event);
 }
 

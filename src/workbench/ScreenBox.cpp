@@ -28,6 +28,9 @@ constexpr int PanelLeftX = 10;
 constexpr int PanelRightX = 200;
 constexpr int NameFontSize = 10;
 constexpr int BitsFontSize = 6;
+// Within the same row step of 18 pixels.
+constexpr int LargeNameFontSize = 12;
+constexpr int LargeBitsFontSize = 8;
 
 // An outlined rectangle given by its edges, right and bottom exclusive. Qt strokes an integer
 // rectangle one pixel further right and down than its last pixel, so the far edges move in by
@@ -87,6 +90,11 @@ void TScreenBox::FitToMachine() {
   setMinimumSize(needed);
   updateGeometry();
   UpdateSide();
+}
+
+void TScreenBox::SetLargeText(bool on) {
+  largeText_ = on;
+  update();
 }
 
 void TScreenBox::SetZoom(int zoom) {
@@ -230,10 +238,10 @@ void TScreenBox::PaintPanel(QPainter& p) const {
   const int base = m.MonitorHeight * side_;
 
   QFont big = font();
-  big.setPointSize(NameFontSize);
+  big.setPointSize(largeText_ ? LargeNameFontSize : NameFontSize);
   big.setBold(true);
   QFont small = big;
-  small.setPointSize(BitsFontSize);
+  small.setPointSize(largeText_ ? LargeBitsFontSize : BitsFontSize);
 
   p.setBackgroundMode(Qt::TransparentMode);
   p.setPen(palette().color(QPalette::WindowText));

@@ -55,6 +55,8 @@ public:
   // Zoom 1 ... MaxMonitorZoom, or FitZoom; the minimum size follows.
   void SetZoom(int zoom);
   int Zoom() const { return zoom_; }
+  // "Крупный текст": the register panel's names, values and width marks larger.
+  void SetLargeText(bool on);
   // The side of one machine pixel on screen now.
   int PixelSide() const { return side_; }
   // The monitor alone, without its frame, at zoom 1: what a print takes.
@@ -100,6 +102,7 @@ private:
   const TMachine& machine_;
   TShown shown_;
   int zoom_ = 1;
+  bool largeText_ = false;
   int side_ = MonitorScale;
 };
 

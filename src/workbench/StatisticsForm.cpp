@@ -1,5 +1,6 @@
 #include "StatisticsForm.h"
 
+#include <QShortcut>
 #include <QHeaderView>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -34,6 +35,8 @@ TStatisticsForm::TStatisticsForm(const TStatistics& stats, QWidget* parent)
   setObjectName(QStringLiteral("StatisticsForm"));
   setWindowTitle(QStringLiteral("StatisticsForm"));
   resize(711, 457);
+  connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+          &QWidget::close);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(GridMargin, GridMargin, GridMargin, GridMargin);

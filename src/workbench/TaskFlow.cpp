@@ -20,7 +20,7 @@ bool TTaskFlow::CheckTaskComplete() {
   if (!verdict.Passed) {
     // The run's own "Ok" stays on the first line; the reason follows in red.
     if (verdict.Judged && !verdict.Reason.empty())
-      form_.ShowError(QStringLiteral("Ok\n") + QString::fromStdString(NotMetText(verdict.Reason)));
+      form_.ShowRefusal(QStringLiteral("Ok"), QString::fromStdString(NotMetText(verdict.Reason)));
     else
       form_.ShowMsg(QStringLiteral("Ok"));
     return false;
@@ -41,7 +41,7 @@ void TTaskFlow::ShowTask() {
   // every task done it says so.
   taskForm_.show();
   taskForm_.raise();
-  taskForm_.activateWindow();
+  taskForm_.activateWindow(); // asked for: the keys go there, Esc closes it
 }
 
 void TTaskFlow::NextTask() {

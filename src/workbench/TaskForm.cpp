@@ -67,6 +67,7 @@ TTaskForm::TTaskForm(TAssignments& assignments, TErrorMessage& errors, QWidget* 
       taskMemo_(this) {
   setObjectName(QStringLiteral("TaskForm"));
   setWindowTitle(QStringLiteral("Задание"));
+  setAttribute(Qt::WA_ShowWithoutActivating); // see Execute
   resize(FormWidth, FormHeight);
 
   labelsPanel_.setObjectName(QStringLiteral("LabelsPanel"));
@@ -159,8 +160,9 @@ void TTaskForm::Execute() {
     FormShow();
   else
     show(); // runs FormShow
+  // A new task is seen, but the keys stay where the pupil types ("Показать задание" is what
+  // brings the keyboard here).
   raise();
-  activateWindow();
   switch (view.Opening) {
   case toLetter: ShowTaskLetter(); return;
   case toDescription: ShowTaskDescription(); return;
@@ -285,9 +287,22 @@ void TTaskForm::SetLabelsPanelHeight() {
   labelsPanel_.resize(labelsPanel_.width(), height);
 }
 
+void TTaskForm::SetLargeText(bool on) {
+  largeText_ = on;
+  QFont memoFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  if (on) memoFont.setPointSizeF(memoFont.pointSizeF() * 1.5);
+  taskMemo_.setFont(memoFont);
+  QFont reasonFont = reasonLabel_.font();
+  reasonFont.setPointSize(on ? LargeTaskLabelFontSize : DefaultTaskLabelFontSize);
+  reasonLabel_.setFont(reasonFont);
+  for (QLabel* label : taskLabels_)
+    if (!label->text().isEmpty()) CorrectTaskLabelWidth(*label);
+  SetLabelsPanelHeight();
+}
+
 void TTaskForm::CorrectTaskLabelWidth(QLabel& taskLabel) {
   QFont font = taskLabel.font();
-  font.setPointSize(DefaultTaskLabelFontSize);
+  font.setPointSize(largeText_ ? LargeTaskLabelFontSize : DefaultTaskLabelFontSize);
   while (QFontMetrics(font).horizontalAdvance(taskLabel.text()) + taskLabel.x() >
              labelsPanel_.width() &&
          font.pointSize() > MinTaskLabelFontSize)

@@ -23,6 +23,7 @@ class TErrorMessage;
 class TTaskForm;
 
 constexpr int DefaultTaskLabelFontSize = 9; // points
+constexpr int LargeTaskLabelFontSize = 13;
 // A line that does not fit even at this size is left to overflow the window.
 constexpr int MinTaskLabelFontSize = 5;
 
@@ -66,6 +67,8 @@ public:
   // task until the next judgement or task.
   TTaskResult Judge(bool fullSpeed);
   void ShowReason(const std::string& reason);
+  // "Крупный текст": the task's lines and the memo larger (a line still shrinks to fit).
+  void SetLargeText(bool on);
 
   // ITaskPresenter
   void Execute() override;
@@ -124,6 +127,7 @@ private:
   QPushButton startEffectButton_;
   TLetterBox letterBox_;
   QPlainTextEdit taskMemo_;
+  bool largeText_ = false;
   TAnchors letterBoxAnchors_;
   TAnchors taskMemoAnchors_;
   const QWidget* mainWindow_ = nullptr;

@@ -247,8 +247,12 @@ public:
   QProcess Process;
 };
 
+// The application's state folder (its window place, a kept program) for this run alone.
+QString StateHome;
+
 QProcessEnvironment XEnvironment(const QString& display) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  if (!StateHome.isEmpty()) env.insert(QStringLiteral("XDG_STATE_HOME"), StateHome);
   env.insert(QStringLiteral("DISPLAY"), display);
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
   env.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -448,6 +452,7 @@ int Run(int argc, char** argv) {
     Note(QStringLiteral("FAIL: cannot create a folder under ") + tmpRoot);
     return 1;
   }
+  StateHome = dir.filePath(QStringLiteral("state"));
   if (!QFileInfo(appDir + QStringLiteral("/tarvel")).isExecutable())
     return Fail(QStringLiteral("no application in ") + appDir + QStringLiteral(" (build 'app')"),
                 dir, nullptr);

@@ -18,7 +18,7 @@ namespace tarvel {
 
 struct TWorkbenchFolder {
   explicit TWorkbenchFolder(const QString& prefix, const QByteArray& ini = {}, bool withFont = true,
-                            TMyIPData lookup = {"", "127.0.0.1", "Ok"}) {
+                            TMyIPData lookup = {"", "127.0.0.1", "Ok"}, bool withStateDir = false) {
     QDir().mkpath(TARVEL_TEST_TMP);
     dir = std::make_unique<QTemporaryDir>(QStringLiteral(TARVEL_TEST_TMP "/") + prefix +
                                           QStringLiteral("-XXXXXX"));
@@ -32,8 +32,10 @@ struct TWorkbenchFolder {
     if (withFont) QFile::copy(data + "8X8WIN1251.FNT", dir->filePath("8X8WIN1251.FNT"));
     auto scripted = std::make_unique<TScriptedDialogs>();
     dialogs = scripted.get();
-    ctx = std::make_unique<TAppContext>(TAppPaths{dir->filePath("tarvel"), dir->path()},
-                                        std::move(scripted));
+    // The user's state folder only where a test asks for it: nothing else writes there.
+    ctx = std::make_unique<TAppContext>(
+        TAppPaths{dir->filePath("tarvel"), dir->path(), withStateDir ? dir->filePath("state") : ""},
+        std::move(scripted));
     ctx->LookupClientIP = [lookup] { return lookup; };
     ctx->CreateWindows();
     form = ctx->MainForm.get();

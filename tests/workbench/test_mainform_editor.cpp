@@ -379,10 +379,10 @@ private slots:
     TProgramEditor& editor = bench.Editor();
     bench.form->ShowProgramActionExecute();
     QVERIFY(editor.isHidden());
-    QCOMPARE(bench.form->ShowProgramAction->text(), QStringLiteral("Показать программу"));
+    QCOMPARE(bench.form->ShowProgramAction->text().remove(QLatin1Char('&')), QStringLiteral("Показать программу"));
     bench.form->ShowProgramActionExecute();
     QVERIFY(!editor.isHidden());
-    QCOMPARE(bench.form->ShowProgramAction->text(), QStringLiteral("Спрятать программу"));
+    QCOMPARE(bench.form->ShowProgramAction->text().remove(QLatin1Char('&')), QStringLiteral("Спрятать программу"));
 
     const int size = editor.FontSize();
     bench.form->ProgramEditorMouseWheel(120);

@@ -148,8 +148,9 @@ private slots:
     QVERIFY(bench.form->ProgramTimer().isActive());
     QVERIFY(!bench.form->NewProgramAction->isEnabled());
     QVERIFY(!bench.form->SaveProgramAction->isEnabled());
-    QVERIFY(bench.form->StartAction->isEnabled());
-    QVERIFY(bench.form->StepAction->isEnabled());
+    // F5 and F7 would start the run again unseen: only Stop is offered.
+    QVERIFY(!bench.form->StartAction->isEnabled());
+    QVERIFY(!bench.form->StepAction->isEnabled());
     QVERIFY(!bench.form->ProgramEditor().isEnabled());
     QCOMPARE(bench.form->StartStopButton().defaultAction(), bench.form->StopAction);
     QCOMPARE(bench.form->MsgText(), QStringLiteral("Выполнение..."));
@@ -401,15 +402,6 @@ private slots:
     QCOMPARE(bench.form->PressedKey, uint16_t(0));
     bench.form->StepActionExecute();
     QCOMPARE(bench.Reg(RegisterAIndex), int64_t(0));
-  }
-
-  void speedBarIgnoresKeys() {
-    TWorkbench bench;
-    QSlider& bar = bench.form->SpeedBar();
-    QCOMPARE(bar.focusPolicy(), Qt::NoFocus);
-    QTest::keyClick(&bar, Qt::Key_Right);
-    QTest::keyClick(&bar, Qt::Key_End);
-    QCOMPARE(bar.value(), 4);
   }
 
   void screenTimerSignalsTheFrameAndKeepsItsFloor() {

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QSlider>
 #include <QTimer>
+#include <QTextCursor>
 #include <QtTest>
 #include <algorithm>
 #include <memory>
@@ -104,7 +105,10 @@ private slots:
     const QString reason = QStringLiteral("Задание не выполнено: буква ") + letter +
                            QStringLiteral(" на экране не найдена");
     QCOMPARE(bench.form->MsgText(), QStringLiteral("Ok\n") + reason);
-    QCOMPARE(bench.form->MsgColor(), QColor(255, 0, 0));
+    QCOMPARE(bench.form->MsgColor(), QColor(0, 128, 0)); // "Ok" keeps its colour
+    QTextCursor last(bench.form->MsgMemo().document());
+    last.movePosition(QTextCursor::End);
+    QCOMPARE(last.charFormat().foreground().color(), QColor(255, 0, 0));
     QCOMPARE(bench.task->ReasonLabel().text(), reason);
     QVERIFY(bench.task->ReasonLabel().isVisible());
     const QLabel& reasonLine = bench.task->ReasonLabel();

@@ -5,6 +5,7 @@
 #include "interpreter/Instructions.h"
 #include "lib/Utf8.h"
 #include "statistics/Statistics.h"
+#include "tasks/NearMiss.h"
 #include "tasks/Assignments.h"
 
 namespace tarvel {
@@ -187,7 +188,15 @@ TTaskResult TAssignments::DrawnTaskComplete(bool word, bool inCell) const {
   int32_t x = 0, y = 0;
   const bool found =
       word ? WordCoords(machine_.TheMemory, x, y) : LetterCoords(machine_.TheMemory, 0, x, y);
-  if (!found) return Refused(what + " на экране не найден" + ending);
+  if (!found) {
+    // Almost drawn: where, and which row or column differs.
+    const size_t asked = std::min(TaskCharRasters.size(), word ? TaskCharRasters.size() : 1);
+    const TNearMiss miss = FindNearMiss(machine_.TheMemory, machine_.MonitorWidthBytes,
+                                        machine_.MonitorHeight,
+                                        {TaskCharRasters.begin(), TaskCharRasters.begin() + long(asked)});
+    if (miss.Found) return Refused(NearMissText(what, word, miss));
+    return Refused(what + " на экране не найден" + ending);
+  }
   if (!inCell || (x == task.X && y == task.Y * 8)) return Accepted();
   const std::string where =
       y % 8 == 0 ? "в клетке x=" + std::to_string(x) + ", y=" + std::to_string(y / 8)

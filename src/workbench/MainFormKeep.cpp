@@ -1,0 +1,204 @@
+// What outlives the window: its place and size, "Крупный текст", and the program in the editor
+// kept in the user's state folder until a normal exit, so a crash, a power cut or logging out
+// loses nothing.
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLayout>
+#include <QSessionManager>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QSaveFile>
+#include <QScreen>
+#include <QSettings>
+#include <QSocketNotifier>
+#include <algorithm>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "AppContext.h"
+#include "MainForm.h"
+#include "ProgramEditor.h"
+#include "ScreenBox.h"
+#include "TaskForm.h"
+
+namespace tarvel {
+
+namespace {
+
+const QString PlaceFile = QStringLiteral("window.ini");
+const QString KeptFile = QStringLiteral("unsaved.ini");
+constexpr int KeepDelayMs = 3000;
+constexpr int LargeEditorFont = 16;
+constexpr double LargeScale = 1.5;
+
+// SIGTERM arrives on this pair and is served by the event loop; the handler itself only writes.
+int termPipe[2] = {-1, -1};
+void OnTerm(int) {
+  const char byte = 1;
+  [[maybe_unused]] ssize_t n = ::write(termPipe[1], &byte, 1);
+}
+
+} // namespace
+
+QString TMainForm::StateFile(const QString& name) const {
+  return ctx_.Paths.StateDir.isEmpty() ? QString() : ctx_.Paths.StateDir + '/' + name;
+}
+
+QString TMainForm::KeptProgramPath() const { return StateFile(KeptFile); }
+
+// Uses the screen it opens on: most of it on a small one, a comfortable size on a large one;
+// then the place and size it had last time, when they still fit a screen.
+void TMainForm::PlaceOnScreen() {
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    // The height leaves room for the window manager's title bar and frame.
+    const QSize size(std::min(area.width() * 9 / 10, 1280), std::min(area.height() * 85 / 100, 900));
+    resize(size.expandedTo(minimumSizeHint()).boundedTo(area.size()));
+    move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 4);
+  }
+  const QString file = StateFile(PlaceFile);
+  if (file.isEmpty()) return;
+  QSettings settings(file, QSettings::IniFormat);
+  restoreGeometry(settings.value(QStringLiteral("geometry")).toByteArray());
+  LargeTextAction->setChecked(settings.value(QStringLiteral("largeText"), false).toBool());
+}
+
+void TMainForm::RememberPlace() {
+  const QString file = StateFile(PlaceFile);
+  if (file.isEmpty() || !QDir().mkpath(ctx_.Paths.StateDir)) return;
+  QSettings settings(file, QSettings::IniFormat);
+  settings.setValue(QStringLiteral("geometry"), saveGeometry());
+  settings.setValue(QStringLiteral("largeText"), largeText_);
+}
+
+// Going back to a smaller zoom gives the room back: the window returns to the size it had
+// before a zoom made it grow (never smaller than its contents need).
+void TMainForm::SetZoom(int zoom) {
+  const bool free = !isMaximized() && !isFullScreen();
+  const auto order = [](int z) { return z == FitZoom ? 1 : z; };
+  if (free && order(zoom) > order(zoom_) && !sizeBeforeZoom_.isValid()) sizeBeforeZoom_ = size();
+  zoom_ = zoom;
+  screenBox_->SetZoom(zoom);
+  if (!free || !sizeBeforeZoom_.isValid() || order(zoom) >= MaxMonitorZoom) return;
+  // The smaller minimum goes up the layouts now, not at the next event loop turn.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  rightPanel_->layout()->invalidate();
+  layout()->invalidate();
+  layout()->activate();
+  resize(sizeBeforeZoom_.expandedTo(minimumSizeHint()));
+  if (order(zoom) <= 1) sizeBeforeZoom_ = QSize();
+}
+
+// For a class watching a projector: the editor, the messages, the task window and the
+// registers larger; remembered with the window's place.
+void TMainForm::SetLargeText(bool on) {
+  if (largeText_ == on) return;
+  largeText_ = on;
+  if (LargeTextAction->isChecked() != on) LargeTextAction->setChecked(on);
+  if (on) {
+    normalEditorFont_ = programEditor_->FontSize();
+    programEditor_->SetFontSize(std::max(LargeEditorFont, int(normalEditorFont_ * LargeScale)));
+  } else if (normalEditorFont_ > 0) {
+    programEditor_->SetFontSize(normalEditorFont_);
+  }
+  msgScale_ = on ? LargeScale : 1.0;
+  if (!msgMemo_->toPlainText().isEmpty()) {
+    const QString text = msgMemo_->toPlainText();
+    if (ErrorInMsg) ShowError(text); else ShowMsg(text);
+  }
+  screenBox_->SetLargeText(on);
+  if (ctx_.TaskForm) ctx_.TaskForm->SetLargeText(on);
+  if (formShown_) RememberPlace();
+}
+
+// The program, its file name and the task reached, written whole or not at all.
+void TMainForm::KeepProgram() {
+  keepTimer_.stop();
+  const QString file = KeptProgramPath();
+  if (file.isEmpty() || !ProgramChanged || !QDir().mkpath(ctx_.Paths.StateDir)) return;
+  QSettings settings(file + QStringLiteral(".new"), QSettings::IniFormat);
+  settings.clear();
+  settings.setValue(QStringLiteral("program"), programEditor_->text());
+  settings.setValue(QStringLiteral("file"), programFileName_);
+  settings.setValue(QStringLiteral("taskNumber"), ctx_.TaskCatalogue.TaskNumber);
+  settings.sync();
+  if (settings.status() != QSettings::NoError) return;
+  QFile::remove(file);
+  QFile::rename(file + QStringLiteral(".new"), file);
+}
+
+void TMainForm::ForgetKeptProgram() {
+  const QString file = KeptProgramPath();
+  if (!file.isEmpty()) QFile::remove(file);
+}
+
+bool TMainForm::OfferKeptProgram() {
+  const QString file = KeptProgramPath();
+  if (file.isEmpty() || !QFile::exists(file)) return false;
+  QSettings settings(file, QSettings::IniFormat);
+  const QString program = settings.value(QStringLiteral("program")).toString();
+  const QString name = settings.value(QStringLiteral("file")).toString();
+  if (program.isEmpty()) {
+    ForgetKeptProgram();
+    return false;
+  }
+  if (AskYesNoCancel(QStringLiteral("Восстановление"), QStringLiteral("Восстановить несохранённую программу?"),
+                     mtConfirmation, btnYes) != mrYes) {
+    ForgetKeptProgram();
+    return false;
+  }
+  programEditor_->setText(program);
+  programFileName_ = name;
+  SetProgramChanged(true); // it is still not saved
+  KeepProgram();
+  return true;
+}
+
+void TMainForm::EndSession() {
+  if (ProgramChanged) KeepProgram();
+  sessionEnding_ = true;
+  close();
+}
+
+// Called once from the constructor.
+void TMainForm::InstallSessionEnd() {
+  keepTimer_.setSingleShot(true);
+  keepTimer_.setInterval(KeepDelayMs);
+  connect(&keepTimer_, &QTimer::timeout, this, [this] { KeepProgram(); });
+  connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
+    if (ProgramChanged) KeepProgram();
+    sessionEnding_ = true;
+  });
+  if (ctx_.Paths.StateDir.isEmpty() || termPipe[0] >= 0) return;
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, termPipe) != 0) return;
+  auto* notifier = new QSocketNotifier(termPipe[0], QSocketNotifier::Read, this);
+  connect(notifier, &QSocketNotifier::activated, this, [this] {
+    char byte = 0;
+    [[maybe_unused]] ssize_t n = ::read(termPipe[0], &byte, 1);
+    EndSession();
+  });
+  struct sigaction action {};
+  action.sa_handler = OnTerm;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
+}
+
+void TMainForm::OpenMenuBar() {
+  for (QAction* action : menuBar()->actions())
+    if (action->menu() && action->isVisible()) {
+      menuBar()->setFocus(Qt::MenuBarFocusReason);
+      menuBar()->setActiveAction(action);
+      // Some platforms only highlight the title: the menu itself drops down, to be seen.
+      if (!action->menu()->isVisible())
+        action->menu()->popup(menuBar()->mapToGlobal(menuBar()->actionGeometry(action).bottomLeft()));
+      return;
+    }
+}
+
+} // namespace tarvel
