@@ -11,6 +11,8 @@
 #include "ClassService.h"
 #include "ClassRoster.h"
 #include "ClassWindow.h"
+#include "LessonService.h"
+#include "LessonTab.h"
 #include "ServerProcess.h"
 #include "TeacherWindow.h"
 
@@ -71,11 +73,13 @@ int main(int argc, char* argv[]) {
                                  "10");
   const QCommandLineOption logPupils(QStringLiteral("log-pupils"),
                                      "Без окна: строка о каждом сообщении ученика.");
+  const QCommandLineOption lessonOpt(QStringLiteral("lesson"),
+                                     "Урок (раздел [Tasks]) для всех рабочих мест класса.", "file");
   const TServerCommandLine commandLine{
       QStringLiteral("tarvel-class"),
       QStringLiteral("Сервер печати класса для Тарвела"),
       {help, headlessOpt, host, port, folder, paper, noPrint, printer, allow, timeout, maxFile,
-       journal, stuck, logPupils}};
+       journal, stuck, logPupils, lessonOpt}};
 
   QCommandLineParser parser;
   parser.addOptions(commandLine.Options);
@@ -131,6 +135,12 @@ int main(int argc, char* argv[]) {
                           ? QDir(parser.value(journal)).absolutePath()
                           : QDir(options.Folder).filePath(QStringLiteral("Журнал класса.csv")));
   roster.Attach(service.Server);
+  TLessonService lesson;
+  lesson.Attach(service.Server);
+  if (parser.isSet(lessonOpt)) {
+    const Status s = lesson.Publish(parser.value(lessonOpt));
+    if (!IsOk(s)) return Fail(QString::fromStdString(s));
+  }
   if (parser.isSet(paper) && !ParsePaper(parser.value(paper), service.Printer.FixedPaper))
     return Fail(QStringLiteral("Неверный размер страницы: %1 (нужно, например, 2480;3508)")
                     .arg(parser.value(paper)));
@@ -162,12 +172,26 @@ int main(int argc, char* argv[]) {
                        [](const QString& head, const QString& key) {
                          Say(QStringLiteral("PUPIL %1 %2").arg(head, key));
                        });
+    QObject::connect(&lesson, &TLessonService::Published,
+                     [](const QString&, const QString& version) {
+                       Say(QStringLiteral("LESSON %1").arg(version));
+                     });
+    QObject::connect(&lesson, &TLessonService::PublishFailed,
+                     [](const QString& reason) { Say(QStringLiteral("LESSON-ERROR %1").arg(reason)); });
+    QObject::connect(&lesson, &TLessonService::PupilRefused,
+                     [](const QString& address, const QString& reason) {
+                       Say(QStringLiteral("LESSON-REFUSED %1 %2").arg(address, reason));
+                     });
     if (!roster.Journal().Error().isEmpty()) Say(roster.Journal().Error());
+    if (!lesson.Lesson().Empty()) Say(QStringLiteral("LESSON %1").arg(lesson.Version()));
     Say(QStringLiteral("LISTENING %1").arg(service.Server.serverPort()));
     return app.exec();
   }
   TTeacherWindow window(service, roster, stuckMinutes);
   window.Pages.ShowAddress(service.Server.serverPort());
+  TLessonTab lessonTab(lesson);
+  if (parser.isSet(lessonOpt)) lessonTab.Open(parser.value(lessonOpt));
+  window.addTab(&lessonTab, QStringLiteral("Урок"));
   window.show();
   return app.exec();
 }
