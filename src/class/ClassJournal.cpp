@@ -2,7 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTextStream>
+#include <algorithm>
 
 namespace tarvel {
 
@@ -14,6 +14,7 @@ const QStringList Columns = {QStringLiteral("Время"),   QStringLiteral("К�
                              QStringLiteral("Текст"),   QStringLiteral("Сеанс")};
 constexpr int TaskColumn = 4;
 constexpr int SessionColumn = 7;
+constexpr qint64 MaxLineBytes = 64 * 1024;
 
 QString Key(const QString& session, int task) {
   return session + QLatin1Char(';') + QString::number(task);
@@ -36,26 +37,67 @@ QString Field(QString value) {
 TClassJournal::TClassJournal(QString path) : path_(std::move(path)) {
   QFile file(path_);
   if (!file.exists()) return; // created with the first entry: a print server keeps its folder
-  if (file.size() > MaxReadBack) {
-    error_ = QStringLiteral("Журнал %1 больше %2 МБ: решённые задания из него не прочитаны, "
-                            "начните новый журнал (--journal)")
-                 .arg(path_)
-                 .arg(MaxReadBack / (1024 * 1024));
+  if (!file.open(QIODevice::ReadWrite)) {
+    error_ = QStringLiteral("Не удается открыть журнал %1: %2").arg(path_, file.errorString());
     return;
   }
+  RepairEnd(file);
+  file.close();
+  Read();
+}
+
+// A line without its line break was cut while being written: closed when its fields are whole,
+// else moved to "<journal>.broken" so that the next line is not glued to it and an open quote
+// does not swallow the rest of the file in a spreadsheet.
+void TClassJournal::RepairEnd(QFile& file) {
+  const qint64 size = file.size();
+  if (size == 0) return;
+  constexpr qint64 Tail = 64 * 1024; // longer than any line the journal writes
+  const qint64 from = std::max<qint64>(0, size - Tail);
+  file.seek(from);
+  const QByteArray tail = file.read(size - from);
+  if (tail.endsWith('\n')) return;
+  const qsizetype lastBreak = tail.lastIndexOf('\n');
+  const QByteArray broken = tail.mid(lastBreak + 1);
+  QStringList fields;
+  const QString line = QString::fromUtf8(broken);
+  if (lastBreak >= 0 && SplitLine(line, fields) && fields.size() == Columns.size()) {
+    file.seek(size);
+    if (file.write("\n") == 1 && file.flush())
+      repair_ =
+          QStringLiteral("Журнал %1: последняя строка была без конца строки, закрыта").arg(path_);
+    return;
+  }
+  QFile aside(path_ + QStringLiteral(".broken"));
+  if (!aside.open(QIODevice::Append) || aside.write(broken + '\n') < 0 || !aside.flush() ||
+      !file.resize(from + lastBreak + 1)) {
+    error_ =
+        QStringLiteral("Не удается исправить оборванную последнюю строку журнала %1").arg(path_);
+    return;
+  }
+  repair_ = QStringLiteral("Журнал %1: оборванная последняя строка убрана в %2")
+                .arg(path_, aside.fileName());
+}
+
+void TClassJournal::Read() {
+  QFile file(path_);
   if (!file.open(QIODevice::ReadOnly)) {
     error_ = QStringLiteral("Не удается прочитать журнал %1: %2").arg(path_, file.errorString());
     return;
   }
-  QTextStream in(&file);
+  // Line by line however large the file: only the keys are kept.
   QStringList fields;
-  while (!in.atEnd()) {
-    const QString line = in.readLine();
-    if (!SplitLine(line, fields) || fields.size() <= SessionColumn) continue;
+  while (!file.atEnd()) {
+    const QString line = QString::fromUtf8(file.readLine(MaxLineBytes));
+    if (!SplitLine(line.trimmed(), fields) || fields.size() <= SessionColumn) continue;
     bool ok = false;
     const int task = fields[TaskColumn].toInt(&ok);
     if (ok) seen_.insert(Key(fields[SessionColumn], task));
   }
+}
+
+bool TClassJournal::Has(const TJournalEntry& entry) const {
+  return seen_.contains(Key(entry.Session, entry.Task));
 }
 
 QString TClassJournal::Header() { return Columns.join(QLatin1Char(',')); }
@@ -103,8 +145,9 @@ bool TClassJournal::Add(const TJournalEntry& entry) {
   if (seen_.contains(key)) return false;
   QFile file(path_);
   // A new file starts with the mark that tells spreadsheets the text is UTF-8, and the header.
-  const QByteArray head =
-      file.exists() ? QByteArray() : "\xEF\xBB\xBF" + (Header() + QLatin1Char('\n')).toUtf8();
+  const QByteArray head = file.exists() && file.size() > 0
+                              ? QByteArray()
+                              : "\xEF\xBB\xBF" + (Header() + QLatin1Char('\n')).toUtf8();
   if (!file.open(QIODevice::Append) ||
       file.write(head + (Line(entry) + QLatin1Char('\n')).toUtf8()) < 0 || !file.flush()) {
     error_ = QStringLiteral("Не удается дописать журнал %1: %2").arg(path_, file.errorString());

@@ -1,8 +1,10 @@
 #pragma once
 // The class journal: every accepted task, one CSV line each, appended to a file as it arrives so
 // that it survives a restart. A task is written once however often a pupil repeats it: the
-// pupil's session and task number are kept in the file and read back at start.
+// pupil's session and task number are kept in the file and read back at start. A last line cut
+// short (a power cut, a full disk) is repaired before anything is appended.
 #include <QDateTime>
+#include <QFile>
 #include <QSet>
 #include <QString>
 
@@ -28,6 +30,9 @@ public:
   const QString& Path() const { return path_; }
   // Empty when all is well, else why the file cannot be read or written.
   const QString& Error() const { return error_; }
+  // What was done to the file at start (a broken last line), for the server's log; or empty.
+  const QString& Repair() const { return repair_; }
+  bool Has(const TJournalEntry& entry) const;
   // Appends the entry unless its session and task are already in the journal; true when written.
   bool Add(const TJournalEntry& entry);
   int Entries() const { return int(seen_.size()); }
@@ -39,12 +44,13 @@ public:
   // The fields of one CSV line; false when its quotes do not close.
   static bool SplitLine(const QString& line, QStringList& fields);
 
-  // A journal larger than this is not read back (a new file should be started).
-  static constexpr qint64 MaxReadBack = 64 * 1024 * 1024;
-
 private:
+  void Read();
+  void RepairEnd(QFile& file);
+
   QString path_;
   QString error_;
+  QString repair_;
   QSet<QString> seen_;
 };
 

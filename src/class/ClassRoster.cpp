@@ -4,7 +4,9 @@
 #include <QImageReader>
 
 #include "ClassroomServer.h"
+#include "PupilCard.h"
 #include "PupilProtocol.h"
+#include "tasks/TaskKinds.h"
 
 namespace tarvel {
 
@@ -39,6 +41,12 @@ QString TPupil::Title() const {
   return name;
 }
 
+QImage TPupil::FullMonitor() const {
+  QImage image;
+  image.loadFromData(MonitorPng, "PNG");
+  return image;
+}
+
 bool TPupil::Stuck(const QDateTime& now, qint64 stuckAfterMs) const {
   const QDateTime since = LastAccepted.isValid() ? LastAccepted : FirstSeen;
   return since.isValid() && since.msecsTo(now) >= stuckAfterMs;
@@ -57,6 +65,31 @@ const TPupil* TClassRoster::Pupil(const QString& key) const {
   return it == pupils_.constEnd() ? nullptr : it.value().get();
 }
 
+void TClassRoster::Remove(const QString& key) {
+  const auto it = pupils_.find(key);
+  if (it == pupils_.end()) return;
+  emit PupilRemoved(key);
+  if (--perAddress_[it.value()->Address] <= 0) perAddress_.remove(it.value()->Address);
+  pupils_.erase(it);
+  order_.removeOne(key);
+}
+
+void TClassRoster::Lapse() {
+  const QDateTime now = Now();
+  QStringList silent;
+  for (const auto& p : std::as_const(pupils_))
+    if (p->LastActivity.msecsTo(now) >= LapseAfterMs) silent << p->Key;
+  for (const QString& key : silent) Remove(key);
+}
+
+bool TClassRoster::JournalAllowed(const QString& address, const QDateTime& now) {
+  QList<QDateTime>& times = journaledAt_[address];
+  while (!times.isEmpty() && times.first().msecsTo(now) >= 60 * 1000) times.removeFirst();
+  if (times.size() >= JournalPerAddressMinute) return false;
+  times << now;
+  return true;
+}
+
 bool TClassRoster::Take(const std::string& command, const QHostAddress& from, QByteArray& reply) {
   TPupilMessage message;
   std::string error;
@@ -66,12 +99,20 @@ bool TClassRoster::Take(const std::string& command, const QHostAddress& from, QB
     return true;
   }
   const QString address = Plain(from).toString();
-  const QString host = Q(message.Get("host"));
-  const QString key = address + QLatin1Char('/') + host;
+  const QString login = Q(message.Get("login"));
+  const QString key = address + QLatin1Char('/') + login;
+  Lapse();
   const QDateTime now = Now();
   std::shared_ptr<TPupil> pupil = pupils_.value(key);
   const bool known = pupil != nullptr;
   if (!known) {
+    if (perAddress_.value(address) >= CardsPerAddress) {
+      reply = QStringLiteral("Слишком много учеников с адреса %1: не более %2")
+                  .arg(address)
+                  .arg(CardsPerAddress)
+                  .toUtf8();
+      return true;
+    }
     if (pupils_.size() >= MaxPupils) {
       reply = QStringLiteral("Слишком много учеников: сервер показывает не более %1 компьютеров")
                   .arg(MaxPupils)
@@ -81,8 +122,13 @@ bool TClassRoster::Take(const std::string& command, const QHostAddress& from, QB
     pupil = std::make_shared<TPupil>();
     pupil->Key = key;
     pupil->Address = address;
-    pupil->Host = host;
+    pupil->Login = login;
     pupil->FirstSeen = now;
+    // The workbench tells how long it has been running: a restarted server keeps the stuck time.
+    bool ok = false;
+    const qint64 running = Q(message.Get("running")).toLongLong(&ok);
+    if (ok && running > 0)
+      pupil->FirstSeen = now.addSecs(-std::min(running, MaxAcceptedAgeSeconds));
   }
   // A refused message leaves no trace, not even a new card.
   const QString refusal = Apply(message, *pupil, now);
@@ -93,6 +139,7 @@ bool TClassRoster::Take(const std::string& command, const QHostAddress& from, QB
   if (!known) {
     pupils_.insert(key, pupil);
     order_ << key;
+    ++perAddress_[address];
   }
   ++messages_;
   reply = "Ok";
@@ -114,7 +161,12 @@ QString TClassRoster::Apply(const TPupilMessage& m, TPupil& pupil, const QDateTi
       return QStringLiteral("Неверная картинка монитора в сообщении ученика");
     const QImage image = reader.read();
     if (image.isNull()) return QStringLiteral("Неверная картинка монитора в сообщении ученика");
-    pupil.Monitor = image;
+    // Kept as sent and as small as a card shows it: a whole decoded picture is 4 MB.
+    pupil.MonitorPng = bytes;
+    pupil.Monitor = image.width() <= TPupilCard::MonitorBox.width() &&
+                            image.height() <= TPupilCard::MonitorBox.height()
+                        ? image
+                        : SharpMonitor(image, TPupilCard::MonitorBox);
   } else if (m.Head == PupilProgramCommand) {
     pupil.Program = Q(m.Get("program"));
   } else {
@@ -126,6 +178,10 @@ QString TClassRoster::Apply(const TPupilMessage& m, TPupil& pupil, const QDateTi
     for (const std::string& a : m.All("accepted")) {
       TAcceptedTask task;
       if (!DecodeAcceptedTask(a, task)) return bad;
+      if (task.AgeSeconds > MaxAcceptedAgeSeconds)
+        return QStringLiteral("Решённое задание старше 12 часов в сообщении ученика");
+      if (task.Number <= 0 || !FindTaskKind(task.Kind))
+        return QStringLiteral("Неверное решённое задание в сообщении ученика");
       accepted.push_back(task);
     }
     pupil.Task = next.Task;
@@ -140,7 +196,7 @@ QString TClassRoster::Apply(const TPupilMessage& m, TPupil& pupil, const QDateTi
     if (pupil.Task > 0) HistoryOf(pupil, pupil.Task, pupil.Kind, pupil.Text, now);
     for (const TAcceptedTask& a : accepted) {
       TJournalEntry entry{now.addSecs(-a.AgeSeconds),
-                          pupil.Host,
+                          m.Get("host").empty() ? pupil.Host : Q(m.Get("host")),
                           pupil.Address,
                           Q(m.Get("login")),
                           a.Number,
@@ -151,12 +207,13 @@ QString TClassRoster::Apply(const TPupilMessage& m, TPupil& pupil, const QDateTi
       if (!h.Accepted.isValid()) h.Accepted = entry.Time;
       if (!pupil.LastAccepted.isValid() || pupil.LastAccepted < entry.Time)
         pupil.LastAccepted = entry.Time;
+      if (journal_.Has(entry) || !JournalAllowed(pupil.Address, now)) continue;
       if (journal_.Add(entry)) emit Journaled(entry);
     }
   }
   // Every message names its computer; one that leaves a name out does not erase it.
   for (auto [field, key] : {std::pair{&pupil.ReportedAddress, "address"},
-                            std::pair{&pupil.Login, "login"}, std::pair{&pupil.Session, "session"}})
+                            std::pair{&pupil.Host, "host"}, std::pair{&pupil.Session, "session"}})
     if (const std::string v = m.Get(key); !v.empty()) *field = Q(v);
   pupil.LastActivity = now;
   return {};
@@ -167,8 +224,11 @@ TTaskHistoryEntry& TClassRoster::HistoryOf(TPupil& pupil, int task, int kind, co
   for (TTaskHistoryEntry& h : pupil.History)
     if (h.Task == task && h.Text == text) return h;
   if (pupil.History.size() >= MaxHistory) pupil.History.removeFirst();
-  pupil.History.append({task, kind, text, now, {}});
-  return pupil.History.last();
+  // In the order the tasks were given: after a restart the accepted ones come after the current.
+  qsizetype at = pupil.History.size();
+  while (at > 0 && pupil.History[at - 1].Started > now) --at;
+  pupil.History.insert(at, {task, kind, text, now, {}});
+  return pupil.History[at];
 }
 
 } // namespace tarvel

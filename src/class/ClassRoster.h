@@ -1,7 +1,8 @@
 #pragma once
-// The pupils as the teacher's server knows them from their progress messages: one record per
-// computer (the address a message came from and the host name it gives), the latest status,
-// monitor and program, and the history of its tasks. Accepted tasks go to the class journal.
+// The pupils as the teacher's server knows them from their progress messages: one card per pupil
+// (the address a message came from and the login it gives, which tells apart the pupils of one
+// terminal server), the latest status, monitor and program, and the history of its tasks.
+// Accepted tasks go to the class journal.
 #include <QDateTime>
 #include <QHostAddress>
 #include <QImage>
@@ -43,7 +44,8 @@ struct TPupil {
   QString Reason;
   QString State;
   QString Message;
-  QImage Monitor;
+  QImage Monitor;        // no larger than a card shows it
+  QByteArray MonitorPng; // the picture as sent, decoded again for the pupil's window
   QString Program;
   QDateTime FirstSeen;
   QDateTime LastActivity;
@@ -52,6 +54,8 @@ struct TPupil {
 
   // The name a card shows: the host name, else the address; the login after it.
   QString Title() const;
+  // The monitor picture whole (decoded from MonitorPng), or null.
+  QImage FullMonitor() const;
   // No accepted task for StuckAfter (counted from the first message when none was accepted).
   bool Stuck(const QDateTime& now, qint64 stuckAfterMs) const;
 };
@@ -69,17 +73,33 @@ public:
 
   const QList<QString>& Order() const { return order_; } // keys, in order of first message
   const TPupil* Pupil(const QString& key) const;
+  std::shared_ptr<const TPupil> Shared(const QString& key) const { return pupils_.value(key); }
+  // The teacher removes a card; a later message of the pupil brings it back.
+  void Remove(const QString& key);
+  // Removes the cards silent for LapseAfter.
+  void Lapse();
   TClassJournal& Journal() { return journal_; }
   int Messages() const { return messages_; }
 
-  // Computers the roster keeps at most, and tasks kept in a pupil's history.
+  // Cards the roster keeps at most, and tasks kept in a pupil's history.
   static constexpr int MaxPupils = 200;
   static constexpr int MaxHistory = 200;
+  // Cards one address may have (a terminal server has several pupils).
+  int CardsPerAddress = 40;
+  // A card with no message for this long goes.
+  qint64 LapseAfterMs = 2 * 3600 * 1000;
+  // The oldest accepted task taken: a task solved while the server was down keeps its real time.
+  static constexpr qint64 MaxAcceptedAgeSeconds = 12 * 3600;
+  // Accepted tasks journaled per address in a minute; the rest wait for a later status (the
+  // workbench repeats its latest accepted tasks in every one).
+  int JournalPerAddressMinute = 60;
   // Test seam: the server's clock.
   std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
 
 signals:
   void PupilChanged(const QString& key);
+  // Emitted before the record goes; the card keeps its own reference.
+  void PupilRemoved(const QString& key);
   void Journaled(const TJournalEntry& entry);
   // Every message taken, with its head ("PupilStatus", …).
   void Received(const QString& head, const QString& key);
@@ -90,8 +110,12 @@ private:
   TTaskHistoryEntry& HistoryOf(TPupil& pupil, int task, int kind, const QString& text,
                                const QDateTime& now);
 
+  bool JournalAllowed(const QString& address, const QDateTime& now);
+
   QMap<QString, std::shared_ptr<TPupil>> pupils_;
   QList<QString> order_;
+  QMap<QString, int> perAddress_;
+  QMap<QString, QList<QDateTime>> journaledAt_; // per address, within the last minute
   TClassJournal journal_;
   int messages_ = 0;
 };

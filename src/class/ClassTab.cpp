@@ -1,5 +1,6 @@
 #include "ClassTab.h"
 
+#include <QCollator>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -19,9 +20,7 @@ constexpr int Gap = 8;
 void TCardsPanel::Relayout() {
   const int perRow = std::max(1, (width() - Gap) / (TPupilCard::CardWidth + Gap));
   int i = 0;
-  for (QObject* child : children()) {
-    auto* card = qobject_cast<QWidget*>(child);
-    if (!card) continue;
+  for (QWidget* card : std::as_const(Order)) {
     card->move(Gap + (i % perRow) * (TPupilCard::CardWidth + Gap),
                Gap + (i / perRow) * (TPupilCard::CardHeight + Gap));
     ++i;
@@ -42,6 +41,9 @@ TClassTab::TClassTab(TClassRoster& roster, int stuckMinutes, QWidget* parent)
   StuckMinutes.setRange(1, 24 * 60);
   StuckMinutes.setValue(std::clamp(stuckMinutes, 1, 24 * 60));
   top->addWidget(&StuckMinutes);
+  OrderBox.addItems(
+      {QStringLiteral("По имени компьютера"), QStringLiteral("Сначала без решённых")});
+  top->addWidget(&OrderBox);
   SaveJournalBtn.setText(QStringLiteral("Сохранить журнал…"));
   top->addWidget(&SaveJournalBtn);
   layout->addLayout(top);
@@ -53,6 +55,8 @@ TClassTab::TClassTab(TClassRoster& roster, int stuckMinutes, QWidget* parent)
   layout->addWidget(&Scroll, 1);
 
   connect(&roster, &TClassRoster::PupilChanged, this, &TClassTab::PupilChanged);
+  connect(&roster, &TClassRoster::PupilRemoved, this, &TClassTab::PupilRemoved);
+  connect(&OrderBox, &QComboBox::currentIndexChanged, this, &TClassTab::Arrange);
   connect(&roster, &TClassRoster::Journaled, this, [this] { UpdateLabels(); });
   connect(&SaveJournalBtn, &QPushButton::clicked, this, &TClassTab::SaveJournal);
   connect(&StuckMinutes, &QSpinBox::valueChanged, this, [this](int minutes) {
@@ -60,12 +64,15 @@ TClassTab::TClassTab(TClassRoster& roster, int stuckMinutes, QWidget* parent)
       card->SetStuckAfter(qint64(minutes) * 60 * 1000);
       card->update();
     }
+    Arrange();
   });
   // The times since the last activity move on by themselves.
   tick_.setInterval(1000);
   connect(&tick_, &QTimer::timeout, this, [this] {
-    if (isVisible())
-      for (TPupilCard* card : std::as_const(cards_)) card->update();
+    roster_.Lapse();
+    if (!isVisible()) return;
+    for (TPupilCard* card : std::as_const(cards_)) card->update();
+    if (OrderBox.currentIndex() == 1) Arrange(); // a pupil becomes stuck with time
   });
   tick_.start();
   for (const QString& key : roster.Order()) PupilChanged(key);
@@ -75,18 +82,48 @@ TClassTab::TClassTab(TClassRoster& roster, int stuckMinutes, QWidget* parent)
 void TClassTab::PupilChanged(const QString& key) {
   TPupilCard* card = cards_.value(key);
   if (!card) {
-    const TPupil* pupil = roster_.Pupil(key);
+    std::shared_ptr<const TPupil> pupil = roster_.Shared(key);
     if (!pupil) return;
-    card = new TPupilCard(*pupil, &Cards);
+    card = new TPupilCard(std::move(pupil), &Cards);
     card->SetStuckAfter(qint64(StuckMinutes.value()) * 60 * 1000);
     card->Now = [this] { return roster_.Now(); };
     connect(card, &TPupilCard::Clicked, this, [this](const QString& k) { OpenPupil(k); });
+    connect(
+        card, &TPupilCard::RemoveAsked, this, [this](const QString& k) { roster_.Remove(k); },
+        Qt::QueuedConnection);
     cards_.insert(key, card);
     card->show();
-    Cards.Relayout();
     UpdateLabels();
   }
+  Arrange(); // the host name may have changed
   card->update();
+}
+
+void TClassTab::PupilRemoved(const QString& key) {
+  if (TPupilCard* card = cards_.take(key)) {
+    card->hide();
+    card->deleteLater();
+  }
+  if (QPointer<TPupilWindow> window = windows_.take(key)) window->close();
+  Arrange();
+  UpdateLabels();
+}
+
+// Computer names in the order a person counts them ("pc2" before "pc10"); the stuck first when
+// the teacher chose so.
+void TClassTab::Arrange() {
+  QList<TPupilCard*> cards = cards_.values();
+  QCollator collator;
+  collator.setNumericMode(true);
+  collator.setCaseSensitivity(Qt::CaseInsensitive);
+  const bool stuckFirst = OrderBox.currentIndex() == 1;
+  std::stable_sort(cards.begin(), cards.end(), [&](TPupilCard* a, TPupilCard* b) {
+    if (stuckFirst && a->Stuck() != b->Stuck()) return a->Stuck();
+    const int c = collator.compare(a->Pupil().Title(), b->Pupil().Title());
+    return c != 0 ? c < 0 : a->Pupil().Key < b->Pupil().Key;
+  });
+  Cards.Order = QList<QWidget*>(cards.begin(), cards.end());
+  Cards.Relayout();
 }
 
 TPupilWindow* TClassTab::OpenPupil(const QString& key) {
@@ -107,8 +144,10 @@ void TClassTab::UpdateLabels() {
                          .arg(cards_.size())
                          .arg(roster_.Journal().Entries()));
   const QString error = roster_.Journal().Error();
-  JournalLabel.setText(
-      error.isEmpty() ? QStringLiteral("Журнал класса: %1").arg(roster_.Journal().Path()) : error);
+  QString text =
+      error.isEmpty() ? QStringLiteral("Журнал класса: %1").arg(roster_.Journal().Path()) : error;
+  if (!roster_.Journal().Repair().isEmpty()) text += QLatin1Char('\n') + roster_.Journal().Repair();
+  JournalLabel.setText(text);
 }
 
 void TClassTab::SaveJournal() {

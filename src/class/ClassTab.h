@@ -1,6 +1,7 @@
 #pragma once
 // The "Класс" tab: a card per pupil computer, refreshed as messages come and every second (the
 // time since the last activity), the stuck mark setting, and the export of the class journal.
+#include <QComboBox>
 #include <QLabel>
 #include <QMap>
 #include <QPointer>
@@ -17,11 +18,12 @@ class TClassRoster;
 class TPupilCard;
 class TPupilWindow;
 
-// Places the cards in rows as wide as the panel.
+// Places the cards in rows as wide as the panel, in the order given.
 class TCardsPanel : public QWidget {
 public:
   using QWidget::QWidget;
   void Relayout();
+  QList<QWidget*> Order;
 
 protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -34,6 +36,7 @@ public:
 
   QLabel CountLabel;
   QSpinBox StuckMinutes;
+  QComboBox OrderBox; // by computer name, or the stuck first
   QPushButton SaveJournalBtn;
   QLabel JournalLabel;
   QScrollArea Scroll;
@@ -47,6 +50,8 @@ public:
 
 private:
   void PupilChanged(const QString& key);
+  void PupilRemoved(const QString& key);
+  void Arrange();
   void SaveJournal();
   void UpdateLabels();
 

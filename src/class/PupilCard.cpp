@@ -1,6 +1,10 @@
 #include "PupilCard.h"
 
+#include <QContextMenuEvent>
+#include <QHelpEvent>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QToolTip>
 #include <QPainter>
 #include <algorithm>
 
@@ -29,17 +33,46 @@ QString SinceText(qint64 ms) {
   return QStringLiteral("%1 ч %2 мин").arg(s / 3600).arg(s / 60 % 60);
 }
 
-TPupilCard::TPupilCard(const TPupil& pupil, QWidget* parent) : QWidget(parent), pupil_(pupil) {
+TPupilCard::TPupilCard(std::shared_ptr<const TPupil> pupil, QWidget* parent)
+    : QWidget(parent), pupil_(std::move(pupil)) {
   setFixedSize(CardWidth, CardHeight);
   setCursor(Qt::PointingHandCursor);
-  setToolTip(QStringLiteral("Щелчок открывает окно ученика"));
 }
 
-bool TPupilCard::Stuck() const { return pupil_.Stuck(Now(), stuckAfterMs_); }
+QString TPupilCard::FullText() const {
+  const TPupil& p = *pupil_;
+  QStringList lines{p.Title() + QStringLiteral(", адрес ") + p.Address};
+  if (p.Task > 0) lines << QStringLiteral("Задание %1: %2").arg(QString::number(p.Task), p.Text);
+  if (p.Verdict == QLatin1String("refused"))
+    lines << QStringLiteral("Задание %1 не принято: %2")
+                 .arg(QString::number(p.VerdictTask),
+                      p.Reason.isEmpty() ? QStringLiteral("причина не указана") : p.Reason);
+  else if (p.Verdict == QLatin1String("accepted"))
+    lines << QStringLiteral("Задание %1 принято").arg(p.VerdictTask);
+  lines << QStringLiteral("Щелчок открывает окно ученика, правая кнопка убирает карточку");
+  return lines.join(QLatin1Char('\n'));
+}
+
+bool TPupilCard::event(QEvent* e) {
+  if (e->type() == QEvent::ToolTip) {
+    QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), FullText(), this);
+    return true;
+  }
+  return QWidget::event(e);
+}
+
+void TPupilCard::contextMenuEvent(QContextMenuEvent* e) {
+  QMenu menu(this);
+  const QString key = pupil_->Key;
+  menu.addAction(QStringLiteral("Убрать карточку"), this, [this, key] { emit RemoveAsked(key); });
+  menu.exec(e->globalPos());
+}
+
+bool TPupilCard::Stuck() const { return pupil_->Stuck(Now(), stuckAfterMs_); }
 
 void TPupilCard::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-    emit Clicked(pupil_.Key);
+    emit Clicked(pupil_->Key);
 }
 
 void TPupilCard::paintEvent(QPaintEvent*) {
@@ -57,12 +90,12 @@ void TPupilCard::paintEvent(QPaintEvent*) {
   p.setFont(bold);
   p.setPen(palette().text().color());
   const QFontMetrics fmBold(bold);
-  p.drawText(Pad, y + fmBold.ascent(), fmBold.elidedText(pupil_.Title(), Qt::ElideRight, w));
+  p.drawText(Pad, y + fmBold.ascent(), fmBold.elidedText(pupil_->Title(), Qt::ElideRight, w));
   y += fmBold.height() + 4;
 
   const QRect box(Pad, y, w, MonitorBox.height());
   p.fillRect(box, QColor(0xE8, 0xE8, 0xE8));
-  const QImage shown = SharpMonitor(pupil_.Monitor, box.size());
+  const QImage shown = SharpMonitor(pupil_->Monitor, box.size());
   if (!shown.isNull())
     p.drawImage(box.x() + (box.width() - shown.width()) / 2,
                 box.y() + (box.height() - shown.height()) / 2, shown);
@@ -77,27 +110,28 @@ void TPupilCard::paintEvent(QPaintEvent*) {
     y += r.height();
   };
   const QColor text = palette().text().color();
-  lines(pupil_.Task > 0 ? QStringLiteral("Задание %1").arg(pupil_.Task)
-                        : QStringLiteral("Задания ещё нет"),
+  lines(pupil_->Task > 0 ? QStringLiteral("Задание %1").arg(pupil_->Task)
+                         : QStringLiteral("Задания ещё нет"),
         1, text, bold);
-  lines(fm.elidedText(pupil_.Text, Qt::ElideRight, w * 2 - fm.averageCharWidth() * 4), 2, text,
+  lines(fm.elidedText(pupil_->Text, Qt::ElideRight, w * 2 - fm.averageCharWidth() * 4), 2, text,
         font());
-  lines(QStringLiteral("Решено заданий: %1").arg(pupil_.Done), 1, text, font());
-  if (pupil_.Verdict == QLatin1String("accepted"))
-    lines(QStringLiteral("Задание %1 принято").arg(pupil_.VerdictTask), 2, AcceptedColor, font());
-  else if (pupil_.Verdict == QLatin1String("refused"))
-    lines(fm.elidedText(QStringLiteral("Не принято: ") + (pupil_.Reason.isEmpty()
+  lines(QStringLiteral("Решено заданий: %1").arg(pupil_->Done), 1, text, font());
+  if (pupil_->Verdict == QLatin1String("accepted"))
+    lines(QStringLiteral("Задание %1 принято").arg(pupil_->VerdictTask), 2, AcceptedColor, font());
+  else if (pupil_->Verdict == QLatin1String("refused"))
+    lines(fm.elidedText(QStringLiteral("Не принято: ") + (pupil_->Reason.isEmpty()
                                                               ? QStringLiteral("причина не указана")
-                                                              : pupil_.Reason),
+                                                              : pupil_->Reason),
                         Qt::ElideRight, w * 2 - fm.averageCharWidth() * 4),
           2, RefusedColor, font());
   else
     lines(QStringLiteral("Проверок ещё не было"), 2, palette().mid().color(), font());
-  lines(QStringLiteral("Активность: %1 назад").arg(SinceText(pupil_.LastActivity.msecsTo(now))), 1,
+  lines(QStringLiteral("Активность: %1 назад").arg(SinceText(pupil_->LastActivity.msecsTo(now))), 1,
         text, font());
   if (stuck) {
-    const QDateTime since = pupil_.LastAccepted.isValid() ? pupil_.LastAccepted : pupil_.FirstSeen;
-    lines(QStringLiteral("Нет решённых заданий %1").arg(SinceText(since.msecsTo(now))), 1,
+    const QDateTime since =
+        pupil_->LastAccepted.isValid() ? pupil_->LastAccepted : pupil_->FirstSeen;
+    lines(QStringLiteral("Нет решённых заданий %1").arg(SinceText(since.msecsTo(now))), 2,
           StuckColor, bold);
   }
 }

@@ -1,11 +1,13 @@
 #pragma once
 // One pupil's card on the "Класс" tab: the computer's name, a sharp enlarged picture of its
 // monitor, the task, tasks done, the last judgement, the time since the last message, and a red
-// mark when no task has been accepted for too long. A click opens the pupil's window.
+// mark when no task has been accepted for too long. A click opens the pupil's window; the
+// tooltip holds every text whole, and the context menu removes the card.
 #include <QDateTime>
 #include <QImage>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 namespace tarvel {
 
@@ -20,27 +22,33 @@ QString SinceText(qint64 ms);
 class TPupilCard : public QWidget {
   Q_OBJECT
 public:
-  TPupilCard(const TPupil& pupil, QWidget* parent = nullptr);
+  TPupilCard(std::shared_ptr<const TPupil> pupil, QWidget* parent = nullptr);
 
   static constexpr int CardWidth = 200;
-  static constexpr int CardHeight = 330;
+  static constexpr int CardHeight = 350;
   static constexpr QSize MonitorBox{184, 166};
 
   void SetStuckAfter(qint64 ms) { stuckAfterMs_ = ms; }
   bool Stuck() const;
-  const TPupil& Pupil() const { return pupil_; }
+  const TPupil& Pupil() const { return *pupil_; }
+  // The texts of the card whole, as its tooltip has them.
+  QString FullText() const;
   // The server's clock (tests move it).
   std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
 
 signals:
   void Clicked(const QString& key);
+  void RemoveAsked(const QString& key);
 
 protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  bool event(QEvent* event) override;
 
 private:
-  const TPupil& pupil_;
+  // Kept while the card lives: the roster may drop the pupil first.
+  std::shared_ptr<const TPupil> pupil_;
   qint64 stuckAfterMs_ = 10 * 60 * 1000;
 };
 

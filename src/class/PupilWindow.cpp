@@ -57,7 +57,7 @@ void TPupilWindow::Refresh() {
   const TPupil* p = roster_.Pupil(key_);
   if (!p) return;
   setWindowTitle(QStringLiteral("Ученик: %1").arg(p->Title()));
-  MonitorLabel.setPixmap(QPixmap::fromImage(SharpMonitor(p->Monitor, LargeMonitor)));
+  MonitorLabel.setPixmap(QPixmap::fromImage(SharpMonitor(p->FullMonitor(), LargeMonitor)));
   QString verdict = QStringLiteral("проверок ещё не было");
   if (p->Verdict == QLatin1String("accepted"))
     verdict = QStringLiteral("задание %1 принято").arg(p->VerdictTask);

@@ -71,15 +71,17 @@ int main(int argc, char* argv[]) {
   const QCommandLineOption stuck(QStringLiteral("stuck-minutes"),
                                  "Отмечать ученика без решённых заданий дольше, мин.", "minutes",
                                  "10");
+  const QCommandLineOption perAddress(QStringLiteral("cards-per-address"),
+                                      "Наибольшее число учеников с одного адреса.", "count", "40");
   const QCommandLineOption logPupils(QStringLiteral("log-pupils"),
                                      "Без окна: строка о каждом сообщении ученика.");
   const QCommandLineOption lessonOpt(QStringLiteral("lesson"),
                                      "Урок (раздел [Tasks]) для всех рабочих мест класса.", "file");
-  const TServerCommandLine commandLine{
-      QStringLiteral("tarvel-class"),
-      QStringLiteral("Сервер печати класса для Тарвела"),
-      {help, headlessOpt, host, port, folder, paper, noPrint, printer, allow, timeout, maxFile,
-       journal, stuck, logPupils, lessonOpt}};
+  const TServerCommandLine commandLine{QStringLiteral("tarvel-class"),
+                                       QStringLiteral("Сервер печати класса для Тарвела"),
+                                       {help, headlessOpt, host, port, folder, paper, noPrint,
+                                        printer, allow, timeout, maxFile, journal, stuck,
+                                        perAddress, logPupils, lessonOpt}};
 
   QCommandLineParser parser;
   parser.addOptions(commandLine.Options);
@@ -135,6 +137,11 @@ int main(int argc, char* argv[]) {
                           ? QDir(parser.value(journal)).absolutePath()
                           : QDir(options.Folder).filePath(QStringLiteral("Журнал класса.csv")));
   roster.Attach(service.Server);
+  roster.CardsPerAddress = parser.value(perAddress).toInt();
+  if (roster.CardsPerAddress < 1 || roster.CardsPerAddress > TClassRoster::MaxPupils)
+    return Fail(QStringLiteral("Неверное число учеников с одного адреса: %1 (нужно от 1 до %2)")
+                    .arg(parser.value(perAddress))
+                    .arg(TClassRoster::MaxPupils));
   TLessonService lesson;
   lesson.Attach(service.Server);
   if (parser.isSet(lessonOpt)) {
@@ -172,6 +179,7 @@ int main(int argc, char* argv[]) {
                        [](const QString& head, const QString& key) {
                          Say(QStringLiteral("PUPIL %1 %2").arg(head, key));
                        });
+    if (!roster.Journal().Repair().isEmpty()) Say(roster.Journal().Repair());
     QObject::connect(&lesson, &TLessonService::Published,
                      [](const QString&, const QString& version) {
                        Say(QStringLiteral("LESSON %1").arg(version));

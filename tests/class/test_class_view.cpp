@@ -25,7 +25,7 @@ std::string StatusOf(const std::string& host, int task, const std::string& verdi
   m.Head = PupilStatusCommand;
   m.Add("session", "s-" + host);
   m.Add("host", host);
-  m.Add("login", "ученик");
+  m.Add("login", "u-" + host);
   m.Add("task", std::to_string(task));
   m.Add("kind", "12");
   m.Add("text", "Вычислите значение выражения: 2+3*4");
@@ -46,6 +46,7 @@ std::string Monitor(const std::string& host, const QImage& image) {
   TPupilMessage m;
   m.Head = PupilMonitorCommand;
   m.Add("host", host);
+  m.Add("login", "u-" + host);
   m.Add("png", Base64Encode(png.toStdString()));
   return EncodePupilMessage(m);
 }
@@ -58,6 +59,11 @@ QImage Letter(int seed) {
     for (int x = 0; x < 8; ++x)
       if ((x * y + seed) % 3 == 0) image.setPixel(8 * (seed % 10) + x, 8 * (seed / 10) + y, 1);
   return image;
+}
+
+// The card of Host's pupil (whose login is "u-" and the host name).
+QString KeyOf(const std::string& host, const QString& address = QStringLiteral("127.0.0.1")) {
+  return address + QStringLiteral("/u-") + QString::fromStdString(host);
 }
 
 QString Take(TClassRoster& roster, const std::string& command,
@@ -93,7 +99,7 @@ private slots:
       QCOMPARE(Take(roster, StatusOf("pc05", 3, "refused", {first, second}), Pc5),
                QStringLiteral("Ok"));
       QCOMPARE(roster.Journal().Entries(), 2);
-      const TPupil* p = roster.Pupil(QStringLiteral("10.0.0.5/pc05"));
+      const TPupil* p = roster.Pupil(KeyOf("pc05", QStringLiteral("10.0.0.5")));
       QVERIFY(p);
       QCOMPARE(p->Done, 2);
       QVERIFY(p->LastAccepted.isValid());
@@ -108,7 +114,7 @@ private slots:
     QStringList fields;
     QVERIFY(TClassJournal::SplitLine(lines[1], fields));
     QCOMPARE(fields.mid(1),
-             (QStringList{"pc05", "10.0.0.5", "ученик", "1", "5", "Вычислите, = 2+3", "s-pc05"}));
+             (QStringList{"pc05", "10.0.0.5", "u-pc05", "1", "5", "Вычислите, = 2+3", "s-pc05"}));
     QVERIFY(TClassJournal::SplitLine(lines[2], fields));
     QCOMPARE(fields[6], QStringLiteral("'=HYPERLINK(\"x\")")); // no formula for a spreadsheet
 
@@ -136,12 +142,147 @@ private slots:
          "Слишком длинное поле reason в сообщении ученика"},
     };
     for (const auto& c : cases) QCOMPARE(Take(roster, c.command), c.reply);
-    QVERIFY(!roster.Pupil(QStringLiteral("127.0.0.1/pc")));
+    QVERIFY(roster.Order().isEmpty());
     QCOMPARE(roster.Messages(), 0);
 
+    roster.CardsPerAddress = TClassRoster::MaxPupils;
     for (int i = 0; i < TClassRoster::MaxPupils; ++i)
       QCOMPARE(Take(roster, StatusOf("pc" + std::to_string(i), 1, "")), QStringLiteral("Ok"));
     QVERIFY(Take(roster, StatusOf("one-too-many", 1, "")).startsWith("Слишком много учеников"));
+  }
+
+  // One address: invented host names make no new cards, invented logins stop at the bound while
+  // another address still gets in; a silent card lapses, the teacher removes one.
+  void rosterBoundsCardsPerAddressAndLetsSilentOnesLapse() {
+    TClassRoster roster(QStringLiteral(TARVEL_TEST_TMP "/journal-roster.csv"));
+    QDateTime now = QDateTime::currentDateTime();
+    roster.Now = [&now] { return now; };
+    QStringList removed;
+    connect(&roster, &TClassRoster::PupilRemoved, this, [&](const QString& k) { removed << k; });
+    auto status = [](const std::string& host, const std::string& login) {
+      TPupilMessage m;
+      m.Head = PupilStatusCommand;
+      m.Add("host", host);
+      m.Add("login", login);
+      return EncodePupilMessage(m);
+    };
+    for (int i = 0; i < 200; ++i)
+      QCOMPARE(Take(roster, status("fake" + std::to_string(i), "vasya")), QStringLiteral("Ok"));
+    QCOMPARE(roster.Order().size(), 1);
+    QCOMPARE(roster.Pupil(QStringLiteral("127.0.0.1/vasya"))->Host, QStringLiteral("fake199"));
+    for (int i = 1; i < 40; ++i)
+      QCOMPARE(Take(roster, status("ts", "u" + std::to_string(i))), QStringLiteral("Ok"));
+    QCOMPARE(Take(roster, status("ts", "u40")),
+             QStringLiteral("Слишком много учеников с адреса 127.0.0.1: не более 40"));
+    QCOMPARE(Take(roster, status("pc05", "petya"), Pc5), QStringLiteral("Ok"));
+    QCOMPARE(roster.Order().size(), 41);
+
+    now = now.addSecs(3600);
+    Take(roster, status("pc05", "petya"), Pc5);
+    now = now.addSecs(3600); // two hours since the others spoke, one since petya
+    roster.Lapse();
+    QCOMPARE(roster.Order(),
+             QList<QString>{KeyOf("pc05", QStringLiteral("10.0.0.5")).replace("u-pc05", "petya")});
+    QCOMPARE(removed.size(), 40);
+    QCOMPARE(Take(roster, status("ts", "u40")), QStringLiteral("Ok")); // room again
+    roster.Remove(QStringLiteral("127.0.0.1/u40"));
+    QCOMPARE(removed.last(), QStringLiteral("127.0.0.1/u40"));
+    QCOMPARE(roster.Order().size(), 1);
+  }
+
+  // What the journal takes of an accepted task: ages up to 12 hours, real tasks of known kinds,
+  // and a bounded number a minute from one computer (the rest come with a later status).
+  void journalTakesOnlyBelievableRecords() {
+    QTemporaryDir dir(QStringLiteral(TARVEL_TEST_TMP "/rules-XXXXXX"));
+    TClassRoster roster(dir.filePath(QStringLiteral("journal.csv")));
+    QDateTime now = QDateTime::currentDateTime();
+    roster.Now = [&now] { return now; };
+    const QString tooOld = QStringLiteral("Решённое задание старше 12 часов в сообщении ученика");
+    const QString wrong = QStringLiteral("Неверное решённое задание в сообщении ученика");
+    const struct {
+      TAcceptedTask task;
+      QString reply;
+    } cases[] = {
+        {{1, 5, 12 * 3600, "solved while the server was down"}, "Ok"},
+        {{2, 5, 12 * 3600 + 1, "a"}, tooOld},
+        {{3, 5, 100000000000LL, "a"}, tooOld},
+        {{4, 5, 10000000000000000LL, "a"}, tooOld},
+        {{0, 5, 0, "a"}, wrong},
+        {{5, 0, 0, "a"}, wrong},
+        {{6, 999, 0, "a"}, wrong},
+    };
+    for (const auto& c : cases)
+      QCOMPARE(Take(roster, StatusOf("pc01", 1, "accepted", {c.task})), c.reply);
+    QCOMPARE(roster.Journal().Entries(), 1);
+    QCOMPARE(roster.Pupil(KeyOf("pc01"))->History.size(), 2); // task 1 given, task 1 accepted
+    QCOMPARE(roster.Pupil(KeyOf("pc01"))->History.first().Accepted, now.addSecs(-12 * 3600));
+
+    // A flood: a new session in every message.
+    auto forged = [](int i) {
+      TPupilMessage m;
+      m.Head = PupilStatusCommand;
+      m.Add("session", "flood" + std::to_string(i));
+      m.Add("login", "x");
+      m.Add("accepted", EncodeAcceptedTask({1, 5, 0, "x"}));
+      return EncodePupilMessage(m);
+    };
+    for (int i = 0; i < 100; ++i) QCOMPARE(Take(roster, forged(i), Pc5), QStringLiteral("Ok"));
+    QCOMPARE(roster.Journal().Entries(), 1 + roster.JournalPerAddressMinute);
+    Take(roster, StatusOf("pc01", 2, "accepted", {{2, 5, 0, "another computer"}}));
+    QCOMPARE(roster.Journal().Entries(), 2 + roster.JournalPerAddressMinute);
+    now = now.addSecs(61);
+    Take(roster, forged(100), Pc5);
+    QCOMPARE(roster.Journal().Entries(), 3 + roster.JournalPerAddressMinute);
+  }
+
+  // A journal whose last line was cut: closed when its fields are whole (the task is not written
+  // twice), else set aside so that the next line starts on a line of its own.
+  void brokenLastLineIsRepairedAtStart() {
+    const TJournalEntry first{QDateTime(QDate(2026, 3, 2), QTime(9, 0)),
+                              "pc01",
+                              "10.0.0.1",
+                              "u1",
+                              1,
+                              5,
+                              "Вычислите",
+                              "s1"};
+    const QString whole = TClassJournal::Line(first);
+    const struct {
+      const char* name;
+      QString end; // after the header and the first line
+      int entries; // read back
+      bool aside;
+    } cases[] = {
+        {"whole line, no break", TClassJournal::Line({first.Time, "pc02", "", "", 2, 5, "x", "s2"}),
+         2, false},
+        {"cut in a quote", QStringLiteral("2026-03-02 09:01:00,pc02,,,2,5,\"Вычис"), 1, true},
+        {"cut after a field", QStringLiteral("2026-03-02 09:01:00,pc02,"), 1, true},
+    };
+    for (const auto& c : cases) {
+      QTemporaryDir dir(QStringLiteral(TARVEL_TEST_TMP "/cut-XXXXXX"));
+      const QString path = dir.filePath(QStringLiteral("journal.csv"));
+      {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write((TClassJournal::Header() + "\n" + whole + "\n" + c.end).toUtf8());
+      }
+      TClassJournal journal(path);
+      QVERIFY2(journal.Error().isEmpty(), c.name);
+      QVERIFY2(!journal.Repair().isEmpty(), c.name);
+      QCOMPARE(journal.Entries(), c.entries);
+      QCOMPARE(QFile::exists(path + ".broken"), c.aside);
+      QVERIFY(journal.Add({first.Time, "pc03", "", "", 3, 5, "y", "s3"}));
+      QVERIFY(!journal.Add({first.Time, "pc02", "", "", 2, 5, "x", "s2"}) == (c.entries == 2));
+      const QStringList lines = JournalLines(path);
+      QStringList fields;
+      for (const QString& line : lines) {
+        QVERIFY2(TClassJournal::SplitLine(line, fields), qPrintable(line));
+        QCOMPARE(fields.size(), 8);
+      }
+      QCOMPARE(lines.size(), 4);
+    }
+    TClassJournal sound(QStringLiteral(TARVEL_TEST_TMP "/journal-roster.csv"));
+    QVERIFY(sound.Repair().isEmpty());
   }
 
   void classTabShowsCardsMarksTheStuckAndOpensAPupil() {
@@ -154,7 +295,7 @@ private slots:
     TClassTab tab(roster, 10);
     tab.resize(900, 700);
     tab.show();
-    QCOMPARE(tab.Card(QStringLiteral("127.0.0.1/pc01"))->Stuck(), false);
+    QCOMPARE(tab.Card(KeyOf("pc01"))->Stuck(), false);
 
     now = now.addSecs(11 * 60); // pc01 has had no accepted task for 11 minutes
     Take(roster,
@@ -163,10 +304,11 @@ private slots:
     TPupilMessage program;
     program.Head = PupilProgramCommand;
     program.Add("host", "pc02");
+    program.Add("login", "u-pc02");
     program.Add("program", "MOV B, 172\nHLT\n");
     QCOMPARE(Take(roster, EncodePupilMessage(program)), QStringLiteral("Ok"));
-    TPupilCard* stuck = tab.Card(QStringLiteral("127.0.0.1/pc01"));
-    TPupilCard* working = tab.Card(QStringLiteral("127.0.0.1/pc02"));
+    TPupilCard* stuck = tab.Card(KeyOf("pc01"));
+    TPupilCard* working = tab.Card(KeyOf("pc02"));
     QVERIFY(stuck && working);
     QVERIFY(stuck->Stuck());
     QVERIFY(!working->Stuck());
