@@ -1,6 +1,8 @@
 #include "LessonTab.h"
 
+#include <QDesktopServices>
 #include <QDir>
+#include <QUrl>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
@@ -64,7 +66,8 @@ TLessonTab::TLessonTab(TLessonService& service, QWidget* parent)
   StatusLabel.setWordWrap(true);
 
   auto* buttons = new QHBoxLayout;
-  for (QPushButton* b : {&OpenBtn, &SaveBtn, &TryBtn, &PublishBtn}) buttons->addWidget(b);
+  for (QPushButton* b : {&OpenBtn, &SaveBtn, &TryBtn, &PublishBtn, &FolderBtn})
+    buttons->addWidget(b);
   buttons->addStretch();
   auto* tables = new QHBoxLayout;
   tables->addWidget(&Plan, 3);
@@ -94,6 +97,13 @@ TLessonTab::TLessonTab(TLessonService& service, QWidget* parent)
   });
   connect(&TryBtn, &QPushButton::clicked, this, [this] { ShowStatus(Try()); });
   connect(&PublishBtn, &QPushButton::clicked, this, [this] { ShowStatus(PublishLesson()); });
+  connect(&FolderBtn, &QPushButton::clicked, this, [this] {
+    if (!LessonFolder) return;
+    const QString folder = LessonFolder();
+    QDir().mkpath(folder);
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+      ShowStatus("Не удается открыть папку " + folder.toStdString());
+  });
   connect(&service_, &TLessonService::Published, this, [this] { ShowPupils(); });
   connect(&service_, &TLessonService::PupilChanged, this, [this] { ShowPupils(); });
   connect(&service_, &TLessonService::PublishFailed, this,

@@ -40,11 +40,14 @@ public:
   QPushButton SaveBtn{QStringLiteral("Сохранить урок…")};
   QPushButton TryBtn{QStringLiteral("Проверить урок")};
   QPushButton PublishBtn{QStringLiteral("Опубликовать урок")};
+  QPushButton FolderBtn{QStringLiteral("Открыть папку урока")};
   QTableWidget Plan;
   QPlainTextEdit TryView;
   // Asks where to open or save; tests replace them. Empty: cancelled.
   std::function<QString()> AskOpenPath;
   std::function<QString()> AskSavePath;
+  // Where this lesson's programs are kept; null hides "Открыть папку урока".
+  std::function<QString()> LessonFolder;
 
 private:
   void ShowStatus(const Status& s, const QString& done = {});

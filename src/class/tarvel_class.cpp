@@ -11,6 +11,7 @@
 #include "ClassService.h"
 #include "ClassRoster.h"
 #include "ClassWindow.h"
+#include "LessonArchive.h"
 #include "LessonService.h"
 #include "LessonTab.h"
 #include "ServerProcess.h"
@@ -144,6 +145,13 @@ int main(int argc, char* argv[]) {
                     .arg(TClassRoster::MaxPupils));
   TLessonService lesson;
   lesson.Attach(service.Server);
+  TLessonArchive archive(QDir(options.Folder).filePath(QStringLiteral("Уроки")));
+  archive.Attach(service.Server);
+  // A lesson published in place of another starts a new lesson folder.
+  QObject::connect(&lesson, &TLessonService::Published, &archive,
+                   [&archive](const QString& path) {
+                     if (!path.isEmpty()) archive.NewLesson();
+                   });
   if (parser.isSet(lessonOpt)) {
     const Status s = lesson.Publish(parser.value(lessonOpt));
     if (!IsOk(s)) return Fail(QString::fromStdString(s));
@@ -174,6 +182,8 @@ int main(int argc, char* argv[]) {
     QObject::connect(&roster, &TClassRoster::Journaled, [](const TJournalEntry& e) {
       Say(QStringLiteral("JOURNAL %1").arg(TClassJournal::Line(e)));
     });
+    QObject::connect(&archive, &TLessonArchive::Stored,
+                     [](const QString& path) { Say(QStringLiteral("KEPT %1").arg(path)); });
     if (parser.isSet(logPupils))
       QObject::connect(&roster, &TClassRoster::Received,
                        [](const QString& head, const QString& key) {
@@ -198,6 +208,7 @@ int main(int argc, char* argv[]) {
   TTeacherWindow window(service, roster, stuckMinutes);
   window.Pages.ShowAddress(service.Server.serverPort());
   TLessonTab lessonTab(lesson);
+  lessonTab.LessonFolder = [&archive] { return archive.Folder(); };
   if (parser.isSet(lessonOpt)) lessonTab.Open(parser.value(lessonOpt));
   window.addTab(&lessonTab, QStringLiteral("Урок"));
   window.show();

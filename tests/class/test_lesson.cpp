@@ -178,6 +178,41 @@ private slots:
     QCOMPARE(bench.Kind(), SubID);
   }
 
+  // A judged run's program is kept on the teacher's computer under the lesson, the pupil and
+  // the attempt, with its verdict, reason and --task form in the pupil's "попытки.csv".
+  void judgedProgramKept() {
+    QTemporaryDir dir(QStringLiteral(TARVEL_TEST_TMP "/lesson-XXXXXX"));
+    const QString path = dir.filePath("lesson.ini");
+    WriteFile(path, "[Tasks]\nLetterInAnyCoords=0\nAdd=1\n");
+    TTestServer teacher({"--headless", "--no-print", "--lesson", path},
+                        QStringLiteral(TARVEL_CLASS));
+    TBench bench(teacher.Port().toUShort());
+    QTRY_COMPARE_WITH_TIMEOUT(bench.Kind(), AddID, 5000);
+    const QString program = QStringLiteral("MOV A, 0");
+    bench.form->SpeedBar().setValue(bench.form->SpeedBar().maximum());
+    bench.form->ProgramEditor().setText(program);
+    bench.form->StartActionExecute();
+    const QString kept = teacher.WaitFor(QStringLiteral("KEPT "), 10000).mid(5);
+    QVERIFY2(kept.startsWith(teacher.Folder() + QStringLiteral("/Уроки/")), qPrintable(kept));
+    QVERIFY2(kept.endsWith(QStringLiteral("/001 задание 1 Add не принято.asm")), qPrintable(kept));
+    QFile file(kept);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()).trimmed(), program);
+    QFile index(QFileInfo(kept).dir().filePath(QStringLiteral("попытки.csv")));
+    QVERIFY(index.open(QIODevice::ReadOnly));
+    const QByteArray csv = index.readAll();
+    QVERIFY(csv.startsWith("\xEF\xBB\xBF"));
+    const QStringList lines = QString::fromUtf8(csv.mid(3)).split(QStringLiteral("\r\n"),
+                                                                  Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0].split(';').size(), 8);
+    const QStringList row = lines[1].split(';');
+    QCOMPARE(row[0], QStringLiteral("1"));
+    QCOMPARE(row[3], QStringLiteral("\"Add\""));
+    QCOMPARE(row[4], QStringLiteral("не принято"));
+    QVERIFY2(row[7].startsWith(QStringLiteral("\"expr:")), qPrintable(lines[1]));
+  }
+
   // A lesson the workbench cannot read (here one a server made up) is refused with the reason
   // in one line, the plan kept, and the reason goes back to the server with the next request.
   void workbenchRefusesUnreadableLesson() {
