@@ -118,10 +118,16 @@ void TClassWindow::ChoosePrinter() {
   PaperLabel.setText(QString::fromUtf8(service_.Printer.PaperSizeReply()).replace(';', "×"));
 }
 
-void TClassWindow::ShowAddress(quint16 port) {
+void TClassWindow::ShowAddress(quint16 port, const QHostAddress& listening) {
   QStringList addresses;
-  for (const QHostAddress& a : QNetworkInterface::allAddresses())
-    if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) addresses << a.toString();
+  const bool any = listening == QHostAddress::Any || listening == QHostAddress::AnyIPv4 ||
+                   listening == QHostAddress::AnyIPv6;
+  if (!any)
+    addresses << listening.toString(); // --host: the only address that answers
+  else
+    for (const QHostAddress& a : QNetworkInterface::allAddresses())
+      if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
+        addresses << a.toString();
   const QString first = addresses.value(0, QStringLiteral("адрес этого компьютера"));
   AddressLabel.setText(
       QStringLiteral("Сервер ждёт страницы на %1, порт %2.\nВ tarvel.ini учеников, раздел "

@@ -1,6 +1,7 @@
 #pragma once
 // The teacher's window: where the pupils send their pages, the printer, "Печатать сразу", and the
 // pages received with their thumbnails.
+#include <QHostAddress>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -21,7 +22,8 @@ public:
 
   // The list shows the newest page first.
   void AddPage(const QString& path, const QString& from, const QDateTime& time);
-  void ShowAddress(quint16 port);
+  // The addresses pupils may use: Listening itself unless it is "any address".
+  void ShowAddress(quint16 port, const QHostAddress& listening = QHostAddress::Any);
   // Shows a received page in the window's own viewer.
   void OpenPage(const QString& path);
 

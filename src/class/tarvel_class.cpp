@@ -26,6 +26,20 @@ void Say(const QString& line) {
   std::fflush(stdout);
 }
 
+// Qt's own texts are English: the reasons a teacher may meet, in Russian.
+QString ListenErrorText(QAbstractSocket::SocketError error) {
+  switch (error) {
+  case QAbstractSocket::AddressInUseError:
+    return QStringLiteral("порт уже занят другой программой");
+  case QAbstractSocket::SocketAccessError:
+    return QStringLiteral("нет прав на этот порт (порты до 1024 требуют прав администратора)");
+  case QAbstractSocket::SocketAddressNotAvailableError:
+    return QStringLiteral("у этого компьютера нет такого адреса");
+  case QAbstractSocket::SocketResourceError: return QStringLiteral("системе не хватает ресурсов");
+  default: return QStringLiteral("ошибка сети (код %1)").arg(int(error));
+  }
+}
+
 int Fail(const QString& text) {
   std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), stderr);
   return 2;
@@ -167,7 +181,8 @@ int main(int argc, char* argv[]) {
   if (address.isNull()) return Fail(QStringLiteral("Неверный адрес: %1").arg(parser.value(host)));
   if (!service.Server.listen(address, portNumber))
     return Fail(QStringLiteral("Не удается принимать соединения на %1:%2 - %3")
-                    .arg(parser.value(host), parser.value(port), service.Server.errorString()));
+                    .arg(parser.value(host), parser.value(port),
+                         ListenErrorText(service.Server.serverError())));
 
   if (headless) {
     QObject::connect(&service, &TClassService::PageStored,
@@ -206,7 +221,7 @@ int main(int argc, char* argv[]) {
     return app.exec();
   }
   TTeacherWindow window(service, roster, stuckMinutes);
-  window.Pages.ShowAddress(service.Server.serverPort());
+  window.Pages.ShowAddress(service.Server.serverPort(), address);
   TLessonTab lessonTab(lesson);
   lessonTab.LessonFolder = [&archive] { return archive.Folder(); };
   if (parser.isSet(lessonOpt)) lessonTab.Open(parser.value(lessonOpt));

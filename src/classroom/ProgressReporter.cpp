@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 
 #include "ClassroomProtocol.h"
 #include "lib/LogFile.h"
@@ -53,6 +54,17 @@ int TProgressReporter::Failed() const {
   return failed_;
 }
 
+int TProgressReporter::Refused() const {
+  std::lock_guard lock(mutex_);
+  return refused_;
+}
+
+bool TProgressReporter::UnknownCommand(const std::string& reply) {
+  // Both refusals of a server without these commands: "Неизвестная команда" and
+  // "Неизвестная версия протокола или команда".
+  return reply.rfind("Неизвестная ", 0) == 0;
+}
+
 void TProgressReporter::Log(const std::string& line) {
   if (logger_) logger_->WriteToLog(LogLevelServer, line);
 }
@@ -82,8 +94,21 @@ void TProgressReporter::Run() {
     const TOutcome outcome = Exchange(*job, job->Build(), reply);
     lock.lock();
     switch (outcome) {
-    case oOk: ++sent_; break;
+    case oOk:
+      ++sent_;
+      refusalPauseMs_ = 0;
+      break;
     case oRefused:
+      ++refused_;
+      refusalPauseMs_ =
+          std::min(MaxRefusalPauseMs, refusalPauseMs_ ? refusalPauseMs_ * 2 : RetryPauseMs);
+      if (!slots_[slot]) slots_[slot] = std::move(job);
+      pauseUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(refusalPauseMs_);
+      lock.unlock();
+      Log("The classroom server refused a progress message, tried again later: " + reply);
+      lock.lock();
+      break;
+    case oUnknown:
       stopped_ = true;
       for (auto& s : slots_) s.reset();
       lock.unlock();
@@ -119,8 +144,10 @@ TProgressReporter::TOutcome TProgressReporter::Exchange(const TJob& job, const s
     reader.Feed(part.constData(), size_t(part.size()));
     switch (reader.Next(reply)) {
     case TBlockReader::bsNeedMore: return;
-    case TBlockReader::bsBlock: outcome = IsOk(reply) ? oOk : oRefused; break;
-    case TBlockReader::bsTooLong: outcome = oRefused; break;
+    case TBlockReader::bsBlock:
+      outcome = IsOk(reply) ? oOk : UnknownCommand(reply) ? oUnknown : oRefused;
+      break;
+    case TBlockReader::bsTooLong: outcome = oUnknown; break;
     }
     loop.quit();
   });

@@ -1,8 +1,9 @@
 #pragma once
 // Tells the classroom server what the pupil is doing (status, monitor, program), on a thread of
 // its own so that the window never waits for the network. Only the latest message of each kind
-// waits to be sent; a server that is down is tried again after a pause; a server that answers
-// anything but "Ok" (one that only prints) is told nothing more until the next start.
+// waits to be sent; a server that is down or refuses for now ("Слишком много учеников") is tried
+// again after a pause that grows; a server that does not know the commands (one that only
+// prints) is told nothing more until the next start.
 #include <QThread>
 #include <array>
 #include <chrono>
@@ -30,14 +31,19 @@ public:
 
   // Queues the message of its kind to Host:Port in place of one still waiting.
   void Post(TSlot slot, const std::string& host, quint16 port, TBuild build);
-  // A server answered something else than "Ok": nothing more is sent.
+  // The server does not know the commands: nothing more is sent.
   bool Stopped() const;
   int Sent() const;
   int Failed() const;
+  int Refused() const;
+  // The reply of a server that does not know a command.
+  static bool UnknownCommand(const std::string& reply);
 
   // The whole exchange (connect, command, reply) and the pause after a failed one.
   int ExchangeTimeoutMs = 2000;
   int RetryPauseMs = 5000;
+  // A refusal's pause doubles up to this.
+  int MaxRefusalPauseMs = 60000;
 
 private:
   struct TJob {
@@ -45,7 +51,7 @@ private:
     quint16 Port = 0;
     TBuild Build;
   };
-  enum TOutcome { oOk, oRefused, oFailed, oQuit };
+  enum TOutcome { oOk, oRefused, oUnknown, oFailed, oQuit };
 
   void Run();
   TOutcome Exchange(const TJob& job, const std::string& command, std::string& reply);
@@ -59,6 +65,8 @@ private:
   bool stopped_ = false;
   int sent_ = 0;
   int failed_ = 0;
+  int refused_ = 0;
+  int refusalPauseMs_ = 0;
   std::chrono::steady_clock::time_point pauseUntil_{};
   std::unique_ptr<QThread> thread_;
 };

@@ -104,6 +104,9 @@ QByteArray TClassroomServer::StoredReply() const {
 
 void TClassroomServer::SendReply(QTcpSocket& socket, const QByteArray& text) {
   socket.write(QByteArray::fromStdString(EncodeBlock(text.toStdString())));
+  // At once: a client that half-closed its side is dropped as soon as its end is read, and a
+  // reply still in Qt's buffer would be lost.
+  socket.flush();
 }
 
 void TClassroomServer::incomingConnection(qintptr socketDescriptor) {

@@ -100,6 +100,11 @@ void TClassProgress::Judged(const TTaskResult& result) {
 
 void TClassProgress::Watch() {
   if (!Enabled()) return;
+  if (std::chrono::steady_clock::now() - lastStatus_ >=
+      std::chrono::milliseconds(RepeatIntervalMs)) {
+    RunEnded();
+    return;
+  }
   if (ctx_.TaskCatalogue.TaskNumber != shownTask_) PostStatus();
   const TMachine& m = ctx_.Machine;
   const std::string video(reinterpret_cast<const char*>(m.TheMemory.data()) + VideoMemoryStart,
@@ -132,6 +137,8 @@ std::string TClassProgress::TaskText() const {
 void TClassProgress::PostStatus() {
   const TTaskCatalogue& c = ctx_.TaskCatalogue;
   shownTask_ = c.TaskNumber;
+  const auto now = std::chrono::steady_clock::now();
+  lastStatus_ = now;
   TPupilMessage m = Message(PupilStatusCommand);
   m.Add("task", std::to_string(c.TaskNumber));
   m.Add("kind", std::to_string(c.CurrentTaskType));
@@ -149,7 +156,13 @@ void TClassProgress::PostStatus() {
   const TProgramState state = ctx_.MainForm->RunControl().ProgramState();
   m.Add("state", ProgramStateNames[size_t(state)]);
   m.Add("message", CutUtf8(ctx_.MainForm->MsgText().toStdString(), MaxPupilTextField));
-  const auto now = std::chrono::steady_clock::now();
+  // How long this workbench has run: a restarted server keeps the time a pupil has been stuck.
+  m.Add("running", std::to_string(std::min<int64_t>(
+                       MaxAcceptedAgeSeconds,
+                       std::chrono::duration_cast<std::chrono::seconds>(now - started_).count())));
+  while (!accepted_.empty() &&
+         now - accepted_.front().At > std::chrono::seconds(MaxAcceptedAgeSeconds))
+    accepted_.pop_front();
   for (TAccepted a : accepted_) {
     a.Task.AgeSeconds = std::chrono::duration_cast<std::chrono::seconds>(now - a.At).count();
     m.Add("accepted", EncodeAcceptedTask(a.Task));

@@ -1,8 +1,9 @@
 #pragma once
 // The pupil's side of the class view: after every run, after every judgement and every 2 s while
 // the task or the monitor changes, what the teacher's server shows of this pupil is handed to the
-// progress reporter. Only snapshots are taken here (a copy of the video bytes, a few texts); the
-// picture is encoded and sent on the reporter's thread.
+// progress reporter, and everything again every 30 s, so that a restarted server shows the pupil
+// who sits and thinks within a minute. Only snapshots are taken here (a copy of the video bytes, a
+// few texts); the picture is encoded and sent on the reporter's thread.
 #include <QObject>
 #include <QTimer>
 #include <chrono>
@@ -26,6 +27,10 @@ public:
 
   // How often the monitor and the task are looked at while nothing else is sent.
   static constexpr int WatchIntervalMs = 2000;
+  // Everything is sent again this often while nothing changes (tests shorten it).
+  int RepeatIntervalMs = 30000;
+  // Accepted tasks older than this are no longer repeated: the server refuses them.
+  static constexpr int64_t MaxAcceptedAgeSeconds = 12 * 3600;
 
   TProgressReporter& Reporter() { return *reporter_; }
   QTimer& WatchTimer() { return watch_; }
@@ -65,7 +70,9 @@ private:
   std::string verdict_; // "", "accepted", "refused"
   std::string reason_;
   int32_t verdictTask_ = 0;
-  int32_t shownTask_ = -1;   // the task number of the last status sent
+  int32_t shownTask_ = -1; // the task number of the last status sent
+  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point lastStatus_{};
   std::string shownMonitor_; // the video bytes of the last monitor sent
 };
 

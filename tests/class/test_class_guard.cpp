@@ -9,6 +9,7 @@
 #include <QtTest>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <vector>
 
 #include "ClassTalk.h"
@@ -51,6 +52,21 @@ class TestClassGuard : public QObject {
 
 private slots:
   void initTestCase() { QDir().mkpath(TARVEL_TEST_TMP); }
+
+  // A client that closes its sending side after the command still reads the reply.
+  void halfClosedClientGetsItsReply() {
+    std::unique_ptr<TTestServer> server(StartClass({"--no-print", "--log-pupils"}));
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, server->port);
+    QVERIFY(s.waitForConnected(3000));
+    s.write(Command("PupilStatus\nlogin=a\ntask=1"));
+    QVERIFY(s.waitForBytesWritten(3000));
+    QCOMPARE(::shutdown(int(s.socketDescriptor()), SHUT_WR), 0);
+    QByteArray reply;
+    while (reply.size() < 6 && s.waitForReadyRead(3000)) reply += s.readAll();
+    QCOMPARE(reply, QByteArray("\x02\0\0\0Ok", 6));
+    QVERIFY(!server->WaitFor(QStringLiteral("PUPIL PupilStatus 127.0.0.1/a")).isEmpty());
+  }
 
   // Once stored and listed as pages: evil.desktop, page.html, run.sh.
   void onlyImagesAreTakenAndStoredUnderTheServersOwnName() {

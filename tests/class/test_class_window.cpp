@@ -61,10 +61,13 @@ private slots:
     QVERIFY(service.Server.listen(QHostAddress::LocalHost, 0));
     const quint16 port = service.Server.serverPort();
     TClassWindow window(service);
-    window.ShowAddress(port);
+    window.ShowAddress(port, QHostAddress::LocalHost);
     window.show();
 
     QVERIFY(window.AddressLabel.text().contains(QStringLiteral("MentorixPort=%1").arg(port)));
+    // Listening on one address: that one, not another of the computer's.
+    QVERIFY(
+        window.AddressLabel.text().contains(QStringLiteral("MentorixServerAddress=127.0.0.1 ")));
     QCOMPARE(window.PrinterBox.itemText(0), QStringLiteral("(не печатать)"));
     QCOMPARE(window.PrintAtOnceBox.text(), QStringLiteral("Печатать сразу"));
     QVERIFY(!window.PrintAtOnceBox.isChecked());

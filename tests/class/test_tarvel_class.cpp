@@ -196,6 +196,19 @@ private slots:
     QVERIFY(QString::fromUtf8(bad.readAllStandardError()).contains("10.0.0/99"));
   }
 
+  // A port another server holds: the reason in Russian, not Qt's English text.
+  void takenPortIsSaidInRussian() {
+    std::unique_ptr<TTestServer> first(StartClass({"--no-print"}));
+    QProcess second;
+    second.start(QStringLiteral(TARVEL_CLASS),
+                 {"--headless", "--host", "127.0.0.1", "--port", QString::number(first->port)});
+    QVERIFY(second.waitForFinished(10000));
+    QVERIFY(second.exitCode() != 0);
+    const QString error = QString::fromUtf8(second.readAllStandardError());
+    QVERIFY2(error.contains(QStringLiteral("порт уже занят другой программой")), qPrintable(error));
+    QVERIFY2(!error.contains(QStringLiteral("address")), qPrintable(error));
+  }
+
   void pathsCannotLeaveTheFolder() {
     std::unique_ptr<TTestServer> server(StartClass({"--no-print"}));
     const QString outside = QFileInfo(server->Folder()).absolutePath();

@@ -95,9 +95,38 @@ private slots:
     QVERIFY(!bench.Reporter().Stopped());
   }
 
+  // The teacher's server restarts while the pupil sits and thinks: the workbench's repeated
+  // status brings the card back with the monitor, without anything the pupil does.
+  void idlePupilReappearsAfterAServerRestart() {
+    QTemporaryDir dir(QStringLiteral(TARVEL_TEST_TMP "/restart-XXXXXX"));
+    const QStringList args{"--headless",
+                           "--no-print",
+                           "--paper",
+                           "600;800",
+                           "--log-pupils",
+                           "--journal",
+                           dir.filePath(QStringLiteral("journal.csv"))};
+    auto teacher = std::make_unique<TTestServer>(args, QStringLiteral(TARVEL_CLASS));
+    const QString port = teacher->Port();
+    TPupilBench bench(Settings(port));
+    bench.ctx->ClassProgress->RepeatIntervalMs = 1000; // 30 s in a lesson
+    bench.Run({QStringLiteral("MOV A, 1")});
+    QVERIFY(!teacher->WaitFor(QStringLiteral("PUPIL PupilStatus ")).isEmpty());
+    teacher.reset();
+    teacher = std::make_unique<TTestServer>(args + QStringList{"--port", port},
+                                            QStringLiteral(TARVEL_CLASS));
+    QCOMPARE(teacher->Port(), port);
+    // Nothing reaches the stopped server: the next message taken went to the new one.
+    const int sent = bench.Reporter().Sent();
+    QTRY_VERIFY_WITH_TIMEOUT(bench.Reporter().Sent() >= sent + 2, 15000);
+    QVERIFY(!teacher->WaitFor(QStringLiteral("PUPIL PupilStatus ")).isEmpty());
+    QVERIFY(!teacher->WaitFor(QStringLiteral("PUPIL PupilMonitor ")).isEmpty());
+    QVERIFY(!bench.Reporter().Stopped());
+  }
+
   // Down, slow (past the exchange's time-out) and printing only: the window never waits for the
-  // server; only a server that answers something else than "Ok" stops the messages, and pages
-  // are still printed.
+  // server; only a server that does not know the commands stops the messages, and pages are
+  // still printed.
   void serversThatDoNotListenCostNothing() {
     QTcpServer closed;
     QVERIFY(closed.listen(QHostAddress::LocalHost));

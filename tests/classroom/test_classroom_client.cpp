@@ -184,9 +184,8 @@ private slots:
     empty.close();
     // The first reply takes the command; the second, after no data at all, is the server's
     // verdict on the (empty, so not an image) file.
-    QCOMPARE(
-        QString::fromStdString(pupil.client.SendFileToServer("Для печати\\Файлы\\empty.png")),
-        QStringLiteral("Сервер принимает только изображения PNG или BMP, файл не принят"));
+    QCOMPARE(QString::fromStdString(pupil.client.SendFileToServer("Для печати\\Файлы\\empty.png")),
+             QStringLiteral("Сервер принимает только изображения PNG или BMP, файл не принят"));
     QCOMPARE(server.WaitFor("COMMAND "),
              QStringLiteral("COMMAND Sending File \"Для печати\\Файлы\\empty.png\"0"));
     QCOMPARE(QDir(server.Folder()).entryList(QDir::Files), QStringList());
