@@ -11,6 +11,9 @@
 #include "ClassService.h"
 #include "ClassRoster.h"
 #include "ClassWindow.h"
+#include "LessonArchive.h"
+#include "LessonService.h"
+#include "LessonTab.h"
 #include "ServerProcess.h"
 #include "TeacherWindow.h"
 
@@ -87,11 +90,13 @@ int main(int argc, char* argv[]) {
                                       "Наибольшее число учеников с одного адреса.", "count", "40");
   const QCommandLineOption logPupils(QStringLiteral("log-pupils"),
                                      "Без окна: строка о каждом сообщении ученика.");
+  const QCommandLineOption lessonOpt(QStringLiteral("lesson"),
+                                     "Урок (раздел [Tasks]) для всех рабочих мест класса.", "file");
   const TServerCommandLine commandLine{QStringLiteral("tarvel-class"),
                                        QStringLiteral("Сервер печати класса для Тарвела"),
                                        {help, headlessOpt, host, port, folder, paper, noPrint,
                                         printer, allow, timeout, maxFile, journal, stuck,
-                                        perAddress, logPupils}};
+                                        perAddress, logPupils, lessonOpt}};
 
   QCommandLineParser parser;
   parser.addOptions(commandLine.Options);
@@ -152,6 +157,19 @@ int main(int argc, char* argv[]) {
     return Fail(QStringLiteral("Неверное число учеников с одного адреса: %1 (нужно от 1 до %2)")
                     .arg(parser.value(perAddress))
                     .arg(TClassRoster::MaxPupils));
+  TLessonService lesson;
+  lesson.Attach(service.Server);
+  TLessonArchive archive(QDir(options.Folder).filePath(QStringLiteral("Уроки")));
+  archive.Attach(service.Server);
+  // A lesson published in place of another starts a new lesson folder.
+  QObject::connect(&lesson, &TLessonService::Published, &archive,
+                   [&archive](const QString& path) {
+                     if (!path.isEmpty()) archive.NewLesson();
+                   });
+  if (parser.isSet(lessonOpt)) {
+    const Status s = lesson.Publish(parser.value(lessonOpt));
+    if (!IsOk(s)) return Fail(QString::fromStdString(s));
+  }
   if (parser.isSet(paper) && !ParsePaper(parser.value(paper), service.Printer.FixedPaper))
     return Fail(QStringLiteral("Неверный размер страницы: %1 (нужно, например, 2480;3508)")
                     .arg(parser.value(paper)));
@@ -179,18 +197,35 @@ int main(int argc, char* argv[]) {
     QObject::connect(&roster, &TClassRoster::Journaled, [](const TJournalEntry& e) {
       Say(QStringLiteral("JOURNAL %1").arg(TClassJournal::Line(e)));
     });
+    QObject::connect(&archive, &TLessonArchive::Stored,
+                     [](const QString& path) { Say(QStringLiteral("KEPT %1").arg(path)); });
     if (parser.isSet(logPupils))
       QObject::connect(&roster, &TClassRoster::Received,
                        [](const QString& head, const QString& key) {
                          Say(QStringLiteral("PUPIL %1 %2").arg(head, key));
                        });
     if (!roster.Journal().Repair().isEmpty()) Say(roster.Journal().Repair());
+    QObject::connect(&lesson, &TLessonService::Published,
+                     [](const QString&, const QString& version) {
+                       Say(QStringLiteral("LESSON %1").arg(version));
+                     });
+    QObject::connect(&lesson, &TLessonService::PublishFailed,
+                     [](const QString& reason) { Say(QStringLiteral("LESSON-ERROR %1").arg(reason)); });
+    QObject::connect(&lesson, &TLessonService::PupilRefused,
+                     [](const QString& address, const QString& reason) {
+                       Say(QStringLiteral("LESSON-REFUSED %1 %2").arg(address, reason));
+                     });
     if (!roster.Journal().Error().isEmpty()) Say(roster.Journal().Error());
+    if (!lesson.Lesson().Empty()) Say(QStringLiteral("LESSON %1").arg(lesson.Version()));
     Say(QStringLiteral("LISTENING %1").arg(service.Server.serverPort()));
     return app.exec();
   }
   TTeacherWindow window(service, roster, stuckMinutes);
   window.Pages.ShowAddress(service.Server.serverPort(), address);
+  TLessonTab lessonTab(lesson);
+  lessonTab.LessonFolder = [&archive] { return archive.Folder(); };
+  if (parser.isSet(lessonOpt)) lessonTab.Open(parser.value(lessonOpt));
+  window.addTab(&lessonTab, QStringLiteral("Урок"));
   window.show();
   return app.exec();
 }

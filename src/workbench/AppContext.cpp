@@ -9,6 +9,7 @@
 #include "Dialogs.h"
 #include "ErrorMessage.h"
 #include "HelpForm.h"
+#include "LessonFollow.h"
 #include "MainForm.h"
 #include "MemoryForm.h"
 #include "ClassroomClient.h"
@@ -38,6 +39,7 @@ TAppContext::TAppContext(TAppPaths paths, std::unique_ptr<IDialogs> dialogs)
 
 TAppContext::~TAppContext() {
   // The flow refers to the main window; the windows go in reverse order of creation.
+  Lesson.reset();
   ClassProgress.reset();
   taskFlow_.reset();
   HelpForm.reset();
@@ -73,6 +75,7 @@ void TAppContext::CreateWindows() {
            TaskForm.get(), PrintSettingsForm.get(), HelpForm.get()})
     window->setAttribute(Qt::WA_QuitOnClose, false);
   ClassProgress = std::make_unique<TClassProgress>(*this);
+  Lesson = std::make_unique<TLessonFollow>(*this);
 }
 
 void TAppContext::SetTaskFlow(std::unique_ptr<ITaskFlow> flow) { taskFlow_ = std::move(flow); }

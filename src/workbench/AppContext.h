@@ -26,6 +26,7 @@ class IDialogs;
 class ITaskFlow;
 class TAboutForm;
 class TClassProgress;
+class TLessonFollow;
 class TErrorMessage;
 class THelpForm;
 class TMainForm;
@@ -96,6 +97,7 @@ public:
   std::unique_ptr<TPrintSettingsForm> PrintSettingsForm;
   std::unique_ptr<THelpForm> HelpForm;
   std::unique_ptr<TClassProgress> ClassProgress; // the class view on the teacher's server
+  std::unique_ptr<TLessonFollow> Lesson;         // the lesson set on the teacher's computer
 
 private:
   std::unique_ptr<ITaskFlow> taskFlow_;

@@ -1,5 +1,7 @@
 #include "ClassProgress.h"
 
+#include "tasks/TaskSpec.h"
+
 #include <QBuffer>
 #include <algorithm>
 #include <cstring>
@@ -81,6 +83,10 @@ void TClassProgress::RunEnded() {
 void TClassProgress::Judged(const TTaskResult& result) {
   if (!result.Judged) return; // every task is done: nothing was judged
   verdictTask_ = ctx_.TaskCatalogue.TaskNumber;
+  ++attempt_;
+  attemptProgram_ = CutUtf8(ctx_.MainForm->EditorText(), MaxPupilProgram);
+  attemptKind_ = ctx_.TaskCatalogue.CurrentTaskType;
+  attemptSpec_ = CutUtf8(TaskSpecOf(ctx_.Assignments, ctx_.Machine), MaxPupilShortField);
   verdict_ = result.Passed ? "accepted" : "refused";
   reason_ = CutUtf8(result.Reason, MaxPupilTextField);
   if (result.Passed) {
@@ -141,6 +147,12 @@ void TClassProgress::PostStatus() {
   m.Add("verdict", verdict_);
   m.Add("verdict-task", std::to_string(verdictTask_));
   m.Add("reason", reason_);
+  if (attempt_ > 0) {
+    m.Add("attempt", std::to_string(attempt_));
+    m.Add("attempt-kind", std::to_string(attemptKind_));
+    m.Add("attempt-spec", attemptSpec_);
+    m.Add("program", attemptProgram_);
+  }
   const TProgramState state = ctx_.MainForm->RunControl().ProgramState();
   m.Add("state", ProgramStateNames[size_t(state)]);
   // The run's message line keeps "Выполнение..." after a run that ended normally: the teacher is

@@ -61,6 +61,12 @@ private:
   std::string login_;
   std::deque<TAccepted> accepted_; // the latest accepted tasks, repeated in every status
   int32_t done_ = 0;
+  // The last judged run, repeated in every status so that the teacher's computer keeps each
+  // attempt's program once (by its number) even when a status is replaced before it is sent.
+  int32_t attempt_ = 0;
+  int32_t attemptKind_ = 0;
+  std::string attemptProgram_;
+  std::string attemptSpec_;
   std::string verdict_; // "", "accepted", "refused"
   std::string reason_;
   int32_t verdictTask_ = 0;

@@ -1,0 +1,72 @@
+#pragma once
+// The workbench's side of a lesson set on the teacher's computer: asks the classroom server for
+// the lesson at start and every few seconds after, so that a lesson the teacher publishes
+// reaches the pupil within PollMs and a bit. A lesson is checked by reading its plan exactly as
+// the workbench reads its own settings; one that cannot be read is refused (the reason goes back
+// to the teacher with the next request) and the pupil keeps the plan in force.
+#include <QObject>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "lib/Status.h"
+#include "tasks/TaskCatalogue.h"
+
+class QTcpSocket;
+
+namespace tarvel {
+
+class TLogger;
+struct TNetworkSettings;
+
+class TLessonFollower : public QObject {
+  Q_OBJECT
+public:
+  // Settings are read at each request; FindDataFile finds a data file the lesson does not carry
+  // (the game program, a dictionary of the installation).
+  TLessonFollower(const TNetworkSettings& settings,
+                  std::function<std::string(const std::string&)> findDataFile,
+                  TLogger* logger = nullptr, QObject* parent = nullptr);
+  ~TLessonFollower() override;
+
+  static constexpr int PollMs = 5000;
+  static constexpr int ExchangeTimeoutMs = 3000;
+
+  // Asks now, then every PollMs. Does nothing without a server in the settings.
+  void Start();
+  void Stop();
+  // Asks once now (the timer keeps going).
+  void Ask();
+  QTimer& PollTimer() { return poll_; }
+  const std::string& Version() const { return version_; }
+
+  // Makes the catalogue a lesson's plan is read into (the computer's address, the monitor's
+  // width already set, as at start-up); null: a fresh catalogue.
+  std::function<void(TTaskCatalogue&)> Prepare;
+
+signals:
+  // A lesson whose plan was read; the catalogue is the plan to take.
+  void LessonArrived(const tarvel::TTaskCatalogue& catalogue);
+  // A lesson that cannot be read, with its Russian reason; nothing else changed.
+  void LessonRefused(const QString& reason);
+
+private:
+  void Replied(const std::string& reply);
+  void Log(const std::string& line);
+
+  const TNetworkSettings& settings_;
+  std::function<std::string(const std::string&)> find_;
+  TLogger* logger_;
+  QTimer poll_;
+  std::unique_ptr<QTcpSocket> socket_;
+  QTimer deadline_;
+  std::string buffer_;
+  std::string version_; // the lesson taken or refused last
+  std::string refused_; // sent back with the next request
+  QTemporaryDir folder_;
+  int taken_ = 0;
+};
+
+} // namespace tarvel

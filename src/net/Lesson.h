@@ -1,0 +1,107 @@
+#pragma once
+// A lesson set on the teacher's computer: a settings file whose "Tasks" section has exactly the
+// keys and meaning of the workbench's own, and the data files it names (dictionaries, the game
+// program), so that every workbench of the class takes one plan from the teacher. The section
+// is read and written by the settings file's own functions, and checked by reading it as the
+// workbench reads its plan. The wire form is a reply block of the print protocol:
+//   request  "GetLesson\nhave=VERSION[\nrefused=REASON]"
+//   replies  "NoLesson", "SameLesson", "Lesson\nversion=V\ntasks=BASE64\nfile=NAME;BASE64"...
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "lib/Status.h"
+
+namespace tarvel {
+
+class TTaskCatalogue;
+
+inline const std::string LessonSection = "Tasks";
+inline const std::string GetLessonCommand = "GetLesson";
+inline const std::string NoLessonReply = "NoLesson";
+inline const std::string SameLessonReply = "SameLesson";
+inline const std::string LessonReplyHead = "Lesson";
+
+// Bounds: the settings text and the files together, and how many files travel. Base64 of the
+// whole stays below the reply block limit.
+constexpr size_t MaxLessonBytes = 512 * 1024;
+constexpr size_t MaxLessonFiles = 8;
+constexpr size_t MaxLessonFileName = 128;
+
+struct TLessonFile {
+  std::string Name; // as the lesson's settings name it, without folders
+  std::string Bytes;
+};
+
+struct TLesson {
+  std::string Text; // the lesson file as saved: a "Tasks" section
+  std::vector<TLessonFile> Files;
+  bool Empty() const { return Text.empty(); }
+  // Changes whenever the text or a file changes; empty for no lesson.
+  std::string Version() const;
+};
+
+// The keys of the "Tasks" section in file order, read through the settings file.
+Status ReadLessonKeys(const std::string& path,
+                      std::vector<std::pair<std::string, std::string>>& keys);
+// Writes the keys as the "Tasks" section of Path (replacing the file).
+Status WriteLessonKeys(const std::string& path,
+                       const std::vector<std::pair<std::string, std::string>>& keys);
+
+// Reads the plan of the lesson file at Path into Catalogue, as the workbench reads its own
+// "Tasks" section; data files are found through FindDataFile. Refused (Russian reason): a file
+// without the section, a key the plan does not read, any value the plan refuses. DataFiles
+// receives the names of the data files the plan asked for.
+Status ReadLessonPlan(const std::string& path,
+                      const std::function<std::string(const std::string&)>& findDataFile,
+                      TTaskCatalogue& catalogue, std::vector<std::string>* dataFiles = nullptr);
+
+// Loads a lesson file for serving: its text and the data files its plan names that lie beside
+// it, which travel with it. Checked as above with a fresh catalogue, a data file found beside
+// the lesson, else through Installed (the teacher's own copy of the workbench's files); one the
+// lesson does not name itself (a default) and found nowhere is left to the workbench's own.
+Status LoadLesson(const std::string& path, TLesson& lesson,
+                  const std::function<std::string(const std::string&)>& installed = {});
+
+std::string EncodeLessonRequest(const std::string& haveVersion, const std::string& refused = "");
+// False when Command is no lesson request.
+bool DecodeLessonRequest(std::string_view command, std::string& haveVersion,
+                         std::string& refused);
+std::string EncodeLessonReply(const TLesson& lesson);
+// A "Lesson" reply into Lesson; the Russian reason when broken or past the bounds.
+Status DecodeLessonReply(std::string_view reply, TLesson& lesson);
+
+// Every key the plan reads, in the order it reads them, with the value taken when the key is
+// absent. Kind is the kind whose count the key holds, 0 for an option of the kind above it.
+struct TLessonKey {
+  std::string Key;
+  std::string Default;
+  int32_t Kind = 0;
+};
+std::vector<TLessonKey> LessonKeys();
+
+// One task of the plan generated as the workbench would: its texts, its --task SPEC and, for an
+// expression, the answer key; Error when the generator refuses.
+struct TLessonTry {
+  std::string Key; // the kind's settings key
+  int32_t Kind = 0;
+  std::vector<std::string> Lines;
+  std::string Spec;
+  bool HasAnswer = false;
+  int32_t Answer = 0;
+  std::string Error;
+};
+// Each kind of the plan with a count above 0, once, with the settings' own machine.
+Status TryLesson(const std::string& path,
+                 const std::function<std::string(const std::string&)>& findDataFile,
+                 uint32_t seed, std::vector<TLessonTry>& tries);
+
+// Writes the lesson into Folder (the settings as "lesson.ini", the files by name) and returns the
+// settings file's path in Path.
+Status WriteLessonFolder(const TLesson& lesson, const std::string& folder, std::string& path);
+
+} // namespace tarvel
