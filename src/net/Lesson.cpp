@@ -350,7 +350,7 @@ Status TryLesson(const std::string& path,
         const TTaskView view = tasks.View();
         for (const std::string& line : view.Lines)
           if (line.find_first_not_of(' ') != std::string::npos) t.Lines.push_back(line);
-        t.Spec = TaskSpecOf(tasks, fresh);
+        t.Spec = TaskSpecOf(tasks);
         t.HasAnswer = TaskAnswer(tasks, t.Answer);
       } else {
         t.Error = g;

@@ -86,7 +86,7 @@ void TClassProgress::Judged(const TTaskResult& result) {
   ++attempt_;
   attemptProgram_ = CutUtf8(ctx_.MainForm->EditorText(), MaxPupilProgram);
   attemptKind_ = ctx_.TaskCatalogue.CurrentTaskType;
-  attemptSpec_ = CutUtf8(TaskSpecOf(ctx_.Assignments, ctx_.Machine), MaxPupilShortField);
+  attemptSpec_ = CutUtf8(TaskSpecOf(ctx_.Assignments), MaxPupilShortField);
   verdict_ = result.Passed ? "accepted" : "refused";
   reason_ = CutUtf8(result.Reason, MaxPupilTextField);
   if (result.Passed) {

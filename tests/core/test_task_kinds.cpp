@@ -20,6 +20,7 @@ template <class F> constexpr bool CompleteWithout(F leaveOut) {
   leaveOut(row);
   return RowComplete(row);
 }
+#ifndef __SANITIZE_ADDRESS__ // see TaskKinds.h
 static_assert(RowComplete(kWhole));
 static_assert(!CompleteWithout([](TTaskKind& k) { k.Id = 0; }));
 static_assert(!CompleteWithout([](TTaskKind& k) { k.IniName = nullptr; }));
@@ -32,6 +33,7 @@ static_assert(!CompleteWithout([](TTaskKind& k) { k.SpecHead = nullptr; }));
 static_assert(!CompleteWithout([](TTaskKind& k) { k.ParseSpec = nullptr; }));
 static_assert(!CompleteWithout([](TTaskKind& k) { k.PrintSpec = nullptr; }));
 static_assert(CompleteWithout([](TTaskKind& k) { k.ReadSettingsAfter = nullptr; }));
+#endif
 
 TEST(TaskKinds, RowsAreFoundByTheirNumberOnly) {
   for (const TTaskKind& kind : kTaskKinds) EXPECT_EQ(FindTaskKind(kind.Id), &kind);

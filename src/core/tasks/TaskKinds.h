@@ -187,8 +187,12 @@ constexpr bool EveryRowComplete() {
     if (!RowComplete(kind)) return false;
   return true;
 }
+// GCC cannot compare a function's address with null in a constant expression under the
+// sanitizers; the plain build, which every configuration also compiles, keeps the check.
+#ifndef __SANITIZE_ADDRESS__
 static_assert(EveryRowComplete(), "every kind has its settings key, generator, judgement, "
                                   "presentation and --task form");
+#endif
 
 // Two rows reading one settings key would share a count.
 constexpr bool SettingsKeysDistinct() {
