@@ -31,6 +31,21 @@ def run(program_text=None, path=None, args=(), ini=None):
         return p.returncode, out, p.stderr.decode("utf-8", "replace")
 
 
+def wait_until_waiting_with_ctrl_c_taken(pid, limit=30):
+    """Returns once the runner catches SIGINT and sleeps (in a delay), or after Limit seconds."""
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        try:
+            with open(f"/proc/{pid}/status", encoding="ascii") as f:
+                status = dict(line.split(":", 1) for line in f if ":" in line)
+        except OSError:
+            return  # ended already: the assertions say why
+        caught = int(status.get("SigCgt", "0").strip(), 16) & (1 << (signal.SIGINT - 1))
+        if caught and status.get("State", "").strip().startswith("S"):
+            return
+        time.sleep(0.01)
+
+
 class Outcomes(unittest.TestCase):
     def test_finished_error_limit_and_init_failure(self):
         cases = [
@@ -200,7 +215,7 @@ class Outcomes(unittest.TestCase):
                 f.write("[System]\nLogLevel=0\n")
             p = subprocess.Popen([RUNNER, "--ini", ini, "--font", FONT, "--json", path],
                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-            time.sleep(1)
+            wait_until_waiting_with_ctrl_c_taken(p.pid)
             p.send_signal(signal.SIGINT)
             out, _ = p.communicate(timeout=60)  # only a guard against a hang
             self.assertEqual(p.returncode, 130)

@@ -1,6 +1,7 @@
 #pragma once
 // The PDF printer of CUPS for a test: a CUPS daemon is started where none runs (and stopped
 // again), the printer is added and removed. SkipReason tells plainly why it cannot be had.
+#include <algorithm>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -82,18 +83,25 @@ public:
 
   static QStringList Pdfs() { return QDir(PdfFolder()).entryList({"*.pdf"}, QDir::Files); }
 
-  // The first PDF not in Before, once written; empty after the time limit.
+  // The first PDF not in Before, once written to its end; empty after the time limit.
   static QString WaitForNewPdf(const QStringList& before, int ms = 60000) {
     QString pdf;
     const bool found = QTest::qWaitFor(
         [&] {
           for (const QString& f : Pdfs())
             if (!before.contains(f)) pdf = QDir(PdfFolder()).filePath(f);
-          return !pdf.isEmpty() && QFileInfo(pdf).size() > 0;
+          return !pdf.isEmpty() && Complete(pdf);
         },
         ms);
-    if (found) QTest::qWait(500); // let the printer close the file
     return found ? pdf : QString();
+  }
+
+  // A PDF is whole once its last end-of-file marker is written.
+  static bool Complete(const QString& pdf) {
+    QFile f(pdf);
+    if (!f.open(QIODevice::ReadOnly) || f.size() == 0) return false;
+    f.seek(std::max<qint64>(0, f.size() - 64));
+    return f.readAll().contains("%%EOF");
   }
 
   // The PDF's first page as an image at a low resolution; the PDF is removed.

@@ -6,10 +6,12 @@
 #include <QPlainTextEdit>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "AppContext.h"
@@ -80,6 +82,29 @@ bool PairInvariant(const TWorkbench& bench) {
   return bench.LNum() == 1 ? a == (b + 1) % 256 : a == b;
 }
 
+// Does Act once, from the first event turn in which the run is going and Ready holds: no guess
+// at how long a run takes to get there.
+void WhenRunning(TWorkbench& bench, std::function<void()> act,
+                 std::function<bool()> ready = [] { return true; }) {
+  auto* poll = new QTimer(bench.form);
+  poll->setInterval(0);
+  QObject::connect(poll, &QTimer::timeout, bench.form, [&bench, poll, act, ready] {
+    const TProgramState state = bench.form->RunControl().ProgramState();
+    if ((state != psRunning && state != psRunningFast) || !ready()) return;
+    poll->stop();
+    poll->deleteLater();
+    act();
+  });
+  poll->start();
+}
+
+// Nothing is left to run a line later: the program timer is off and the queued events are done.
+bool Settled(TWorkbench& bench) {
+  if (bench.form->ProgramTimer().isActive()) return false;
+  QCoreApplication::processEvents();
+  return true;
+}
+
 } // namespace
 
 class TestMainFormRun : public QObject {
@@ -135,7 +160,7 @@ private slots:
     if (registerA >= 0) QCOMPARE(bench.Reg(RegisterAIndex), int64_t(registerA));
     QVERIFY(bench.Unlocked());
     QCOMPARE(bench.form->ProgramEditor().HighlightedLine(), -1);
-    QTest::qWait(20); // nothing more happens afterwards
+    QVERIFY(Settled(bench)); // nothing more happens afterwards
     QCOMPARE(bench.flow->Checks, checks);
   }
 
@@ -178,7 +203,7 @@ private slots:
   void stopDuringFastRunFinishesWithCheck() {
     TWorkbench bench;
     bench.SetProgram(PairLoop, 9);
-    QTimer::singleShot(30, bench.form, [&] { bench.form->StopActionExecute(); });
+    WhenRunning(bench, [&] { bench.form->StopActionExecute(); });
     bench.form->StartActionExecute();
     QCOMPARE(bench.form->RunControl().ProgramState(), psFinished);
     QCOMPARE(bench.flow->Checks, 1);
@@ -191,7 +216,7 @@ private slots:
     TWorkbench bench;
     bench.SetProgram(PairLoop, 9);
     bench.dialogs->Answers = {mrNo}; // not saved: closing asks first
-    QTimer::singleShot(30, bench.form, [&] { bench.form->close(); });
+    WhenRunning(bench, [&] { bench.form->close(); });
     bench.form->StartActionExecute();
     QCOMPARE(bench.form->RunControl().ProgramState(), psStopped);
     QCOMPARE(bench.form->MsgText(), QStringLiteral("Остановлено"));
@@ -264,7 +289,7 @@ private slots:
   void speedBelowMaximumDuringFastRunHandsOverToTheTimer() {
     TWorkbench bench;
     bench.SetProgram(PairLoop, 9);
-    QTimer::singleShot(30, bench.form, [&] { bench.form->SpeedBar().setValue(2); });
+    WhenRunning(bench, [&] { bench.form->SpeedBar().setValue(2); });
     bench.form->StartActionExecute();
     QCOMPARE(bench.form->RunControl().ProgramState(), psRunning);
     QVERIFY(bench.form->ProgramTimer().isActive());
@@ -291,11 +316,12 @@ private slots:
     QFETCH(TProgramState, state);
     TWorkbench bench;
     bench.SetProgram(QStringLiteral("mov a, 86h\nmov c, 0ffh\nint 21\nmov b, 1"), speed);
-    QTimer::singleShot(200, bench.form, [&] { bench.form->StopActionExecute(); });
+    // Stopped while waiting: INT 21 has run and the next line is the one after it.
+    WhenRunning(bench, [&] { bench.form->StopActionExecute(); }, [&] { return bench.LNum() == 3; });
     bench.form->StartActionExecute();
     QTRY_COMPARE(bench.form->RunControl().ProgramState(), state);
     QCOMPARE(bench.Reg(RegisterBIndex), int64_t(0));
-    QTest::qWait(100);
+    QVERIFY(Settled(bench));
     QCOMPARE(bench.Reg(RegisterBIndex), int64_t(0));
   }
 

@@ -88,7 +88,8 @@ private slots:
     // The first assignment comes once, about a second later.
     QCOMPARE(bench.flow->FirstTask, 0);
     QTRY_COMPARE_WITH_TIMEOUT(bench.flow->FirstTask, 1, 3000);
-    QTest::qWait(1200);
+    QCoreApplication::processEvents(); // anything the first one queued
+    QVERIFY(!bench.form->FirstTaskTimer().isActive()); // so no second one is on its way
     QCOMPARE(bench.flow->FirstTask, 1);
 
     bench.form->close();
