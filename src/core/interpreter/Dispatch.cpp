@@ -176,6 +176,11 @@ void TInterpreter::Decode(std::string_view text, TDecodedLine& line) {
   auto number = [&](const TOperandText& o) {
     return o.Counted ? Slot(CatNumber, std::to_string(o.Value < 0 ? -o.Value : o.Value)) : -1;
   };
+  // A register operand keeps its register's index, any other its number or address.
+  auto value = [](const TOperandText& o) {
+    return static_cast<int32_t>(
+        o.Form == TOperandForm::Register || o.Form == TOperandForm::MemRegister ? o.Reg : o.Value);
+  };
   TDecodedLine d;
   switch (in->Operands) {
   case TOperandKind::Unset: return;
@@ -186,16 +191,10 @@ void TInterpreter::Decode(std::string_view text, TDecodedLine& line) {
         !DecodeOperand(params.substr(0, comma), mem, dst))
       return;
     d.SrcForm = src.Form;
-    d.SrcValue = static_cast<int32_t>(src.Form == TOperandForm::Register ||
-                                              src.Form == TOperandForm::MemRegister
-                                          ? src.Reg
-                                          : src.Value);
+    d.SrcValue = value(src);
     d.SrcSlot = number(src);
     d.DstForm = dst.Form;
-    d.DstValue = static_cast<int32_t>(dst.Form == TOperandForm::Register ||
-                                              dst.Form == TOperandForm::MemRegister
-                                          ? dst.Reg
-                                          : dst.Value);
+    d.DstValue = value(dst);
     d.DstSlot = number(dst);
     break;
   }
@@ -203,8 +202,7 @@ void TInterpreter::Decode(std::string_view text, TDecodedLine& line) {
     TOperandText o;
     if (!DecodeOperand(params, mem, o)) return;
     d.DstForm = o.Form;
-    d.DstValue = static_cast<int32_t>(
-        o.Form == TOperandForm::Register || o.Form == TOperandForm::MemRegister ? o.Reg : o.Value);
+    d.DstValue = value(o);
     d.DstSlot = number(o);
     break;
   }
