@@ -103,6 +103,7 @@ QString TLessonArchive::Look(const std::string& command, const QHostAddress& fro
                     .join(QLatin1Char(';'))
                     .toUtf8() +
                 "\r\n");
+    index.close(); // on disk before anyone is told the attempt is kept
   }
   emit Stored(file.fileName());
   return file.fileName();
