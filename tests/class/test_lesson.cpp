@@ -39,6 +39,18 @@ struct TBench : TWorkbenchFolder {
   int32_t Kind() const { return ctx->Assignments.Kind(); }
 };
 
+// tarvel-class serving a lesson file of its own, headless, and a workbench that knows only the
+// server's address.
+struct TServedLesson {
+  // The file is written before the server starts: members are made in this order.
+  explicit TServedLesson(const QByteArray& lesson) : written((WriteFile(path, lesson), true)) {}
+  QTemporaryDir dir{QStringLiteral(TARVEL_TEST_TMP "/lesson-XXXXXX")};
+  const QString path = dir.filePath("lesson.ini");
+  const bool written;
+  TTestServer teacher{{"--headless", "--no-print", "--lesson", path}, QStringLiteral(TARVEL_CLASS)};
+  TBench bench{teacher.Port().toUShort()};
+};
+
 } // namespace
 
 class TestLesson : public QObject {
@@ -153,12 +165,10 @@ private slots:
   // with the lesson's first task; a change of the file reaches it while it runs, the program in
   // the editor kept; a broken change is refused by the teacher's side and the pupil goes on.
   void workbenchFollowsServedLesson() {
-    QTemporaryDir dir(QStringLiteral(TARVEL_TEST_TMP "/lesson-XXXXXX"));
-    const QString path = dir.filePath("lesson.ini");
-    WriteFile(path, "[Tasks]\nLetterInAnyCoords=0\nAdd=2\n");
-    TTestServer teacher({"--headless", "--no-print", "--lesson", path},
-                        QStringLiteral(TARVEL_CLASS));
-    TBench bench(teacher.Port().toUShort());
+    TServedLesson served("[Tasks]\nLetterInAnyCoords=0\nAdd=2\n");
+    const QString& path = served.path;
+    TTestServer& teacher = served.teacher;
+    TBench& bench = served.bench;
     QTRY_COMPARE_WITH_TIMEOUT(bench.ctx->TaskCatalogue.TaskNumber, 1, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(bench.Kind(), AddID, 5000);
     QCOMPARE(bench.ctx->TaskCatalogue.Tasks[AddID].Num, 2);
@@ -181,12 +191,9 @@ private slots:
   // A judged run's program is kept on the teacher's computer under the lesson, the pupil and
   // the attempt, with its verdict, reason and --task form in the pupil's "попытки.csv".
   void judgedProgramKept() {
-    QTemporaryDir dir(QStringLiteral(TARVEL_TEST_TMP "/lesson-XXXXXX"));
-    const QString path = dir.filePath("lesson.ini");
-    WriteFile(path, "[Tasks]\nLetterInAnyCoords=0\nAdd=1\n");
-    TTestServer teacher({"--headless", "--no-print", "--lesson", path},
-                        QStringLiteral(TARVEL_CLASS));
-    TBench bench(teacher.Port().toUShort());
+    TServedLesson served("[Tasks]\nLetterInAnyCoords=0\nAdd=1\n");
+    TTestServer& teacher = served.teacher;
+    TBench& bench = served.bench;
     QTRY_COMPARE_WITH_TIMEOUT(bench.Kind(), AddID, 5000);
     const QString program = QStringLiteral("MOV A, 0");
     bench.form->SpeedBar().setValue(bench.form->SpeedBar().maximum());
