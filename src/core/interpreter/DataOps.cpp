@@ -94,8 +94,12 @@ int32_t TExecutors::Arith(TInterpreter& in, const TDecodedLine& d, int32_t line,
   const TArithResult a = compute(reg, d.SrcValue, in.maxPlus1_[r]);
   if (a.Error) [[unlikely]]
     return Failed(in, d, 2, a.Error);
-  m.Flags[FlagZIndex] = a.Z;
-  if constexpr (SetsC) m.Flags[FlagCIndex] = a.C;
+  if constexpr (SetsC) {
+    static_assert(FlagZIndex == 0 && FlagCIndex == 1);
+    m.Flags = {a.Z, a.C}; // one store for both
+  } else {
+    m.Flags[FlagZIndex] = a.Z;
+  }
   if constexpr (Stores) reg = a.Stored;
   return line + 1;
 }
@@ -143,7 +147,8 @@ TArithResult Wrapped(__int128 v, int64_t maxPlus1) {
 TArithResult Difference(int64_t d, int64_t s, int64_t maxPlus1) {
   int64_t v = d - s;
   const bool c = v < 0;
-  if (c) v = ((v % maxPlus1) + maxPlus1) % maxPlus1;
+  if (c) [[unlikely]]
+    v = ((v % maxPlus1) + maxPlus1) % maxPlus1;
   return {v, v == 0, c};
 }
 // OR and IN can exceed the destination's width: the result is cut to it, Z taken before.

@@ -36,29 +36,30 @@ enum class TOperandForm : uint8_t {
   MemDOffset   // [D+n] / [D-n]: the value is the offset
 };
 
+// A line's executions since the run last brought its counts into the statistics, less the
+// first; kNotHit when none (the first one wraps it to 0, which the run loop notices cheaply).
 constexpr uint32_t kNotHit = UINT32_MAX;
 
 struct TDecodedLine {
   TExecutor Exec = nullptr;
   int32_t SrcValue = 0; // per SrcForm; the number of an INT
-  int32_t DstValue = 0; // per DstForm (the one operand of NOT, PUSH, POP); the 1-based target
+  int32_t DstValue = 0; // per DstForm (the one operand of NOT, PUSH, POP); the target line, 0-based
   // Counters, -1 for none: the source's number (CALL: its subroutine), the destination's number
   // or the target's label, and the command (INT: its service).
   int32_t SrcSlot = -1;
   int32_t DstSlot = -1;
   int32_t Slot = -1;
-  // Executions since the run last brought its counts into the statistics, less the first;
-  // kNotHit when none (the first one wraps it to 0, which the run loop notices cheaply).
-  uint32_t Hits = kNotHit;
   TOpCode Op = TOpCode::Nop;
   TOperandForm SrcForm = TOperandForm::Number;
   TOperandForm DstForm = TOperandForm::Number;
-  bool Next = true;        // the row goes on to the next line (else its executor chooses)
-  bool RegNum = false;     // a register destination and a number source, the common case
-  bool Tally = false;      // a successful execution counts SrcSlot, DstSlot and Slot, in that order
-  bool TraceFirst = false; // the row writes its trace line before its operands are resolved
-  bool Text = false;       // kept as text: Exec decodes it each time
+  bool Next : 1 = true;        // the row goes on to the next line (else its executor chooses)
+  bool RegNum : 1 = false;     // a register destination and a number source, the common case
+  bool Tally : 1 = false;      // a successful execution counts SrcSlot, DstSlot and Slot, in order
+  bool TraceFirst : 1 = false; // the row writes its trace line before its operands are resolved
+  bool TraceJump : 1 = false;  // the row writes its trace line when it is about to jump
+  bool Text : 1 = false;       // kept as text: Exec decodes it each time
 };
-static_assert(sizeof(TDecodedLine) == 40, "kept small: one per program line");
+// 32 bytes: the run loop finds a line with a shift, and two lines share a cache line.
+static_assert(sizeof(TDecodedLine) == 32, "kept small: one per program line");
 
 } // namespace tarvel

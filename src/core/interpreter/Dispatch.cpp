@@ -124,6 +124,8 @@ void TInterpreter::Decode() {
   // One more: the line after the last ends the run, so the run loop needs no bounds test.
   decoded_.assign(TheProgram.size() + 1, TDecodedLine{});
   decoded_.shrink_to_fit();
+  hits_.assign(decoded_.size(), kNotHit);
+  hits_.shrink_to_fit();
   for (size_t i = 0; i < TheProgram.size(); ++i) Decode(TheProgram[i], decoded_[i]);
   decoded_.back().Exec = &TExecutors::End;
   slotByKey_.clear();
@@ -149,7 +151,8 @@ int32_t TInterpreter::BreakStopLine(int32_t line) const {
 // The line the run stops at reports the breakpoint instead of executing, so the run loop
 // tests nothing for breakpoints.
 void TInterpreter::ApplyBreakpoints() {
-  for (size_t i = 0; i < TheProgram.size(); ++i) decoded_[i].Exec = Executor(decoded_[i]);
+  for (size_t i = 0; i < TheProgram.size(); ++i)
+    decoded_[i].Exec = hits_[i] == kNotHit ? &TExecutors::First : Executor(decoded_[i]);
   for (int32_t line : breakLines_) {
     const int32_t at = BreakStopLine(line);
     if (at >= 0) decoded_[static_cast<size_t>(at)].Exec = &TExecutors::Break;
@@ -211,7 +214,7 @@ void TInterpreter::Decode(std::string_view text, TDecodedLine& line) {
     const bool label = v >= 0;
     if (!label && (params.empty() || !numbers::ParseNumber(params, v).empty())) return;
     if (v < 1 || v > LineCount()) return;
-    d.DstValue = static_cast<int32_t>(v);
+    d.DstValue = static_cast<int32_t>(v - 1);
     d.DstSlot = label ? Slot(CatLabel, utf8::Upper(params)) : -1;
     if (in->Operation == TOpCode::Call) d.SrcSlot = Slot(CatSubroutineCall, utf8::Upper(params));
     break;
@@ -239,6 +242,7 @@ void TInterpreter::Complete(const TInstruction& row, TDecodedLine& d) {
   d.Next = row.After == TAfter::NextLine;
   d.Tally = !row.CountsItself;
   d.TraceFirst = TracesFirst(row);
+  d.TraceJump = TracesJumping(row);
   d.RegNum = row.Operands == TOperandKind::Two && d.SrcForm == TOperandForm::Number &&
              d.DstForm == TOperandForm::Register;
   d.Slot = row.Counter.empty() ? -1 : CommandSlot(row.Operation);
@@ -297,7 +301,7 @@ Status TInterpreter::DecodeText(const TInstruction& row, const std::string& para
   case TOperandKind::Target: {
     Status s = ResolveTarget(params, value);
     if (!IsOk(s)) return s;
-    line.DstValue = static_cast<int32_t>(value);
+    line.DstValue = static_cast<int32_t>(value - 1);
     if (row.Operation == TOpCode::Call) line.SrcSlot = Slot(CatSubroutineCall, utf8::Upper(params));
     break;
   }
@@ -330,6 +334,7 @@ int32_t TExecutors::Text(TInterpreter& in, const TDecodedLine&, int32_t l) {
   TDecodedLine line;
   Status s = in.DecodeText(*row, params, line);
   if (!IsOk(s)) return in.Fail(std::move(s));
+  if (TracesJumping(*row) && Jumps(row->Jump, in.machine_.Flags)) in.Trace(row->Operation, params);
   int32_t next = row->Execute(in, line, l);
   if (next == kLineError || next == kLineHalt) return next;
   if (line.Tally) in.CountIf(line.Slot);
@@ -341,19 +346,32 @@ void TInterpreter::TraceRow(int32_t lineIndex) {
   Trace(decoded_[static_cast<size_t>(lineIndex)].Op, ParamsOf(lineIndex));
 }
 
-void TInterpreter::FirstHit(TDecodedLine& line, int32_t lineIndex) {
+void TInterpreter::TraceBefore(const TDecodedLine& d, int32_t lineIndex) {
+  if (d.TraceFirst || (d.TraceJump && Jumps(InstructionOf(d.Op).Jump, machine_.Flags)))
+    TraceRow(lineIndex);
+}
+
+void TInterpreter::FirstHit(const TDecodedLine& line, int32_t lineIndex) {
   hitLines_.push_back(lineIndex);
+  TDecodedLine& own = decoded_[static_cast<size_t>(lineIndex)];
+  if (own.Exec == &TExecutors::First) own.Exec = Executor(own);
   if (!line.Tally) return;
   CountIf(line.SrcSlot);
   CountIf(line.DstSlot);
   CountIf(line.Slot);
 }
 
+void TInterpreter::Unhit(int32_t lineIndex) {
+  hits_[static_cast<size_t>(lineIndex)] = kNotHit;
+  TDecodedLine& d = decoded_[static_cast<size_t>(lineIndex)];
+  if (d.Exec != &TExecutors::Break) d.Exec = &TExecutors::First;
+}
+
 void TInterpreter::Flush() {
   for (int32_t l : hitLines_) {
-    TDecodedLine& d = decoded_[static_cast<size_t>(l)];
-    const int64_t more = d.Hits; // the first was counted at once
-    d.Hits = kNotHit;
+    const TDecodedLine& d = decoded_[static_cast<size_t>(l)];
+    const int64_t more = hits_[static_cast<size_t>(l)]; // less the first
+    Unhit(l);
     if (!d.Tally || more <= 0) continue;
     for (int32_t slot : {d.SrcSlot, d.DstSlot, d.Slot}) {
       if (slot < 0) continue;

@@ -41,33 +41,20 @@ Status TInterpreter::ResolveTarget(const std::string& params, int64_t& target) {
   return kOk;
 }
 
-// JP and the conditional jumps; the target is 1-based. A conditional jump traces only when it
-// jumps.
+// JP and the conditional jumps. A conditional jump's trace line is written by the run before
+// it runs (see TInterpreter::TraceBefore), so the jump itself tests nothing but its flag.
 template <TJump When>
 int32_t TExecutors::Jump(TInterpreter& in, const TDecodedLine& d, int32_t line) {
-  const auto& f = in.machine_.Flags;
-  bool taken = true;
-  if constexpr (When == TJump::IfZ) taken = f[FlagZIndex];
-  if constexpr (When == TJump::IfNotZ) taken = !f[FlagZIndex];
-  if constexpr (When == TJump::IfC) taken = f[FlagCIndex];
-  if constexpr (When == TJump::IfNotC) taken = !f[FlagCIndex];
   static_assert(When != TJump::None);
-  if (!taken) return line + 1;
-  if (When != TJump::Always && in.traceOn_) [[unlikely]]
-    return TracedJump(in, d, line);
-  return d.DstValue - 1;
+  constexpr TJumpTest test = kJumpTests[static_cast<size_t>(When)];
+  if constexpr (test.Flag < 0) return d.DstValue;
+  else return in.machine_.Flags[test.Flag] == test.On ? d.DstValue : line + 1;
 }
 template int32_t TExecutors::Jump<TJump::Always>(TInterpreter&, const TDecodedLine&, int32_t);
 template int32_t TExecutors::Jump<TJump::IfZ>(TInterpreter&, const TDecodedLine&, int32_t);
 template int32_t TExecutors::Jump<TJump::IfNotZ>(TInterpreter&, const TDecodedLine&, int32_t);
 template int32_t TExecutors::Jump<TJump::IfC>(TInterpreter&, const TDecodedLine&, int32_t);
 template int32_t TExecutors::Jump<TJump::IfNotC>(TInterpreter&, const TDecodedLine&, int32_t);
-
-[[gnu::noinline]] int32_t TExecutors::TracedJump(TInterpreter& in, const TDecodedLine& d,
-                                                 int32_t line) {
-  in.Trace(d.Op, in.ParamsOf(line));
-  return d.DstValue - 1;
-}
 
 // Counts itself: the subroutine's counter is the one it registers (its index goes on the stack
 // of open calls).
@@ -78,7 +65,7 @@ int32_t TExecutors::Call(TInterpreter& in, const TDecodedLine& d, int32_t line) 
   in.Sp() -= 2;
   Status s = in.machine_.WriteToMemoryW(in.Sp(), static_cast<uint16_t>(line + 1));
   if (!IsOk(s)) return in.Fail(std::move(s));
-  in.NextLNum = d.DstValue - 1;
+  in.NextLNum = d.DstValue;
   in.Count(CommandSlot(TOpCode::Call));
   in.Count(d.SrcSlot);
   in.stats_.AddSubroutine(in.slotIndex_[static_cast<size_t>(d.SrcSlot)], in.NextLNum);
@@ -108,7 +95,7 @@ int32_t TExecutors::Loop(TInterpreter& in, const TDecodedLine& d, int32_t line) 
   const size_t c = static_cast<size_t>(m.CounterRegisterIndex);
   int64_t& counter = m.Registers[c];
   counter = counter == 0 ? m.RegisterDescriptions[c].Max : counter - 1;
-  return counter != 0 ? d.DstValue - 1 : line + 1;
+  return counter != 0 ? d.DstValue : line + 1;
 }
 
 int32_t TExecutors::Int(TInterpreter& in, const TDecodedLine& d, int32_t line) {
@@ -124,6 +111,13 @@ int32_t TExecutors::Int(TInterpreter& in, const TDecodedLine& d, int32_t line) {
 
 int32_t TExecutors::Hlt(TInterpreter&, const TDecodedLine&, int32_t) { return kLineHalt; }
 int32_t TExecutors::Nop(TInterpreter&, const TDecodedLine&, int32_t line) { return line + 1; }
+// Runs the line's own executor and has its counts taken at once; the line then runs its own
+// executor directly until the next Flush, so the run loop tests nothing for first executions.
+int32_t TExecutors::First(TInterpreter& in, const TDecodedLine& d, int32_t line) {
+  const int32_t next = TInterpreter::Executor(d)(in, d, line);
+  if (next >= 0) in.FirstHit(d, line);
+  return next;
+}
 int32_t TExecutors::Break(TInterpreter&, const TDecodedLine&, int32_t) { return kLineBreak; }
 int32_t TExecutors::End(TInterpreter&, const TDecodedLine&, int32_t) { return kLineEnd; }
 

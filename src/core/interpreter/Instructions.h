@@ -37,7 +37,10 @@ struct TExecutors {
   static int32_t Nop(TInterpreter&, const TDecodedLine&, int32_t line);
   // A line kept as text: decodes it now and runs the executor of its row.
   static int32_t Text(TInterpreter&, const TDecodedLine&, int32_t line);
-  // Not instructions: a line with a breakpoint, and the line after the last.
+  // Not instructions: a line's first execution since its counts were last brought into the
+  // statistics (see TInterpreter::FirstHit), a line with a breakpoint, and the line after the
+  // last.
+  static int32_t First(TInterpreter&, const TDecodedLine&, int32_t line);
   static int32_t Break(TInterpreter&, const TDecodedLine&, int32_t line);
   static int32_t End(TInterpreter&, const TDecodedLine&, int32_t line);
 
@@ -56,7 +59,6 @@ struct TExecutors {
   template <bool SetsC, bool Stores, class Compute>
   static int32_t ArithOperands(TInterpreter& in, const TDecodedLine& d, int32_t line,
                                Compute compute);
-  static int32_t TracedJump(TInterpreter& in, const TDecodedLine& d, int32_t line);
   // NOT, PUSH and POP: Execute gets the resolved operand and returns false on failure.
   static int32_t OneOperand(TInterpreter& in, const TDecodedLine& d, int32_t line,
                             bool (*execute)(TInterpreter&, TParamType, int64_t));
@@ -165,6 +167,26 @@ static_assert(RowsComplete(), "a complete row per operation, at the operation's 
 // only when it jumps).
 constexpr bool TracesFirst(const TInstruction& in) {
   return !in.Trace.empty() && (in.Jump == TJump::None || in.Jump == TJump::Always);
+}
+constexpr bool TracesJumping(const TInstruction& in) {
+  return !in.Trace.empty() && !TracesFirst(in);
+}
+
+// What a jump tests, by its condition: the flag and the value it jumps on (no flag: it always
+// jumps, but for None). The jumps change no flag, so the trace asks before a jump runs.
+struct TJumpTest {
+  int32_t Flag;
+  bool On;
+};
+inline constexpr std::array<TJumpTest, 6> kJumpTests = {{
+    {-1, false},       // None
+    {-1, true},        // Always
+    {FlagZIndex, true}, {FlagZIndex, false}, {FlagCIndex, true}, {FlagCIndex, false},
+}};
+static_assert(static_cast<size_t>(TJump::IfNotC) + 1 == kJumpTests.size());
+constexpr bool Jumps(TJump when, const std::array<bool, 2>& flags) {
+  const TJumpTest t = kJumpTests[static_cast<size_t>(when)];
+  return t.Flag < 0 ? t.On : flags[static_cast<size_t>(t.Flag)] == t.On;
 }
 
 // The interrupt services of INT, each counted under its own name.

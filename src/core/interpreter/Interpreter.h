@@ -120,6 +120,7 @@ private:
   static TExecutor Executor(const TDecodedLine& line); // the line's own, breakpoint or not
 
   template <bool Tracing> TRunResult Run(uint64_t maxLines, IHost* host);
+  template <bool Tracing> uint64_t RunChunk(int32_t& line, int32_t& next, uint64_t budget);
   TRunResult Finish(TRunResult r);
   void CacheRegisters();
   void WaitDelay(IHost* host);
@@ -145,14 +146,17 @@ private:
   void ResyncSlots();
   // The counts of a decoded line (its Tally) at its first execution since the last Flush, so
   // every counter is added to the statistics in the order the lines first ran; later ones
-  // wait in the line's Hits until Flush, done before anyone can look at the statistics.
-  void FirstHit(TDecodedLine& line, int32_t lineIndex);
+  // wait in the line's hits_ until Flush, done before anyone can look at the statistics.
+  void FirstHit(const TDecodedLine& line, int32_t lineIndex);
+  void Unhit(int32_t lineIndex); // back to its first execution
   void Flush();
-  std::vector<int32_t> hitLines_; // the lines with Hits, in the order they were first hit
+  std::vector<uint32_t> hits_;    // per decoded line, see kNotHit
+  std::vector<int32_t> hitLines_; // the lines with hits_, in the order they were first hit
 
   // Level-10 trace lines, built from the instruction table.
   void Trace(TOpCode op, std::string_view params);
   void TraceRow(int32_t lineIndex); // the trace line of a decoded line's row
+  void TraceBefore(const TDecodedLine& d, int32_t lineIndex); // what comes before it runs
   std::string_view ParamsOf(int32_t lineIndex) const;
   int64_t& Sp();
   void SetRegister(size_t index, int64_t value);

@@ -32,7 +32,7 @@ TRunResult TInterpreter::RunLines(uint64_t maxLines, IHost* host) {
     try {
       Flush();
     } catch (const std::bad_alloc&) {
-      for (int32_t l : hitLines_) decoded_[static_cast<size_t>(l)].Hits = kNotHit;
+      for (int32_t l : hitLines_) Unhit(l);
       hitLines_.clear();
     }
     TRunResult r;
@@ -53,13 +53,42 @@ TRunResult TInterpreter::Finish(TRunResult r) {
   return r;
 }
 
+// The hot loop, apart so that its few values stay in registers: runs lines from Line while
+// they go on to another line, at most Budget of them. Returns the budget left; when a line
+// stopped it (Next < 0, see TLineStop), Line is that line and it is not counted.
+template <bool Tracing>
+[[gnu::noinline]] uint64_t TInterpreter::RunChunk(int32_t& line, int32_t& next, uint64_t budget) {
+  TDecodedLine* const lines = decoded_.data();
+  uint32_t* const hits = hits_.data();
+  int32_t l = line;
+  do {
+    TDecodedLine& d = lines[l];
+    if constexpr (Tracing) {
+      if (d.Exec != &TExecutors::Break) TraceBefore(d, l);
+    }
+    const int32_t n = d.Exec(*this, d, l);
+    if (n < 0) [[unlikely]] {
+      line = l;
+      next = n;
+      return budget;
+    }
+    // From kNotHit to 0 at the line's first execution since the last Flush (its executor
+    // then was First, which took its counts).
+    ++hits[l];
+    l = n;
+  } while (--budget != 0);
+  line = l;
+  next = 0;
+  return 0;
+}
+
 template <bool Tracing> TRunResult TInterpreter::Run(uint64_t maxLines, IHost* host) {
   using Clock = std::chrono::steady_clock;
   constexpr auto kHostEvery = std::chrono::milliseconds(1);
   // Lines between two looks at the clock: reading it costs more than a simple line.
   constexpr uint64_t kChunk = 256;
   // Without a host the counts are brought into the statistics at least this often, so a
-  // line's Hits cannot overflow.
+  // line's hits_ cannot overflow.
   constexpr uint64_t kChunkAlone = uint64_t{1} << 24;
 
   TRunResult r;
@@ -84,56 +113,44 @@ template <bool Tracing> TRunResult TInterpreter::Run(uint64_t maxLines, IHost* h
       return Finish(r);
     }
     const uint64_t chunk = std::min(left, host ? kChunk : kChunkAlone);
-    TDecodedLine* const lines = decoded_.data();
     int32_t l = LNum;
-    uint64_t n = 0;
+    int32_t next = 0;
+    const uint64_t budget = RunChunk<Tracing>(l, next, chunk);
+    uint64_t n = chunk - budget; // the lines done; a stop's line l is not among them yet
     bool turn = false;
-    for (; n < chunk; ++n) {
-      TDecodedLine& d = lines[l];
-      if constexpr (Tracing) {
-        if (d.TraceFirst && d.Exec != &TExecutors::Break) TraceRow(l);
-      }
-      int32_t next = d.Exec(*this, d, l);
-      if (next < 0) [[unlikely]] {
-        LNum = l;
-        if (next == kLineEnd) break;
-        if (next == kLineBreak) {
-          if (l != held || r.Executed + n != 0) {
-            r.Executed += n;
-            if (n > 0) NextLNum = l;
-            breakHeld_ = l;
-            r.End = rlBreakpoint;
-            return Finish(r);
-          }
-          if constexpr (Tracing) {
-            if (d.TraceFirst) TraceRow(l);
-          }
-          next = Executor(d)(*this, d, l);
-        }
-        if (next == kLineHalt || next == kLineError) {
-          r.Executed += n + 1;
-          if (next == kLineHalt) {
-            r.End = rlHalt;
-          } else {
-            if (d.Next) NextLNum = l + 1;
-            r.End = rlError;
-            r.Message = std::move(err_);
-            err_.clear();
-          }
+    if (next < 0) {
+      TDecodedLine& d = decoded_[static_cast<size_t>(l)];
+      LNum = l;
+      if (next == kLineBreak) {
+        if (l != held || r.Executed + n != 0) {
+          r.Executed += n;
+          if (n > 0) NextLNum = l;
+          breakHeld_ = l;
+          r.End = rlBreakpoint;
           return Finish(r);
         }
-        if (next < 0) { // a delay, or a return out of the program: this line, then out
-          if (__builtin_add_overflow(d.Hits, 1u, &d.Hits)) FirstHit(d, l);
-          turn = next == kLineDelay;
-          l = NextLNum;
-          ++n;
-          break;
-        }
+        if constexpr (Tracing) TraceBefore(d, l);
+        next = Executor(d)(*this, d, l);
       }
-      // Hits wraps from kNotHit to 0 at the line's first execution since the last Flush.
-      if (__builtin_add_overflow(d.Hits, 1u, &d.Hits)) [[unlikely]]
-        FirstHit(d, l);
-      l = next;
+      if (next == kLineHalt || next == kLineError) {
+        r.Executed += n + 1;
+        if (next == kLineHalt) {
+          r.End = rlHalt;
+        } else {
+          if (d.Next) NextLNum = l + 1;
+          r.End = rlError;
+          r.Message = std::move(err_);
+          err_.clear();
+        }
+        return Finish(r);
+      }
+      if (next != kLineEnd) { // done: the held breakpoint's line, a delay or a return out
+        uint32_t& hits = hits_[static_cast<size_t>(l)];
+        if (__builtin_add_overflow(hits, 1u, &hits)) FirstHit(d, l);
+        ++n;
+        turn = next == kLineDelay;
+        l = next >= 0 ? next : NextLNum;
+      }
     }
     r.Executed += n;
     LNum = l;
