@@ -10,6 +10,7 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include "ClassTab.h"
 #include "PupilCard.h"
 
 namespace tarvel {
@@ -119,8 +120,9 @@ QVariant TSummaryModel::data(const QModelIndex& index, int role) const {
     default: return {};
     }
   }
-  const QString computer =
-      QStringLiteral("%1@%2 (%3)").arg(row.Pupil.Login, row.Pupil.Host, row.Pupil.Address);
+  QString computer = row.Pupil.Host.isEmpty() ? row.Pupil.Address : row.Pupil.Host;
+  if (!row.Pupil.Login.isEmpty()) computer += QStringLiteral(" (%1)").arg(row.Pupil.Login);
+  if (!row.Pupil.Host.isEmpty()) computer += QStringLiteral(", ") + row.Pupil.Address;
   if (role == SortRole) {
     switch (column) {
     case ColName: return row.Name.isEmpty() ? computer : row.Name;
@@ -150,6 +152,13 @@ QVariant TSummaryModel::headerData(int section, Qt::Orientation orientation, int
   return TaskHeader(tasks_.value(section - FixedColumns));
 }
 
+bool TSummaryProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
+  const QVariant a = left.data(sortRole()), b = right.data(sortRole());
+  if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString)
+    return NaturalCompare(a.toString(), b.toString()) < 0;
+  return QSortFilterProxyModel::lessThan(left, right);
+}
+
 TSummaryTab::TSummaryTab(const TLessonArchive& archive, QWidget* parent)
     : QWidget(parent), Model(archive), archive_(archive) {
   auto* layout = new QVBoxLayout(this);
@@ -163,6 +172,9 @@ TSummaryTab::TSummaryTab(const TLessonArchive& archive, QWidget* parent)
   Table.sortByColumn(TSummaryModel::ColName, Qt::AscendingOrder);
   Table.setEditTriggers(QAbstractItemView::NoEditTriggers);
   Table.horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  Table.verticalHeader()->hide();
+  // Thirty pupils on one screen.
+  Table.verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
   layout->addWidget(&Table, 1);
   auto* buttons = new QHBoxLayout;
   SaveCsvBtn.setText(QStringLiteral("Сохранить таблицу…"));

@@ -64,13 +64,22 @@ private:
   QMap<int, int> kinds_; // task number: its usual kind
 };
 
+// Sorts names and computers as a person counts them ("pc2" before "pc10"), numbers as numbers.
+class TSummaryProxy : public QSortFilterProxyModel {
+public:
+  using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+  bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+};
+
 class TSummaryTab : public QWidget {
   Q_OBJECT
 public:
   explicit TSummaryTab(const TLessonArchive& archive, QWidget* parent = nullptr);
 
   TSummaryModel Model;
-  QSortFilterProxyModel Proxy;
+  TSummaryProxy Proxy;
   QLabel InfoLabel;
   QTableView Table;
   QPushButton SaveCsvBtn;

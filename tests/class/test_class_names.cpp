@@ -157,12 +157,13 @@ private slots:
     archive.Look(StatusOf("pc1", {3, 2, WordInAnyCoordsID, false, word}), Pc5);
     archive.Look(StatusOf("pc2", {1, 1, AddID, true, "expr:=1;2->B"}), Pc5);
     archive.Look(StatusOf("pc3"), Pc5); // seen, nothing judged yet
+    archive.Look(StatusOf("pc10"), Pc5);
     TSummaryTab tab(archive);
     tab.Model.NameOf = [](const QString& computer, const QString&) {
       return computer == QLatin1String("pc2") ? QStringLiteral("Алексеева; Анна") : QString();
     };
     tab.show();
-    QCOMPARE(tab.Model.rowCount(), 3);
+    QCOMPARE(tab.Model.rowCount(), 4);
     QCOMPARE(tab.Model.Tasks(), (QList<int>{1, 2}));
     QCOMPARE(tab.Model.headerData(TSummaryModel::FixedColumns, Qt::Horizontal, Qt::DisplayRole)
                  .toString(),
@@ -177,6 +178,10 @@ private slots:
     QCOMPARE(cell(1, TSummaryModel::FixedColumns).left(15), QStringLiteral("✓ с 2-й попытки"));
     QCOMPARE(cell(1, TSummaryModel::FixedColumns + 1), QStringLiteral("✗ не принято: 1"));
     QCOMPARE(cell(2, TSummaryModel::FixedColumns), QString());
+    tab.Table.sortByColumn(TSummaryModel::ColComputer, Qt::AscendingOrder); // as a person counts
+    QVERIFY(cell(2, TSummaryModel::ColComputer).startsWith("pc3 ") &&
+            cell(3, TSummaryModel::ColComputer).startsWith("pc10 "));
+    tab.Table.sortByColumn(TSummaryModel::FixedColumns, Qt::AscendingOrder);
 
     const QString csvPath = dir.filePath(QStringLiteral("итоги.csv"));
     tab.AskCsvTarget = [&] { return csvPath; };
@@ -187,7 +192,7 @@ private slots:
     QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
     const QStringList lines =
         QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.size(), 5);
     QCOMPARE(SplitCsv(lines[0]),
              (QStringList{"Ученик", "Компьютер", "Принято", "Время работы", "1. Сложение",
                           "Задание 1: --task", "2. Слово в любом месте", "Задание 2: --task"}));
@@ -196,7 +201,7 @@ private slots:
     QCOMPARE(first[0], QStringLiteral("Алексеева; Анна"));
     QCOMPARE(first[5], QStringLiteral("'expr:=1;2->B").mid(1)); // not at the start: no guard
     const QStringList second = SplitCsv(lines[2]);
-    QCOMPARE(second[1], QStringLiteral("u-pc1@pc1 (10.0.0.5)"));
+    QCOMPARE(second[1], QStringLiteral("pc1 (u-pc1), 10.0.0.5"));
     QVERIFY(second[4].startsWith(QStringLiteral("✓ с 2-й попытки")));
     QCOMPARE(second[5], QString::fromStdString(add));
     QCOMPARE(second[6], QStringLiteral("✗ не принято: 1 (Слово в любом месте)"));
