@@ -105,8 +105,9 @@ private slots:
         ok = true;
         return QStringLiteral("  Иванов\tПётр\n");
       };
-      tab.NamePupil(Key("pc05"));
-      QCOMPARE(roster.Pupil(Key("pc05"))->Title(), QStringLiteral("Иванов Пётр"));
+      // A double click on the name asks for it.
+      QTest::mouseDClick(tab.Card(Key("pc05")), Qt::LeftButton, {}, QPoint(20, 10));
+      QTRY_COMPARE(roster.Pupil(Key("pc05"))->Title(), QStringLiteral("Иванов Пётр"));
       QVERIFY(tab.Card(Key("pc05"))->FullText().contains(QStringLiteral("pc05 (u-pc05)")));
       tab.NamePupil(Key("pc05"));
       QCOMPARE(shown, QStringLiteral("Иванов Пётр")); // the dialog starts from the name given
@@ -160,7 +161,7 @@ private slots:
     archive.Look(StatusOf("pc10"), Pc5);
     TSummaryTab tab(archive);
     tab.Model.NameOf = [](const QString& computer, const QString&) {
-      return computer == QLatin1String("pc2") ? QStringLiteral("Алексеева; Анна") : QString();
+      return computer == QLatin1String("pc2") ? QStringLiteral("=Алексеева Анна") : QString();
     };
     tab.show();
     QCOMPARE(tab.Model.rowCount(), 4);
@@ -198,8 +199,8 @@ private slots:
                           "Задание 1: --task", "2. Слово в любом месте", "Задание 2: --task"}));
     const QStringList first = SplitCsv(lines[1]); // in the table's order: pc2 first
     QCOMPARE(first.size(), 8);
-    QCOMPARE(first[0], QStringLiteral("Алексеева; Анна"));
-    QCOMPARE(first[5], QStringLiteral("'expr:=1;2->B").mid(1)); // not at the start: no guard
+    QCOMPARE(first[0], QStringLiteral("'=Алексеева Анна")); // no formula for a spreadsheet
+    QCOMPARE(first[5], QStringLiteral("expr:=1;2->B"));
     const QStringList second = SplitCsv(lines[2]);
     QCOMPARE(second[1], QStringLiteral("pc1 (u-pc1), 10.0.0.5"));
     QVERIFY(second[4].startsWith(QStringLiteral("✓ с 2-й попытки")));
