@@ -15,6 +15,7 @@ struct TJournalEntry {
   QString Computer; // the host name the pupil's computer gave
   QString Address;  // where the message came from
   QString Login;
+  QString Name; // the teacher's name for the pupil, or empty
   int Task = 0;
   int Kind = 0;
   QString Text;

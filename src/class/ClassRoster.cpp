@@ -35,7 +35,9 @@ QHostAddress Plain(const QHostAddress& a) {
 
 } // namespace
 
-QString TPupil::Title() const {
+QString TPupil::Title() const { return Name.isEmpty() ? Computer() : Name; }
+
+QString TPupil::Computer() const {
   QString name = Host.isEmpty() ? Address : Host;
   if (!Login.isEmpty()) name += QStringLiteral(" (%1)").arg(Login);
   return name;
@@ -52,8 +54,18 @@ bool TPupil::Stuck(const QDateTime& now, qint64 stuckAfterMs) const {
   return since.isValid() && since.msecsTo(now) >= stuckAfterMs;
 }
 
-TClassRoster::TClassRoster(const QString& journal, QObject* parent)
-    : QObject(parent), journal_(journal) {}
+TClassRoster::TClassRoster(const QString& journal, const QString& names, QObject* parent)
+    : QObject(parent), journal_(journal), names_(names) {}
+
+QString TClassRoster::SetName(const QString& key, const QString& name) {
+  const auto it = pupils_.find(key);
+  if (it == pupils_.end()) return {};
+  TPupil& pupil = **it;
+  const QString error = names_.SetName(pupil.NameHost(), pupil.Login, name);
+  pupil.Name = names_.Name(pupil.NameHost(), pupil.Login);
+  emit PupilChanged(key);
+  return error;
+}
 
 void TClassRoster::Attach(TClassroomServer& server) {
   server.OtherCommand = [this](const std::string& command, const QHostAddress& from,
@@ -194,11 +206,14 @@ QString TClassRoster::Apply(const TPupilMessage& m, TPupil& pupil, const QDateTi
     pupil.State = Q(m.Get("state"));
     pupil.Message = Q(m.Get("message"));
     if (pupil.Task > 0) HistoryOf(pupil, pupil.Task, pupil.Kind, pupil.Text, now);
+    const QString host = m.Get("host").empty() ? pupil.Host : Q(m.Get("host"));
+    pupil.Name = names_.Name(host.isEmpty() ? pupil.Address : host, pupil.Login);
     for (const TAcceptedTask& a : accepted) {
       TJournalEntry entry{now.addSecs(-a.AgeSeconds),
-                          m.Get("host").empty() ? pupil.Host : Q(m.Get("host")),
+                          host,
                           pupil.Address,
                           Q(m.Get("login")),
+                          pupil.Name,
                           a.Number,
                           a.Kind,
                           Q(a.Text),
@@ -215,6 +230,7 @@ QString TClassRoster::Apply(const TPupilMessage& m, TPupil& pupil, const QDateTi
   for (auto [field, key] : {std::pair{&pupil.ReportedAddress, "address"},
                             std::pair{&pupil.Host, "host"}, std::pair{&pupil.Session, "session"}})
     if (const std::string v = m.Get(key); !v.empty()) *field = Q(v);
+  pupil.Name = names_.Name(pupil.NameHost(), pupil.Login);
   pupil.LastActivity = now;
   return {};
 }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "ClassJournal.h"
+#include "PupilNames.h"
 
 namespace tarvel {
 
@@ -34,6 +35,7 @@ struct TPupil {
   QString ReportedAddress; // the address the workbench learnt for itself
   QString Host;
   QString Login;
+  QString Name; // the teacher's name for the pupil, or empty
   QString Session;
   int Task = 0;
   int Kind = 0;
@@ -52,8 +54,12 @@ struct TPupil {
   QDateTime LastAccepted; // null: none yet
   QList<TTaskHistoryEntry> History;
 
-  // The name a card shows: the host name, else the address; the login after it.
+  // The teacher's name for the pupil, else Computer().
   QString Title() const;
+  // The host name, else the address; the login after it.
+  QString Computer() const;
+  // The computer as names are remembered for it: its host name, else its address.
+  QString NameHost() const { return Host.isEmpty() ? Address : Host; }
   // The monitor picture whole (decoded from MonitorPng), or null.
   QImage FullMonitor() const;
   // No accepted task for StuckAfter (counted from the first message when none was accepted).
@@ -64,7 +70,9 @@ class TClassRoster : public QObject {
   Q_OBJECT
 public:
   // Journal: the CSV file of accepted tasks.
-  explicit TClassRoster(const QString& journal, QObject* parent = nullptr);
+  // Journal: the CSV file of accepted tasks; names: the file of the teacher's names for pupils.
+  explicit TClassRoster(const QString& journal, const QString& names = {},
+                        QObject* parent = nullptr);
 
   // Handles a pupil's message: "Ok", or the refusal sent back. False when Command is not one.
   bool Take(const std::string& command, const QHostAddress& from, QByteArray& reply);
@@ -79,6 +87,9 @@ public:
   // Removes the cards silent for LapseAfter.
   void Lapse();
   TClassJournal& Journal() { return journal_; }
+  // The teacher names a pupil (empty: forgets the name); empty or why it could not be kept.
+  QString SetName(const QString& key, const QString& name);
+  const TPupilNames& Names() const { return names_; }
   int Messages() const { return messages_; }
 
   // Cards the roster keeps at most, and tasks kept in a pupil's history.
@@ -117,6 +128,7 @@ private:
   QMap<QString, int> perAddress_;
   QMap<QString, QList<QDateTime>> journaledAt_; // per address, within the last minute
   TClassJournal journal_;
+  TPupilNames names_;
   int messages_ = 0;
 };
 

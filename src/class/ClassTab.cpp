@@ -1,6 +1,7 @@
 #include "ClassTab.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QRegularExpression>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -42,15 +43,16 @@ int NaturalCompare(const QString& a, const QString& b) {
 }
 
 void TCardsPanel::Relayout() {
-  const int perRow = std::max(1, (width() - Gap) / (TPupilCard::CardWidth + Gap));
+  const QSize card =
+      CardSize.isValid() ? CardSize : QSize(TPupilCard::CardWidth, TPupilCard::CardHeight);
+  const int perRow = std::max(1, (width() - Gap) / (card.width() + Gap));
   int i = 0;
-  for (QWidget* card : std::as_const(Order)) {
-    card->move(Gap + (i % perRow) * (TPupilCard::CardWidth + Gap),
-               Gap + (i / perRow) * (TPupilCard::CardHeight + Gap));
+  for (QWidget* w : std::as_const(Order)) {
+    w->move(Gap + (i % perRow) * (card.width() + Gap), Gap + (i / perRow) * (card.height() + Gap));
     ++i;
   }
   const int rows = (i + perRow - 1) / perRow;
-  setMinimumHeight(Gap + rows * (TPupilCard::CardHeight + Gap));
+  setMinimumHeight(Gap + rows * (card.height() + Gap));
 }
 
 void TCardsPanel::resizeEvent(QResizeEvent*) { Relayout(); }
@@ -65,9 +67,11 @@ TClassTab::TClassTab(TClassRoster& roster, int stuckMinutes, QWidget* parent)
   StuckMinutes.setRange(1, 24 * 60);
   StuckMinutes.setValue(std::clamp(stuckMinutes, 1, 24 * 60));
   top->addWidget(&StuckMinutes);
-  OrderBox.addItems(
-      {QStringLiteral("По имени компьютера"), QStringLiteral("Сначала без решённых")});
+  OrderBox.addItems({QStringLiteral("По имени"), QStringLiteral("Сначала без решённых")});
   top->addWidget(&OrderBox);
+  CompactBox.setText(QStringLiteral("Компактно"));
+  CompactBox.setToolTip(QStringLiteral("Маленькие карточки: тридцать учеников на одном экране"));
+  top->addWidget(&CompactBox);
   SaveJournalBtn.setText(QStringLiteral("Сохранить журнал…"));
   top->addWidget(&SaveJournalBtn);
   layout->addLayout(top);
@@ -83,6 +87,11 @@ TClassTab::TClassTab(TClassRoster& roster, int stuckMinutes, QWidget* parent)
   connect(&OrderBox, &QComboBox::currentIndexChanged, this, &TClassTab::Arrange);
   connect(&roster, &TClassRoster::Journaled, this, [this] { UpdateLabels(); });
   connect(&SaveJournalBtn, &QPushButton::clicked, this, &TClassTab::SaveJournal);
+  connect(&CompactBox, &QCheckBox::toggled, this, [this](bool on) {
+    Cards.CardSize = on ? QSize(TPupilCard::CompactWidth, TPupilCard::CompactHeight) : QSize();
+    for (TPupilCard* card : std::as_const(cards_)) card->SetCompact(on);
+    Arrange();
+  });
   connect(&StuckMinutes, &QSpinBox::valueChanged, this, [this](int minutes) {
     for (TPupilCard* card : std::as_const(cards_)) {
       card->SetStuckAfter(qint64(minutes) * 60 * 1000);
@@ -110,11 +119,13 @@ void TClassTab::PupilChanged(const QString& key) {
     if (!pupil) return;
     card = new TPupilCard(std::move(pupil), &Cards);
     card->SetStuckAfter(qint64(StuckMinutes.value()) * 60 * 1000);
+    card->SetCompact(CompactBox.isChecked());
     card->Now = [this] { return roster_.Now(); };
     connect(card, &TPupilCard::Clicked, this, [this](const QString& k) { OpenPupil(k); });
     connect(
         card, &TPupilCard::RemoveAsked, this, [this](const QString& k) { roster_.Remove(k); },
         Qt::QueuedConnection);
+    connect(card, &TPupilCard::NameAsked, this, &TClassTab::NamePupil, Qt::QueuedConnection);
     cards_.insert(key, card);
     card->show();
     UpdateLabels();
@@ -158,6 +169,22 @@ TPupilWindow* TClassTab::OpenPupil(const QString& key) {
   window->raise();
   window->activateWindow();
   return window;
+}
+
+void TClassTab::NamePupil(const QString& key) {
+  const TPupil* pupil = roster_.Pupil(key);
+  if (!pupil) return;
+  bool ok = false;
+  const QString name =
+      AskName ? AskName(pupil->Name, ok)
+              : QInputDialog::getText(this, QStringLiteral("Назвать ученика"),
+                                      QStringLiteral("Имя ученика за компьютером %1 (пусто - "
+                                                     "без имени):")
+                                          .arg(pupil->Computer()),
+                                      QLineEdit::Normal, pupil->Name, &ok);
+  if (!ok) return;
+  const QString error = roster_.SetName(key, name);
+  if (!error.isEmpty()) JournalLabel.setText(error);
 }
 
 void TClassTab::UpdateLabels() {

@@ -1,6 +1,7 @@
 #pragma once
 // The "Класс" tab: a card per pupil computer, refreshed as messages come and every second (the
 // time since the last activity), the stuck mark setting, and the export of the class journal.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QMap>
@@ -27,6 +28,7 @@ public:
   using QWidget::QWidget;
   void Relayout();
   QList<QWidget*> Order;
+  QSize CardSize;
 
 protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -39,7 +41,8 @@ public:
 
   QLabel CountLabel;
   QSpinBox StuckMinutes;
-  QComboBox OrderBox; // by computer name, or the stuck first
+  QComboBox OrderBox; // by name, or the stuck first
+  QCheckBox CompactBox;
   QPushButton SaveJournalBtn;
   QLabel JournalLabel;
   QScrollArea Scroll;
@@ -50,6 +53,9 @@ public:
   TPupilWindow* OpenPupil(const QString& key);
   // Where "Сохранить журнал…" saves; null asks with the file dialog (tests answer instead).
   std::function<QString()> AskJournalTarget;
+  // The name the teacher gives (Current shown to change); null asks with a dialog.
+  std::function<QString(const QString& current, bool& ok)> AskName;
+  void NamePupil(const QString& key);
 
 private:
   void PupilChanged(const QString& key);

@@ -40,7 +40,10 @@ TLessonArchive::TLessonArchive(QString root, QObject* parent)
 
 void TLessonArchive::NewLesson(const QDateTime& start) {
   folder_ = QDir(root_).filePath(start.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss")));
+  started_ = start;
   last_.clear();
+  pupils_.clear();
+  emit Changed();
 }
 
 void TLessonArchive::Attach(TClassroomServer& server) {
@@ -57,29 +60,48 @@ QString TLessonArchive::Look(const std::string& command, const QHostAddress& fro
   std::string error;
   if (!DecodePupilMessage(command, m, error) || !error.empty() || m.Head != PupilStatusCommand)
     return {};
+  const QString host = Q(m.Get("host")), login = Q(m.Get("login")), address = Plain(from);
+  const QString id = SafeFileName(login + QLatin1Char('@') + host + QStringLiteral(" (") + address +
+                                  QLatin1Char(')'));
+  const QDateTime now = QDateTime::currentDateTime();
+  auto pupil = pupils_.find(id);
+  if (pupil == pupils_.end()) {
+    if (pupils_.size() >= MaxPupils) return {};
+    pupil = pupils_.insert(id, {host, login, address, {}, now, now, {}});
+    emit Changed();
+  }
+  pupil->LastSeen = now;
   bool ok = false;
   const int attempt = Q(m.Get("attempt")).toInt(&ok);
   if (!ok || attempt < 1) return {};
-  const QString pupil = SafeFileName(Q(m.Get("login")) + QLatin1Char('@') + Q(m.Get("host")) +
-                                     QStringLiteral(" (") + Plain(from) + QLatin1Char(')'));
-  const QString key = pupil + QLatin1Char('/') + Q(m.Get("session"));
+  const QString key = id + QLatin1Char('/') + Q(m.Get("session"));
   const auto it = last_.constFind(key);
-  if (it != last_.constEnd() ? attempt <= it.value() : last_.size() >= MaxPupils) return {};
-  if (attempt > MaxAttempts) return {};
+  if (it != last_.constEnd() && attempt <= it.value()) return {};
+  if (attempt > MaxAttempts || pupil->Attempts.size() >= MaxAttempts) return {};
   last_[key] = attempt;
 
-  const int task = Q(m.Get("verdict-task")).toInt();
-  const int kind = Q(m.Get("attempt-kind")).toInt();
-  const TTaskKind* row = FindTaskKind(kind);
-  const bool accepted = m.Get("verdict") == "accepted";
-  const QString verdict = accepted ? QStringLiteral("принято") : QStringLiteral("не принято");
-  const QDir dir(QDir(folder_).filePath(pupil));
+  if (pupil->Folder.isEmpty()) {
+    // Named once for the lesson: a name given during the lesson names the next lesson's folder.
+    const QString name = NameOf ? NameOf(host.isEmpty() ? address : host, login) : QString();
+    pupil->Folder = name.isEmpty() ? id : SafeFileName(name.left(60) + QStringLiteral(", ") + id);
+  }
+  TAttempt a;
+  a.Number = attempt;
+  a.Time = now;
+  a.Task = Q(m.Get("verdict-task")).toInt();
+  a.Kind = Q(m.Get("attempt-kind")).toInt();
+  a.Accepted = m.Get("verdict") == "accepted";
+  a.Reason = Q(m.Get("reason"));
+  a.Spec = Q(m.Get("attempt-spec"));
+  pupil->Attempts << a;
+  const QString kind = KindTitle(a.Kind);
+  const QString verdict = a.Accepted ? QStringLiteral("принято") : QStringLiteral("не принято");
+  const QDir dir(QDir(folder_).filePath(pupil->Folder));
   if (!QDir().mkpath(dir.path())) return {};
   const QString name = SafeFileName(QStringLiteral("%1 задание %2 %3 %4.asm")
                                         .arg(attempt, 3, 10, QLatin1Char('0'))
-                                        .arg(task)
-                                        .arg(row ? QString::fromLatin1(row->SettingsKey)
-                                                 : QStringLiteral("вид %1").arg(kind))
+                                        .arg(a.Task)
+                                        .arg(kind)
                                         .arg(verdict));
   QFile file(dir.filePath(name));
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {};
@@ -94,19 +116,22 @@ QString TLessonArchive::Look(const std::string& command, const QHostAddress& fro
       index.write("\xEF\xBB\xBF" + QStringLiteral("Попытка;Время;Задание;Вид;Проверка;Причина;"
                                                   "Файл;--task\r\n")
                                        .toUtf8());
-    index.write(QStringList{QString::number(attempt),
-                            QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss")),
-                            QString::number(task),
-                            Csv(row ? QString::fromLatin1(row->SettingsKey) : QString()),
-                            verdict, Csv(Q(m.Get("reason"))), Csv(name),
-                            Csv(Q(m.Get("attempt-spec")))}
+    index.write(QStringList{QString::number(attempt), now.toString(QStringLiteral("HH:mm:ss")),
+                            QString::number(a.Task), Csv(kind), verdict, Csv(a.Reason), Csv(name),
+                            Csv(a.Spec)}
                     .join(QLatin1Char(';'))
                     .toUtf8() +
                 "\r\n");
     index.close(); // on disk before anyone is told the attempt is kept
   }
   emit Stored(file.fileName());
+  emit Changed();
   return file.fileName();
+}
+
+QString KindTitle(int kind) {
+  const TTaskKind* row = FindTaskKind(kind);
+  return row ? QString::fromUtf8(row->Title) : QStringLiteral("вид %1").arg(kind);
 }
 
 } // namespace tarvel

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include "LessonArchive.h"
 #include "LessonService.h"
 
 namespace tarvel {
@@ -37,14 +38,15 @@ TLessonTab::TLessonTab(TLessonService& service, QWidget* parent)
     : QWidget(parent), service_(service), keys_(LessonKeys()) {
   Plan.setColumnCount(3);
   Plan.setHorizontalHeaderLabels({QStringLiteral("Вид задания / параметр"),
-                                  QStringLiteral("Значение"),
-                                  QStringLiteral("Если не задано")});
+                                  QStringLiteral("Значение"), QStringLiteral("Если не задано")});
   Plan.setRowCount(int(keys_.size()));
   QFont bold = Plan.font();
   bold.setBold(true);
   for (int row = 0; row < int(keys_.size()); ++row) {
     const TLessonKey& k = keys_[size_t(row)];
-    auto* key = new QTableWidgetItem(k.Kind ? Q(k.Key) : QStringLiteral("    ") + Q(k.Key));
+    auto* key =
+        new QTableWidgetItem(k.Kind ? QStringLiteral("%1 (%2)").arg(Q(k.Key), KindTitle(k.Kind))
+                                    : QStringLiteral("    ") + Q(k.Key));
     key->setFlags(Qt::ItemIsEnabled);
     if (k.Kind) key->setFont(bold);
     key->setToolTip(k.Kind ? QStringLiteral("Число заданий этого вида (0: не давать) или "
@@ -162,8 +164,8 @@ Status TLessonTab::Try() {
   const std::string file = dir.filePath(QStringLiteral("lesson.ini")).toStdString();
   Status s = WriteLessonKeys(file, Keys());
   std::vector<TLessonTry> tries;
-  if (IsOk(s)) s = TryLesson(file, BesideLesson(path_), QRandomGenerator::global()->generate(),
-                             tries);
+  if (IsOk(s))
+    s = TryLesson(file, BesideLesson(path_), QRandomGenerator::global()->generate(), tries);
   if (!IsOk(s)) {
     TryView.setPlainText(Q(s));
     return s;
@@ -171,7 +173,7 @@ Status TLessonTab::Try() {
   QString text;
   int n = 0;
   for (const TLessonTry& t : tries) {
-    text += QStringLiteral("Задание %1 - %2\n").arg(++n).arg(Q(t.Key));
+    text += QStringLiteral("Задание %1 - %2 (%3)\n").arg(++n).arg(KindTitle(t.Kind), Q(t.Key));
     if (!t.Error.empty()) {
       text += QStringLiteral("  Не сформировано: %1\n\n").arg(Q(t.Error));
       continue;
@@ -202,13 +204,14 @@ void TLessonTab::ShowStatus(const Status& s, const QString& done) {
     if (!done.isEmpty()) StatusLabel.setText(done);
     return;
   }
-  StatusLabel.setText(QStringLiteral("<span style='color:#c00000'>%1</span>")
-                          .arg(Q(s).toHtmlEscaped()));
+  StatusLabel.setText(
+      QStringLiteral("<span style='color:#c00000'>%1</span>").arg(Q(s).toHtmlEscaped()));
 }
 
 void TLessonTab::ShowPupils() {
   if (service_.Lesson().Empty()) {
-    StatusLabel.setText(QStringLiteral("Урок не опубликован: ученики работают по своим настройкам"));
+    StatusLabel.setText(
+        QStringLiteral("Урок не опубликован: ученики работают по своим настройкам"));
     return;
   }
   QString text = QStringLiteral("Урок опубликован (%1). Получили: %2")

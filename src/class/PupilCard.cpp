@@ -1,5 +1,6 @@
 #include "PupilCard.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QMenu>
@@ -37,11 +38,21 @@ TPupilCard::TPupilCard(std::shared_ptr<const TPupil> pupil, QWidget* parent)
     : QWidget(parent), pupil_(std::move(pupil)) {
   setFixedSize(CardWidth, CardHeight);
   setCursor(Qt::PointingHandCursor);
+  nameClick_.setSingleShot(true);
+  connect(&nameClick_, &QTimer::timeout, this, [this] { emit Clicked(pupil_->Key); });
+}
+
+void TPupilCard::SetCompact(bool compact) {
+  compact_ = compact;
+  setFixedSize(compact ? CompactWidth : CardWidth, compact ? CompactHeight : CardHeight);
+  update();
 }
 
 QString TPupilCard::FullText() const {
   const TPupil& p = *pupil_;
-  QStringList lines{p.Title() + QStringLiteral(", адрес ") + p.Address};
+  QStringList lines{p.Name.isEmpty() ? p.Computer() + QStringLiteral(", адрес ") + p.Address
+                                     : p.Name + QStringLiteral(", ") + p.Computer() +
+                                           QStringLiteral(", адрес ") + p.Address};
   if (p.Task > 0) lines << QStringLiteral("Задание %1: %2").arg(QString::number(p.Task), p.Text);
   if (p.Verdict == QLatin1String("refused"))
     lines << QStringLiteral("Задание %1 не принято: %2")
@@ -49,7 +60,9 @@ QString TPupilCard::FullText() const {
                       p.Reason.isEmpty() ? QStringLiteral("причина не указана") : p.Reason);
   else if (p.Verdict == QLatin1String("accepted"))
     lines << QStringLiteral("Задание %1 принято").arg(p.VerdictTask);
-  lines << QStringLiteral("Щелчок открывает окно ученика, правая кнопка убирает карточку");
+  lines << QStringLiteral(
+      "Щелчок открывает окно ученика, двойной щелчок по имени называет ученика, "
+      "правая кнопка - меню");
   return lines.join(QLatin1Char('\n'));
 }
 
@@ -64,15 +77,54 @@ bool TPupilCard::event(QEvent* e) {
 void TPupilCard::contextMenuEvent(QContextMenuEvent* e) {
   QMenu menu(this);
   const QString key = pupil_->Key;
+  menu.addAction(QStringLiteral("Назвать ученика…"), this, [this, key] { emit NameAsked(key); });
   menu.addAction(QStringLiteral("Убрать карточку"), this, [this, key] { emit RemoveAsked(key); });
   menu.exec(e->globalPos());
 }
 
 bool TPupilCard::Stuck() const { return pupil_->Stuck(Now(), stuckAfterMs_); }
 
+bool TPupilCard::OnName(const QPoint& at) const {
+  QFont bold = font();
+  bold.setBold(true);
+  return at.y() < Pad + QFontMetrics(bold).height() + 2;
+}
+
 void TPupilCard::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+  const QPoint at = event->position().toPoint();
+  if (event->button() != Qt::LeftButton || !rect().contains(at)) return;
+  if (OnName(at))
+    nameClick_.start(QApplication::doubleClickInterval());
+  else
     emit Clicked(pupil_->Key);
+}
+
+void TPupilCard::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !OnName(event->position().toPoint())) return;
+  nameClick_.stop();
+  emit NameAsked(pupil_->Key);
+}
+
+int TPupilCard::PaintTitle(QPainter& p, int y, int w) {
+  QFont bold = font();
+  bold.setBold(true);
+  const QFontMetrics fmBold(bold);
+  int nameWidth = w;
+  if (!pupil_->Name.isEmpty()) {
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    const QFontMetrics fm(small);
+    const QString computer = fm.elidedText(pupil_->Computer(), Qt::ElideRight, w / 2);
+    p.setFont(small);
+    p.setPen(palette().placeholderText().color());
+    p.drawText(QRect(Pad, y, w, fmBold.height()), Qt::AlignRight | Qt::AlignVCenter, computer);
+    nameWidth = w - fm.horizontalAdvance(computer) - 6;
+  }
+  p.setFont(bold);
+  p.setPen(palette().text().color());
+  p.drawText(Pad, y + fmBold.ascent(),
+             fmBold.elidedText(pupil_->Title(), Qt::ElideRight, nameWidth));
+  return fmBold.height();
 }
 
 void TPupilCard::paintEvent(QPaintEvent*) {
@@ -83,15 +135,13 @@ void TPupilCard::paintEvent(QPaintEvent*) {
   p.setPen(QPen(stuck ? StuckColor : palette().mid().color(), stuck ? 3 : 1));
   p.drawRect(rect().adjusted(1, 1, -2, -2));
 
+  if (compact_) return PaintCompact(p, stuck);
+
   const int w = width() - 2 * Pad;
   int y = Pad;
   QFont bold = font();
   bold.setBold(true);
-  p.setFont(bold);
-  p.setPen(palette().text().color());
-  const QFontMetrics fmBold(bold);
-  p.drawText(Pad, y + fmBold.ascent(), fmBold.elidedText(pupil_->Title(), Qt::ElideRight, w));
-  y += fmBold.height() + 4;
+  y += PaintTitle(p, y, w) + 4;
 
   const QRect box(Pad, y, w, MonitorBox.height());
   p.fillRect(box, QColor(0xE8, 0xE8, 0xE8));
@@ -133,6 +183,51 @@ void TPupilCard::paintEvent(QPaintEvent*) {
         pupil_->LastAccepted.isValid() ? pupil_->LastAccepted : pupil_->FirstSeen;
     lines(QStringLiteral("Нет решённых заданий %1").arg(SinceText(since.msecsTo(now))), 2,
           StuckColor, bold);
+  }
+}
+
+// The name over the monitor at its own size, the task, the last verdict and the stuck time beside.
+void TPupilCard::PaintCompact(QPainter& p, bool stuck) {
+  const QDateTime now = Now();
+  const int w = width() - 2 * Pad;
+  int y = Pad - 2;
+  y += PaintTitle(p, y, w) + 2;
+  const QSize box(80, 72);
+  p.fillRect(QRect(QPoint(Pad, y), box), QColor(0xE8, 0xE8, 0xE8));
+  const QImage shown = SharpMonitor(pupil_->Monitor, box);
+  if (!shown.isNull())
+    p.drawImage(Pad + (box.width() - shown.width()) / 2, y + (box.height() - shown.height()) / 2,
+                shown);
+  const int x = Pad + box.width() + 6;
+  const int tw = width() - Pad - x;
+  QFont small = font();
+  small.setPointSizeF(small.pointSizeF() * 0.9);
+  p.setFont(small);
+  const QFontMetrics fm(small);
+  auto line = [&](const QString& text, const QColor& color, int rows = 1) {
+    p.setPen(color);
+    const QRect r(x, y, tw, fm.height() * rows);
+    p.drawText(r, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
+               rows == 1 ? fm.elidedText(text, Qt::ElideRight, tw) : text);
+    y += r.height();
+  };
+  const QColor text = palette().text().color();
+  line(pupil_->Task > 0 ? QStringLiteral("Задание %1").arg(pupil_->Task)
+                        : QStringLiteral("Задания ещё нет"),
+       text);
+  line(QStringLiteral("Решено: %1").arg(pupil_->Done), text);
+  if (pupil_->Verdict == QLatin1String("accepted"))
+    line(QStringLiteral("№%1 принято").arg(pupil_->VerdictTask), AcceptedColor);
+  else if (pupil_->Verdict == QLatin1String("refused"))
+    line(QStringLiteral("№%1 не принято").arg(pupil_->VerdictTask), RefusedColor);
+  else
+    line(QStringLiteral("Проверок нет"), palette().mid().color());
+  if (stuck) {
+    const QDateTime since =
+        pupil_->LastAccepted.isValid() ? pupil_->LastAccepted : pupil_->FirstSeen;
+    line(QStringLiteral("Без решённых %1").arg(SinceText(since.msecsTo(now))), StuckColor, 2);
+  } else {
+    line(QStringLiteral("%1 назад").arg(SinceText(pupil_->LastActivity.msecsTo(now))), text);
   }
 }
 

@@ -5,6 +5,7 @@
 // tooltip holds every text whole, and the context menu removes the card.
 #include <QDateTime>
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -27,6 +28,12 @@ public:
   static constexpr int CardWidth = 200;
   static constexpr int CardHeight = 350;
   static constexpr QSize MonitorBox{184, 166};
+  // The compact card: thirty of them fit a 1366 × 768 screen (six in a row, five rows).
+  static constexpr int CompactWidth = 200;
+  static constexpr int CompactHeight = 108;
+
+  void SetCompact(bool compact);
+  bool Compact() const { return compact_; }
 
   void SetStuckAfter(qint64 ms) { stuckAfterMs_ = ms; }
   bool Stuck() const;
@@ -39,14 +46,25 @@ public:
 signals:
   void Clicked(const QString& key);
   void RemoveAsked(const QString& key);
+  // "Назвать ученика…" or a double click on the name.
+  void NameAsked(const QString& key);
 
 protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   bool event(QEvent* event) override;
 
 private:
+  void PaintCompact(QPainter& p, bool stuck);
+  // Paints the name (the computer smaller beside it when the pupil is named); its height.
+  int PaintTitle(QPainter& p, int y, int width);
+  bool OnName(const QPoint& at) const;
+
+  bool compact_ = false;
+  // A click on the name waits to see whether it is the first of a double click.
+  QTimer nameClick_;
   // Kept while the card lives: the roster may drop the pupil first.
   std::shared_ptr<const TPupil> pupil_;
   qint64 stuckAfterMs_ = 10 * 60 * 1000;

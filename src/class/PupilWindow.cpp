@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "ClassRoster.h"
+#include "LessonArchive.h"
 #include "PupilCard.h"
 
 namespace tarvel {
@@ -69,17 +70,17 @@ void TPupilWindow::Refresh() {
                           ? p->State
                           : p->State + QStringLiteral(": ") + p->Message;
   StatusLabel.setText(
-      QStringLiteral("<b>Задание %1</b> (тип %2): %3<br>Решено заданий: %4<br>Последняя "
+      QStringLiteral("<b>Задание %1</b> (%2): %3<br>Решено заданий: %4<br>Последняя "
                      "проверка: %5<br>Программа: %6<br>Адрес: %7 (сам себя называет %8)")
           // In one pass: a pupil's text holding "%5" is not taken for a place to fill.
-          .arg(QString::number(p->Task), QString::number(p->Kind), p->Text.toHtmlEscaped(),
-               QString::number(p->Done), verdict, run.toHtmlEscaped(), p->Address.toHtmlEscaped(),
-               p->ReportedAddress.toHtmlEscaped()));
+          .arg(QString::number(p->Task), KindTitle(p->Kind).toHtmlEscaped(),
+               p->Text.toHtmlEscaped(), QString::number(p->Done), verdict, run.toHtmlEscaped(),
+               p->Address.toHtmlEscaped(), p->ReportedAddress.toHtmlEscaped()));
   if (ProgramText.toPlainText() != p->Program) ProgramText.setPlainText(p->Program);
   History.clear();
   for (const TTaskHistoryEntry& h : p->History)
-    History.addTopLevelItem(new QTreeWidgetItem({QString::number(h.Task), QString::number(h.Kind),
-                                                 Time(h.Started), Time(h.Accepted), h.Text}));
+    History.addTopLevelItem(new QTreeWidgetItem(
+        {QString::number(h.Task), KindTitle(h.Kind), Time(h.Started), Time(h.Accepted), h.Text}));
 }
 
 } // namespace tarvel

@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QPrinterInfo>
+#include <QStandardPaths>
 #include <cstdio>
 
 #include "ClassService.h"
@@ -13,9 +14,11 @@
 #include "ClassWindow.h"
 #include "LessonArchive.h"
 #include "LessonService.h"
+#include "LessonSummary.h"
 #include "LessonTab.h"
 #include "ServerProcess.h"
 #include "TeacherWindow.h"
+#include "Translation.h"
 
 using namespace tarvel;
 
@@ -92,11 +95,14 @@ int main(int argc, char* argv[]) {
                                      "Без окна: строка о каждом сообщении ученика.");
   const QCommandLineOption lessonOpt(QStringLiteral("lesson"),
                                      "Урок (раздел [Tasks]) для всех рабочих мест класса.", "file");
+  const QCommandLineOption configOpt(
+      QStringLiteral("config"),
+      "Папка настроек окна и имён учеников (по умолчанию ~/.config/tarvel-class).", "dir");
   const TServerCommandLine commandLine{QStringLiteral("tarvel-class"),
                                        QStringLiteral("Сервер печати класса для Тарвела"),
                                        {help, headlessOpt, host, port, folder, paper, noPrint,
                                         printer, allow, timeout, maxFile, journal, stuck,
-                                        perAddress, logPupils, lessonOpt}};
+                                        perAddress, logPupils, lessonOpt, configOpt}};
 
   QCommandLineParser parser;
   parser.addOptions(commandLine.Options);
@@ -129,6 +135,11 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("tarvel-class"));
   QuitOnTerminationSignals();
+  InstallRussianTranslation(app);
+  // The teacher's own choices and names: remembered across starts and lessons.
+  const QString config = parser.isSet(configOpt)
+                             ? QDir(parser.value(configOpt)).absolutePath()
+                             : QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
 
   TClassroomServerOptions options;
   options.Folder = QDir(parser.value(folder)).absolutePath();
@@ -150,7 +161,8 @@ int main(int argc, char* argv[]) {
     return Fail(QStringLiteral("Неверное число минут: %1").arg(parser.value(stuck)));
   TClassRoster roster(parser.isSet(journal)
                           ? QDir(parser.value(journal)).absolutePath()
-                          : QDir(options.Folder).filePath(QStringLiteral("Журнал класса.csv")));
+                          : QDir(options.Folder).filePath(QStringLiteral("Журнал класса.csv")),
+                      QDir(config).filePath(QStringLiteral("Имена учеников.txt")));
   roster.Attach(service.Server);
   roster.CardsPerAddress = parser.value(perAddress).toInt();
   if (roster.CardsPerAddress < 1 || roster.CardsPerAddress > TClassRoster::MaxPupils)
@@ -161,11 +173,13 @@ int main(int argc, char* argv[]) {
   lesson.Attach(service.Server);
   TLessonArchive archive(QDir(options.Folder).filePath(QStringLiteral("Уроки")));
   archive.Attach(service.Server);
+  archive.NameOf = [&roster](const QString& computer, const QString& login) {
+    return roster.Names().Name(computer, login);
+  };
   // A lesson published in place of another starts a new lesson folder.
-  QObject::connect(&lesson, &TLessonService::Published, &archive,
-                   [&archive](const QString& path) {
-                     if (!path.isEmpty()) archive.NewLesson();
-                   });
+  QObject::connect(&lesson, &TLessonService::Published, &archive, [&archive](const QString& path) {
+    if (!path.isEmpty()) archive.NewLesson();
+  });
   if (parser.isSet(lessonOpt)) {
     const Status s = lesson.Publish(parser.value(lessonOpt));
     if (!IsOk(s)) return Fail(QString::fromStdString(s));
@@ -209,23 +223,33 @@ int main(int argc, char* argv[]) {
                      [](const QString&, const QString& version) {
                        Say(QStringLiteral("LESSON %1").arg(version));
                      });
-    QObject::connect(&lesson, &TLessonService::PublishFailed,
-                     [](const QString& reason) { Say(QStringLiteral("LESSON-ERROR %1").arg(reason)); });
+    QObject::connect(&lesson, &TLessonService::PublishFailed, [](const QString& reason) {
+      Say(QStringLiteral("LESSON-ERROR %1").arg(reason));
+    });
     QObject::connect(&lesson, &TLessonService::PupilRefused,
                      [](const QString& address, const QString& reason) {
                        Say(QStringLiteral("LESSON-REFUSED %1 %2").arg(address, reason));
                      });
     if (!roster.Journal().Error().isEmpty()) Say(roster.Journal().Error());
+    if (!roster.Names().Error().isEmpty()) Say(roster.Names().Error());
     if (!lesson.Lesson().Empty()) Say(QStringLiteral("LESSON %1").arg(lesson.Version()));
     Say(QStringLiteral("LISTENING %1").arg(service.Server.serverPort()));
     return app.exec();
   }
   TTeacherWindow window(service, roster, stuckMinutes);
+  TChoiceOverrides overrides;
+  if (parser.isSet(noPrint)) overrides.PrintAtOnce = false;
+  if (parser.isSet(stuck)) overrides.StuckMinutes = stuckMinutes;
+  window.Remember(QDir(config).filePath(QStringLiteral("tarvel-class.ini")), overrides);
   window.Pages.ShowAddress(service.Server.serverPort(), address);
+  if (!roster.Names().Error().isEmpty()) window.Class.JournalLabel.setText(roster.Names().Error());
   TLessonTab lessonTab(lesson);
   lessonTab.LessonFolder = [&archive] { return archive.Folder(); };
   if (parser.isSet(lessonOpt)) lessonTab.Open(parser.value(lessonOpt));
   window.addTab(&lessonTab, QStringLiteral("Урок"));
+  TSummaryTab summary(archive);
+  summary.Model.NameOf = archive.NameOf;
+  window.addTab(&summary, QStringLiteral("Итоги урока"));
   window.show();
   return app.exec();
 }

@@ -25,6 +25,7 @@ static_assert(RowComplete(kWhole));
 static_assert(!CompleteWithout([](TTaskKind& k) { k.Id = 0; }));
 static_assert(!CompleteWithout([](TTaskKind& k) { k.IniName = nullptr; }));
 static_assert(!CompleteWithout([](TTaskKind& k) { k.SettingsKey = ""; }));
+static_assert(!CompleteWithout([](TTaskKind& k) { k.Title = nullptr; }));
 static_assert(!CompleteWithout([](TTaskKind& k) { k.Generate = nullptr; }));
 static_assert(!CompleteWithout([](TTaskKind& k) { k.Judge = nullptr; }));
 static_assert(!CompleteWithout([](TTaskKind& k) { k.Presentation = {}; }));

@@ -82,6 +82,7 @@ struct TTaskKind {
   int32_t Id;
   const char* IniName;     // shown in messages about its task value
   const char* SettingsKey; // the key read in section "Tasks"
+  const char* Title;       // the kind as a teacher reads it in tables and file names
   int32_t InitialNum = 0;
   // Settings read right after the kind's own value (ranges, dictionaries, programs).
   Status (*ReadSettingsAfter)(ITaskSettings& settings, TTaskCatalogue& catalogue) = nullptr;
@@ -104,8 +105,8 @@ constexpr bool HasText(const char* s) { return s != nullptr && *s != '\0'; }
 // Every required member is there: the plan, the window, the judgement and the --task form can
 // all rely on the row.
 constexpr bool RowComplete(const TTaskKind& k) {
-  return k.Id > 0 && HasText(k.IniName) && HasText(k.SettingsKey) && k.Generate != nullptr &&
-         k.Judge != nullptr && k.Presentation.Lines != nullptr &&
+  return k.Id > 0 && HasText(k.IniName) && HasText(k.SettingsKey) && HasText(k.Title) &&
+         k.Generate != nullptr && k.Judge != nullptr && k.Presentation.Lines != nullptr &&
          k.Presentation.Opening != toUnknown && HasText(k.SpecHead) && k.ParseSpec != nullptr &&
          k.PrintSpec != nullptr;
 }
