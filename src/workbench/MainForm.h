@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,8 +65,14 @@ public:
   QString KeptProgramPath() const;
   // Writes the editor's program there now (the timer does so a few seconds after a change).
   void KeepProgram();
-  // Offers a kept program back; true when it was restored.
+  // Offers a kept program back; true when it was restored. "Да" restores it and the task it was
+  // written for, "Нет" forgets it, "Отмена" leaves it for the next start.
   bool OfferKeptProgram();
+  // The kept task, when a restored program brought one: made current and shown in place of a
+  // new first task. False when there is none or it no longer makes a task.
+  bool ResumeKeptTask();
+  // A new plan (the teacher's lesson) starts from its own first task.
+  void DropKeptTask() { keptTask_.reset(); }
   // The session ends (SIGTERM, logging out): the program is kept and the window closes without
   // a question nobody could answer.
   void EndSession();
@@ -235,6 +242,7 @@ private:
   void PlaceOnScreen();
   void RememberPlace();
   void ForgetKeptProgram();
+  QString OfferedKeptFile() const;
   void SetZoom(int zoom);
   // The menu bar opened from the keyboard: its first menu drops down, so it is seen.
   void OpenMenuBar();
@@ -260,6 +268,12 @@ private:
   bool frameShown_ = false; // a repaint since the interpreter last asked
   QTimer keepTimer_;
   QString programFileName_;
+  // The task a restored program was written for: its SPEC and place in the plan.
+  struct TKeptTask {
+    QString Spec;
+    int32_t Type = 0, InBlock = 0, Number = 0;
+  };
+  std::optional<TKeptTask> keptTask_;
   bool sessionEnding_ = false;
   bool largeText_ = false;
   int normalEditorFont_ = 0;

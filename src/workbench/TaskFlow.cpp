@@ -49,7 +49,10 @@ void TTaskFlow::NextTask() {
 }
 
 void TTaskFlow::HandleNextTaskResult(const Status& result) {
-  if (IsOk(result)) return;
+  if (IsOk(result)) {
+    form_.KeepProgram(); // a kept unsaved program goes with the task it is now written for
+    return;
+  }
   if (result == AllTasksCompleteMessage) {
     // An open task window no longer shows the solved task.
     if (taskForm_.isVisible()) taskForm_.FormShow();
