@@ -28,6 +28,7 @@ constexpr int LabelsPanelHeight = 90;
 constexpr int TaskLabelLeft = 17;
 constexpr std::array<int, 5> TaskLabelTops = {4, 19, 34, 50, 64};
 const QRect LetterBoxDesign(17, 96, 289, 206);
+const QRect EffectButtonDesign(96, 45, 141, 30);
 const QColor GridCellSet(0x80, 0x80, 0x80);
 constexpr int AnimationStepMs = 50;
 constexpr int EffectPhaseMs = 500;
@@ -97,7 +98,7 @@ TTaskForm::TTaskForm(TAssignments& assignments, TErrorMessage& errors, QWidget* 
   startEffectButton_.setIcon(StartEffectAction->icon());
   startEffectButton_.setIconSize(QSize(24, 24));
   startEffectButton_.setLayoutDirection(Qt::RightToLeft); // the glyph on the right
-  startEffectButton_.setGeometry(96, 45, 141, 30);
+  startEffectButton_.setGeometry(EffectButtonDesign);
   startEffectButton_.hide();
   connect(&startEffectButton_, &QPushButton::clicked, StartEffectAction, &QAction::trigger);
   connect(StartEffectAction, &QAction::enabledChanged, &startEffectButton_, &QWidget::setEnabled);
@@ -204,6 +205,7 @@ void TTaskForm::FormShow() {
   startEffectButton_.setVisible(view.EffectButton);
   resize(view.Width, height());
   MoveTaskFormToCenter();
+  if (view.EffectButton) FitEffectButton();
   SetLabelsPanelHeight();
   if (view.HideMemo) taskMemo_.hide();
   if (!taskMemo_.isHidden()) FitListing();
@@ -278,6 +280,8 @@ void TTaskForm::SetLabelsPanelHeight() {
       break;
     }
   }
+  if (!startEffectButton_.isHidden())
+    height = std::max(height, startEffectButton_.y() + startEffectButton_.height() + 2);
   if (!reasonLabel_.text().isEmpty()) {
     // Right below the task, wrapped within the panel rather than shrunk out of sight.
     const int width = std::max(1, labelsPanel_.width() - 2 * TaskLabelLeft);
@@ -285,6 +289,16 @@ void TTaskForm::SetLabelsPanelHeight() {
     height = reasonLabel_.y() + reasonLabel_.height() + 2;
   }
   labelsPanel_.resize(labelsPanel_.width(), height);
+}
+
+// Its text whole at any text size: as large as it asks, at least as designed, centred.
+void TTaskForm::FitEffectButton() {
+  QFont font = startEffectButton_.font();
+  font.setPointSize(largeText_ ? LargeTaskLabelFontSize : DefaultTaskLabelFontSize);
+  startEffectButton_.setFont(font);
+  const QSize size = startEffectButton_.sizeHint().expandedTo(EffectButtonDesign.size());
+  const int x = std::max(0, (width() - size.width()) / 2);
+  startEffectButton_.setGeometry(QRect(QPoint(x, EffectButtonDesign.y()), size));
 }
 
 void TTaskForm::SetLargeText(bool on) {
@@ -298,6 +312,7 @@ void TTaskForm::SetLargeText(bool on) {
   for (QLabel* label : taskLabels_)
     if (!label->text().isEmpty()) CorrectTaskLabelWidth(*label);
   SetLabelsPanelHeight();
+  if (startEffectButton_.isVisibleTo(this)) FitEffectButton();
 }
 
 void TTaskForm::CorrectTaskLabelWidth(QLabel& taskLabel) {
@@ -372,25 +387,30 @@ void TTaskForm::StartEffectActionExecute() {
 
 void TTaskForm::CopyActionExecute() { taskMemo_.copy(); }
 
+// Square cells, as large as the box allows, the grid centred in it. Letters of a word stand
+// half a cell apart, so that they read as letters, not one grid.
+QRect TTaskForm::GridCell(size_t letter, int row, int bit) const {
+  const double n = double(std::max<size_t>(1, assignments_.TaskCharRasters.size()));
+  const double columns = 8.0 * n + LetterGapCells * (n - 1);
+  const double cell = std::min(double(letterBox_.width()) / columns, letterBox_.height() / 8.0);
+  const double left = (letterBox_.width() - cell * columns) / 2 +
+                      cell * ((8.0 + LetterGapCells) * double(letter) + double(7 - bit));
+  const double top = (letterBox_.height() - cell * 8.0) / 2 + cell * row;
+  const int x1 = Round(left), x2 = Round(left + cell);
+  const int y1 = Round(top), y2 = Round(top + cell);
+  return QRect(x1, y1, x2 - x1, y2 - y1);
+}
+
 void TTaskForm::LetterBoxPaint(QPainter& p) const {
   const TTaskCharRasters& rasters = assignments_.TaskCharRasters;
-  const size_t n = rasters.size();
-  if (n == 0) return;
-  // Letters of a word stand half a cell apart, so that they read as letters, not one grid.
-  const double dx = double(letterBox_.width()) / (8.0 * double(n) + LetterGapCells * double(n - 1));
-  const double dy = double(letterBox_.height()) / 8.0;
   const QColor background = palette().color(QPalette::Window);
   p.setPen(QPen(Qt::black, 1));
-  for (size_t c = 0; c < n; ++c) {
-    const double left = dx * (8.0 + LetterGapCells) * double(c);
+  for (size_t c = 0; c < rasters.size(); ++c) {
     for (int r = 0; r < 8; ++r) {
       for (int b = 0; b < 8; ++b) {
-        const double x = left + dx * double(7 - b);
-        const int x1 = Round(x), x2 = Round(x + dx);
-        const int y1 = Round(dy * r), y2 = Round(dy * (r + 1));
         p.setBrush((rasters[c][size_t(r)] >> b) & 1 ? GridCellSet : background);
         // The outline takes the cell's first and last pixel rows and columns.
-        p.drawRect(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1));
+        p.drawRect(GridCell(c, r, b).adjusted(0, 0, -1, -1));
       }
     }
   }

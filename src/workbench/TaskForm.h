@@ -88,6 +88,8 @@ public:
   // The window the task window keeps clear of; may be null.
   void SetMainWindow(const QWidget* window) { mainWindow_ = window; }
   void LetterBoxPaint(QPainter& p) const;
+  // The cell of the grid that shows Bit of pixel row Row of the task's letter Letter.
+  QRect GridCell(size_t letter, int row, int bit) const;
 
   TAssignments& Assignments() { return assignments_; }
   TWaitFunction Wait = BlockingWait;
@@ -117,6 +119,7 @@ private:
   void ShowModalError(const QString& text);
   void PlaceLetterBox(const QRect& rect);
   void PlaceGrid();
+  void FitEffectButton();
   QLabel& LowestTextLine();
 
   TAssignments& assignments_;
