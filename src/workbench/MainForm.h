@@ -82,6 +82,10 @@ public:
   // The program's file name, empty for a new program.
   const QString& ProgramFileName() const { return programFileName_; }
 
+  // The editor's and the monitor's panes, side by side; the task joins them when it has no room
+  // beside the window.
+  QSplitter& Panes() { return *splitter_; }
+
   // --- start-up ---
   Status WMStartProgram();
   void UpdateCaption();

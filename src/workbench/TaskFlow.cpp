@@ -39,9 +39,7 @@ bool TTaskFlow::CheckTaskComplete() {
 void TTaskFlow::ShowTask() {
   // A hidden window refreshes its texts as it is shown, without the opening animation; with
   // every task done it says so.
-  taskForm_.show();
-  taskForm_.raise();
-  taskForm_.activateWindow(); // asked for: the keys go there, Esc closes it
+  taskForm_.ShowWithKeys(); // asked for: the keys go there, Esc closes it
 }
 
 void TTaskFlow::NextTask() {

@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QSplitter>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -69,6 +70,7 @@ TTaskForm::TTaskForm(TAssignments& assignments, TErrorMessage& errors, QWidget* 
   setObjectName(QStringLiteral("TaskForm"));
   setWindowTitle(QStringLiteral("Задание"));
   setAttribute(Qt::WA_ShowWithoutActivating); // see Execute
+  setFocusPolicy(Qt::ClickFocus);             // as a pane, Esc reaches it once it is asked for
   resize(FormWidth, FormHeight);
 
   labelsPanel_.setObjectName(QStringLiteral("LabelsPanel"));
@@ -154,6 +156,7 @@ void TTaskForm::ShowReason(const std::string& reason) {
 }
 
 void TTaskForm::Execute() {
+  ChooseHome();
   ShowReason(""); // a new task
   const TTaskView view = assignments_.View();
   setWindowTitle(QStringLiteral("Задание ") + QString::number(view.Number));
@@ -203,7 +206,7 @@ void TTaskForm::FormShow() {
   }
   for (size_t i = 0; i < taskLabels_.size(); ++i) taskLabels_[i]->setText(Q(view.Lines[i]));
   startEffectButton_.setVisible(view.EffectButton);
-  resize(view.Width, height());
+  if (!Inside()) resize(view.Width, height());
   MoveTaskFormToCenter();
   if (view.EffectButton) FitEffectButton();
   SetLabelsPanelHeight();
@@ -214,7 +217,65 @@ void TTaskForm::FormShow() {
   letterBox_.update();
 }
 
+void TTaskForm::SetMainWindow(QWidget* window, QSplitter* inside) {
+  if (mainWindow_) mainWindow_->removeEventFilter(this);
+  mainWindow_ = window;
+  inside_ = inside;
+  if (mainWindow_ && inside_) mainWindow_->installEventFilter(this);
+}
+
+void TTaskForm::ChooseHome() {
+  if (!inside_ || !mainWindow_) return;
+  bool room = !mainWindow_->isVisible();
+  if (!room && !(mainWindow_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+    const QScreen* s = mainWindow_->screen();
+    // The main window's frame stands for the task window's, which may have none yet.
+    const QSize decoration = mainWindow_->frameGeometry().size() - mainWindow_->size();
+    room = s == nullptr ||
+           TaskFormFitsBeside(s->availableGeometry(), mainWindow_->frameGeometry(), decoration);
+  }
+  if (room == isWindow()) return;
+  const bool shown = isVisible();
+  if (room) {
+    setParent(nullptr, Qt::Window);
+    resize(assignments_.View().Width, FormHeight);
+  } else {
+    // A pane at the right of the main window, a third of it at most; the editor keeps its width.
+    QList<int> sizes = inside_->sizes();
+    inside_->addWidget(this);
+    inside_->setCollapsible(inside_->indexOf(this), false);
+    const int pane = std::min(assignments_.View().Width, mainWindow_->width() / 3);
+    if (sizes.size() >= 2) {
+      sizes.last() = std::max(0, sizes.last() - pane - inside_->handleWidth());
+      sizes << pane;
+      inside_->setSizes(sizes);
+    }
+  }
+  if (shown) show();
+}
+
+void TTaskForm::ShowWithKeys() {
+  ChooseHome();
+  show();
+  raise();
+  if (!Inside()) {
+    activateWindow();
+    return;
+  }
+  if (QApplication::focusWidget() && !isAncestorOf(QApplication::focusWidget()))
+    focusBefore_ = QApplication::focusWidget();
+  setFocus(Qt::OtherFocusReason);
+}
+
+bool TTaskForm::eventFilter(QObject* watched, QEvent* event) {
+  // Maximized or given back its size: the task moves to where there is room for it.
+  if (watched == mainWindow_ && event->type() == QEvent::WindowStateChange && isVisible())
+    QMetaObject::invokeMethod(this, [this] { ChooseHome(); }, Qt::QueuedConnection);
+  return QWidget::eventFilter(watched, event);
+}
+
 void TTaskForm::MoveTaskFormToCenter() {
+  if (Inside()) return;
   if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))
     setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
   const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
@@ -227,12 +288,18 @@ void TTaskForm::MoveTaskFormToCenter() {
   move(place.topLeft());
 }
 
+bool TaskFormFitsBeside(const QRect& area, const QRect& main, const QSize& decoration) {
+  const int right = area.right() - main.right() - BesideGap - decoration.width();
+  const int left = main.left() - area.left() - BesideGap - decoration.width();
+  return std::max(left, right) >= FormWidth;
+}
+
 QRect TaskFormPlace(const QRect& area, const QRect& main, const QSize& size,
                     const QSize& decoration, int top) {
   if (main.isValid()) {
     const int right = area.right() - main.right() - BesideGap - decoration.width();
     const int left = main.left() - area.left() - BesideGap - decoration.width();
-    if (std::max(left, right) >= FormWidth) {
+    if (TaskFormFitsBeside(area, main, decoration)) {
       const bool onRight = right >= size.width() || right >= left;
       const int width = std::min(size.width(), onRight ? right : left);
       const int x = onRight ? main.right() + 1 + BesideGap
@@ -260,9 +327,13 @@ void TTaskForm::FitListing() {
   if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
     room = s->availableGeometry().size() - (frameGeometry().size() - size());
   const int lines = taskMemo_.blockCount();
-  const int w = std::min(room.width(), std::max(width(), longest + chrome + 2 * TaskLabelLeft));
-  const int h =
-      std::min(room.height(), std::max(height(), top + lines * fm.lineSpacing() + chrome + 10));
+  // A pane inside the main window keeps the size the main window gives it.
+  const int w = Inside() ? width()
+                         : std::min(room.width(),
+                                    std::max(width(), longest + chrome + 2 * TaskLabelLeft));
+  const int h = Inside() ? height()
+                         : std::min(room.height(), std::max(height(), top + lines * fm.lineSpacing() +
+                                                                          chrome + 10));
   taskMemoAnchors_ = {TaskLabelLeft, top, TaskLabelLeft, 10};
   resize(w, h);
   taskMemo_.setGeometry(TaskLabelLeft, top, w - 2 * TaskLabelLeft, h - top - 10);
@@ -438,7 +509,8 @@ void TTaskForm::resizeEvent(QResizeEvent* event) {
 
 void TTaskForm::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
-    close(); // closing only hides the window
+    close(); // closing only hides the window, or the pane
+    if (Inside() && focusBefore_) focusBefore_->setFocus(Qt::OtherFocusReason);
     return;
   }
   QWidget::keyPressEvent(event);
