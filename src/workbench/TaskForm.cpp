@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QSplitter>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -270,7 +271,7 @@ void TTaskForm::ShowWithKeys() {
 bool TTaskForm::eventFilter(QObject* watched, QEvent* event) {
   // Maximized or given back its size: the task moves to where there is room for it.
   if (watched == mainWindow_ && event->type() == QEvent::WindowStateChange && isVisible())
-    QMetaObject::invokeMethod(this, [this] { ChooseHome(); }, Qt::QueuedConnection);
+    QTimer::singleShot(0, this, [this] { ChooseHome(); });
   return QWidget::eventFilter(watched, event);
 }
 
@@ -328,12 +329,13 @@ void TTaskForm::FitListing() {
     room = s->availableGeometry().size() - (frameGeometry().size() - size());
   const int lines = taskMemo_.blockCount();
   // A pane inside the main window keeps the size the main window gives it.
-  const int w = Inside() ? width()
-                         : std::min(room.width(),
-                                    std::max(width(), longest + chrome + 2 * TaskLabelLeft));
-  const int h = Inside() ? height()
-                         : std::min(room.height(), std::max(height(), top + lines * fm.lineSpacing() +
-                                                                          chrome + 10));
+  const int w =
+      Inside() ? width()
+               : std::min(room.width(), std::max(width(), longest + chrome + 2 * TaskLabelLeft));
+  const int h = Inside()
+                    ? height()
+                    : std::min(room.height(),
+                               std::max(height(), top + lines * fm.lineSpacing() + chrome + 10));
   taskMemoAnchors_ = {TaskLabelLeft, top, TaskLabelLeft, 10};
   resize(w, h);
   taskMemo_.setGeometry(TaskLabelLeft, top, w - 2 * TaskLabelLeft, h - top - 10);
