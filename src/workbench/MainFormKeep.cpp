@@ -264,12 +264,10 @@ void TMainForm::InstallSessionEnd() {
 void TMainForm::OpenMenuBar() {
   for (QAction* action : menuBar()->actions())
     if (action->menu() && action->isVisible()) {
-      menuBar()->setFocus(Qt::MenuBarFocusReason);
+      // The keys stay with the widget that had them: the open menu takes them while it is
+      // shown, and Esc gives them back to the editor (the menu bar, given the focus here, kept
+      // them after the menu closed).
       menuBar()->setActiveAction(action);
-      // Some platforms only highlight the title: the menu itself drops down, to be seen.
-      if (!action->menu()->isVisible())
-        action->menu()->popup(
-            menuBar()->mapToGlobal(menuBar()->actionGeometry(action).bottomLeft()));
       return;
     }
 }
