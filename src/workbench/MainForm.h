@@ -282,6 +282,7 @@ private:
   bool largeText_ = false;
   int normalEditorFont_ = 0;
   double msgScale_ = 1.0; // the message box's font, larger with "Крупный текст"
+  int refusalReasonAt_ = -1; // where the red reason of a refusal starts in the message box
   bool altAlone_ = false; // Alt went down and nothing else yet
   int zoom_ = 1;
   QSize sizeBeforeZoom_; // the window's size before a zoom made it grow

@@ -110,8 +110,14 @@ void TMainForm::SetLargeText(bool on) {
   }
   msgScale_ = on ? LargeScale : 1.0;
   if (!msgMemo_->toPlainText().isEmpty()) {
+    // Shown again at the new size, a refusal still in its two colours.
     const QString text = msgMemo_->toPlainText();
-    if (ErrorInMsg) ShowError(text); else ShowMsg(text);
+    if (refusalReasonAt_ > 0)
+      ShowRefusal(text.left(refusalReasonAt_ - 1), text.mid(refusalReasonAt_));
+    else if (ErrorInMsg)
+      ShowError(text);
+    else
+      ShowMsg(text);
   }
   screenBox_->SetLargeText(on);
   if (ctx_.TaskForm) ctx_.TaskForm->SetLargeText(on);

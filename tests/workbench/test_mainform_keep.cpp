@@ -176,6 +176,15 @@ private slots:
     QVERIFY(bench.form->ProgramEditor().FontSize() > editorFont);
     bench.form->ShowMsg(QStringLiteral("Ok"));
     QVERIFY(bench.form->MsgMemo().font().pixelSize() > 18);
+    // A refusal keeps its colours through a change of size: "Ok" as a run's end, the reason red.
+    bench.form->ShowRefusal(QStringLiteral("Ok"), QStringLiteral("Задание не выполнено: нет"));
+    const QColor ok = bench.form->MsgColor();
+    bench.form->LargeTextAction->trigger();
+    QCOMPARE(bench.form->MsgColor(), ok);
+    QTextCursor reason(bench.form->MsgMemo().document());
+    reason.setPosition(5);
+    QCOMPARE(reason.charFormat().foreground().color(), QColor(Qt::red));
+    bench.form->LargeTextAction->trigger();
     bench.dialogs->Answers.push_back(mrNo);
     bench.form->close();
 
