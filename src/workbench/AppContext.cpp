@@ -60,7 +60,7 @@ void TAppContext::CreateWindows() {
   ErrorMessage = std::make_unique<TErrorMessage>(&Logger);
   MemoryForm = std::make_unique<TMemoryForm>(Machine);
   TaskForm = std::make_unique<TTaskForm>(Assignments, *ErrorMessage);
-  TaskForm->SetMainWindow(MainForm.get());
+  TaskForm->SetMainWindow(MainForm.get(), &MainForm->Panes());
   Assignments.SetPresenter(TaskForm.get());
   taskFlow_ = std::make_unique<TTaskFlow>(*MainForm, *TaskForm, *Dialogs);
   ClassroomClient = std::make_unique<TClassroomClient>(Classroom, FileLock, &Logger);

@@ -46,6 +46,7 @@ void TLessonFollow::Apply() {
   }
   ctx_.TaskCatalogue = *pending_;
   pending_.reset();
+  form.DropKeptTask();
   form.ShowMsg(QString::fromUtf8(LessonTakenLine));
   // Before the first task was shown, the first-task timer shows the lesson's.
   if (form.FirstTaskTimer().isActive()) return;

@@ -352,12 +352,14 @@ void TMainForm::ConnectSignals() {
 
 void TMainForm::ShowMsg(const QString& msg) {
   ErrorInMsg = false;
+  refusalReasonAt_ = -1;
   SetTextColor(*msgMemo_, MsgGreen);
   ShowWhole(*msgMemo_, msg, msgScale_);
 }
 
 void TMainForm::ShowError(const QString& msg) {
   ErrorInMsg = true;
+  refusalReasonAt_ = -1;
   SetTextColor(*msgMemo_, MsgRed);
   ShowWhole(*msgMemo_, msg, msgScale_);
 }
@@ -371,6 +373,7 @@ void TMainForm::ShowRefusal(const QString& runMsg, const QString& reason) {
   QTextCharFormat red;
   red.setForeground(MsgRed);
   cursor.mergeCharFormat(red);
+  refusalReasonAt_ = int(runMsg.size()) + 1;
 }
 
 void TMainForm::ClearMsg() { msgMemo_->clear(); }

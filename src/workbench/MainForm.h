@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,8 +65,14 @@ public:
   QString KeptProgramPath() const;
   // Writes the editor's program there now (the timer does so a few seconds after a change).
   void KeepProgram();
-  // Offers a kept program back; true when it was restored.
+  // Offers a kept program back; true when it was restored. "Да" restores it and the task it was
+  // written for, "Нет" forgets it, "Отмена" leaves it for the next start.
   bool OfferKeptProgram();
+  // The kept task, when a restored program brought one: made current and shown in place of a
+  // new first task. False when there is none or it no longer makes a task.
+  bool ResumeKeptTask();
+  // A new plan (the teacher's lesson) starts from its own first task.
+  void DropKeptTask() { keptTask_.reset(); }
   // The session ends (SIGTERM, logging out): the program is kept and the window closes without
   // a question nobody could answer.
   void EndSession();
@@ -74,6 +81,10 @@ public:
   QTimer& KeepTimer() { return keepTimer_; }
   // The program's file name, empty for a new program.
   const QString& ProgramFileName() const { return programFileName_; }
+
+  // The editor's and the monitor's panes, side by side; the task joins them when it has no room
+  // beside the window.
+  QSplitter& Panes() { return *splitter_; }
 
   // --- start-up ---
   Status WMStartProgram();
@@ -235,6 +246,7 @@ private:
   void PlaceOnScreen();
   void RememberPlace();
   void ForgetKeptProgram();
+  QString OfferedKeptFile() const;
   void SetZoom(int zoom);
   // The menu bar opened from the keyboard: its first menu drops down, so it is seen.
   void OpenMenuBar();
@@ -260,10 +272,17 @@ private:
   bool frameShown_ = false; // a repaint since the interpreter last asked
   QTimer keepTimer_;
   QString programFileName_;
+  // The task a restored program was written for: its SPEC and place in the plan.
+  struct TKeptTask {
+    QString Spec;
+    int32_t Type = 0, InBlock = 0, Number = 0;
+  };
+  std::optional<TKeptTask> keptTask_;
   bool sessionEnding_ = false;
   bool largeText_ = false;
   int normalEditorFont_ = 0;
   double msgScale_ = 1.0; // the message box's font, larger with "Крупный текст"
+  int refusalReasonAt_ = -1; // where the red reason of a refusal starts in the message box
   bool altAlone_ = false; // Alt went down and nothing else yet
   int zoom_ = 1;
   QSize sizeBeforeZoom_; // the window's size before a zoom made it grow

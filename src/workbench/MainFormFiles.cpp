@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QMenu>
 #include <QSaveFile>
 #include <QSlider>
@@ -215,6 +216,14 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     }
     break;
   }
+  case QEvent::FocusIn:
+    // Where the style has an Alt mode of its own (X11), the menu bar takes the bare Alt before
+    // this filter sees its release and only highlights a title: the menu drops down as well.
+    if (watched == static_cast<QObject*>(menuBar()) &&
+        static_cast<QFocusEvent*>(event)->reason() == Qt::MenuBarFocusReason &&
+        std::exchange(altAlone_, false))
+      QTimer::singleShot(0, this, [this] { OpenMenuBar(); });
+    break;
   default: return QMainWindow::eventFilter(watched, event);
   }
   return false;

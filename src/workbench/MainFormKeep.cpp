@@ -3,6 +3,7 @@
 // loses nothing.
 #include <QAction>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLayout>
@@ -15,6 +16,7 @@
 #include <QSettings>
 #include <QSocketNotifier>
 #include <algorithm>
+#include <string_view>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -24,6 +26,7 @@
 #include "ProgramEditor.h"
 #include "ScreenBox.h"
 #include "TaskForm.h"
+#include "tasks/TaskSpec.h"
 
 namespace tarvel {
 
@@ -107,15 +110,22 @@ void TMainForm::SetLargeText(bool on) {
   }
   msgScale_ = on ? LargeScale : 1.0;
   if (!msgMemo_->toPlainText().isEmpty()) {
+    // Shown again at the new size, a refusal still in its two colours.
     const QString text = msgMemo_->toPlainText();
-    if (ErrorInMsg) ShowError(text); else ShowMsg(text);
+    if (refusalReasonAt_ > 0)
+      ShowRefusal(text.left(refusalReasonAt_ - 1), text.mid(refusalReasonAt_));
+    else if (ErrorInMsg)
+      ShowError(text);
+    else
+      ShowMsg(text);
   }
   screenBox_->SetLargeText(on);
   if (ctx_.TaskForm) ctx_.TaskForm->SetLargeText(on);
   if (formShown_) RememberPlace();
 }
 
-// The program, its file name and the task reached, written whole or not at all.
+// The program, its file name and the task it is written for (its SPEC and place in the plan),
+// written whole or not at all.
 void TMainForm::KeepProgram() {
   keepTimer_.stop();
   const QString file = KeptProgramPath();
@@ -124,7 +134,18 @@ void TMainForm::KeepProgram() {
   settings.clear();
   settings.setValue(QStringLiteral("program"), programEditor_->text());
   settings.setValue(QStringLiteral("file"), programFileName_);
-  settings.setValue(QStringLiteral("taskNumber"), ctx_.TaskCatalogue.TaskNumber);
+  const TTaskCatalogue& plan = ctx_.TaskCatalogue;
+  // A restored task not shown yet is still the one to keep.
+  TKeptTask task = keptTask_.value_or(TKeptTask{{}, 0, 0, plan.TaskNumber});
+  if (!keptTask_ && plan.TaskNumber > 0 && !ctx_.Assignments.AllTasksDone())
+    task = {QString::fromStdString(TaskSpecOf(ctx_.Assignments)), plan.CurrentTaskType,
+            plan.TaskInBlockNumber, plan.TaskNumber};
+  settings.setValue(QStringLiteral("taskNumber"), task.Number);
+  if (!task.Spec.isEmpty()) {
+    settings.setValue(QStringLiteral("taskSpec"), task.Spec);
+    settings.setValue(QStringLiteral("taskType"), task.Type);
+    settings.setValue(QStringLiteral("taskInBlock"), task.InBlock);
+  }
   settings.sync();
   if (settings.status() != QSettings::NoError) return;
   QFile::remove(file);
@@ -136,25 +157,82 @@ void TMainForm::ForgetKeptProgram() {
   if (!file.isEmpty()) QFile::remove(file);
 }
 
-bool TMainForm::OfferKeptProgram() {
+// The last abnormal end's program, else one put off by "Отмена" at an earlier start (the newest).
+QString TMainForm::OfferedKeptFile() const {
   const QString file = KeptProgramPath();
+  if (file.isEmpty() || QFile::exists(file)) return file;
+  const QStringList earlier =
+      QDir(ctx_.Paths.StateDir)
+          .entryList({QStringLiteral("unsaved-*.ini")}, QDir::Files, QDir::Name);
+  return earlier.isEmpty() ? QString() : ctx_.Paths.StateDir + '/' + earlier.last();
+}
+
+bool TMainForm::OfferKeptProgram() {
+  const QString file = OfferedKeptFile();
   if (file.isEmpty() || !QFile::exists(file)) return false;
   QSettings settings(file, QSettings::IniFormat);
   const QString program = settings.value(QStringLiteral("program")).toString();
   const QString name = settings.value(QStringLiteral("file")).toString();
   if (program.isEmpty()) {
-    ForgetKeptProgram();
+    QFile::remove(file);
     return false;
   }
-  if (AskYesNoCancel(QStringLiteral("Восстановление"), QStringLiteral("Восстановить несохранённую программу?"),
-                     mtConfirmation, btnYes) != mrYes) {
-    ForgetKeptProgram();
+  switch (AskYesNoCancel(QStringLiteral("Восстановление"),
+                         QStringLiteral("Восстановить несохранённую программу?"), mtConfirmation,
+                         btnYes)) {
+  case mrYes: break;
+  case mrNo: QFile::remove(file); return false;
+  default:
+    // Put off, not lost: asked again at the next start, while this session keeps its own.
+    if (file == KeptProgramPath())
+      QFile::rename(file, StateFile(QStringLiteral("unsaved-%1.ini")
+                                        .arg(QDateTime::currentDateTime().toString(
+                                            QStringLiteral("yyyyMMdd-hhmmss-zzz")))));
     return false;
   }
+  if (settings.contains(QStringLiteral("taskSpec")))
+    keptTask_ = TKeptTask{settings.value(QStringLiteral("taskSpec")).toString(),
+                          settings.value(QStringLiteral("taskType")).toInt(),
+                          settings.value(QStringLiteral("taskInBlock")).toInt(),
+                          settings.value(QStringLiteral("taskNumber")).toInt()};
   programEditor_->setText(program);
   programFileName_ = name;
   SetProgramChanged(true); // it is still not saved
   KeepProgram();
+  if (file != KeptProgramPath()) QFile::remove(file);
+  return true;
+}
+
+// The SPEC rebuilds the task through the core as the runner's --task does; the place puts it
+// back where it was in the plan, so the next task follows as it would have. Game 1 is made
+// again by its generator, which hands the program to copy to the task window.
+bool TMainForm::ResumeKeptTask() {
+  if (!keptTask_) return false;
+  const TKeptTask kept = *keptTask_;
+  keptTask_.reset();
+  TTaskCatalogue& plan = ctx_.TaskCatalogue;
+  TTaskSpec spec;
+  if (!ctx_.TaskForm || kept.Type < 1 || kept.Type > plan.LastKind() || kept.InBlock < 1 ||
+      kept.Number < 1 || !IsOk(ParseTaskSpec(kept.Spec.toStdString(), spec)))
+    return false;
+  // An expression's SPEC names the kind its operations make; the plan's kind may be a wider
+  // one of the same form.
+  if (std::string_view(plan.Kind(spec.Kind)->SpecHead) != plan.Kind(kept.Type)->SpecHead)
+    return false;
+  const bool generated = std::holds_alternative<TGameTask>(spec.State);
+  const TKeptTask before{{}, plan.CurrentTaskType, plan.TaskInBlockNumber, plan.TaskNumber};
+  if (!generated && !IsOk(ApplyTaskSpec(std::move(spec), ctx_.Assignments, ctx_.Machine))) {
+    // The plan's first task comes instead.
+    plan.CurrentTaskType = before.Type;
+    plan.TaskInBlockNumber = before.InBlock;
+    plan.TaskNumber = before.Number;
+    return false;
+  }
+  plan.CurrentTaskType = kept.Type;
+  plan.TaskInBlockNumber = kept.InBlock;
+  plan.TaskNumber = kept.Number;
+  if (generated) return IsOk(ctx_.Assignments.Generate());
+  ctx_.TaskForm->Execute();
   return true;
 }
 
@@ -192,11 +270,10 @@ void TMainForm::InstallSessionEnd() {
 void TMainForm::OpenMenuBar() {
   for (QAction* action : menuBar()->actions())
     if (action->menu() && action->isVisible()) {
-      menuBar()->setFocus(Qt::MenuBarFocusReason);
+      // The keys stay with the widget that had them: the open menu takes them while it is
+      // shown, and Esc gives them back to the editor (the menu bar, given the focus here, kept
+      // them after the menu closed).
       menuBar()->setActiveAction(action);
-      // Some platforms only highlight the title: the menu itself drops down, to be seen.
-      if (!action->menu()->isVisible())
-        action->menu()->popup(menuBar()->mapToGlobal(menuBar()->actionGeometry(action).bottomLeft()));
       return;
     }
 }

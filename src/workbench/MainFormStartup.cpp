@@ -122,6 +122,7 @@ TModalResult TMainForm::AskYesNoCancel(const QString& caption, const QString& me
 
 void TMainForm::FirstTaskTimerTimer() {
   firstTaskTimer_.stop();
+  if (ResumeKeptTask()) return;
   if (ITaskFlow* flow = ctx_.TaskFlow()) flow->ShowFirstTask();
 }
 

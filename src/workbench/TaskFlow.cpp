@@ -39,9 +39,7 @@ bool TTaskFlow::CheckTaskComplete() {
 void TTaskFlow::ShowTask() {
   // A hidden window refreshes its texts as it is shown, without the opening animation; with
   // every task done it says so.
-  taskForm_.show();
-  taskForm_.raise();
-  taskForm_.activateWindow(); // asked for: the keys go there, Esc closes it
+  taskForm_.ShowWithKeys(); // asked for: the keys go there, Esc closes it
 }
 
 void TTaskFlow::NextTask() {
@@ -49,7 +47,10 @@ void TTaskFlow::NextTask() {
 }
 
 void TTaskFlow::HandleNextTaskResult(const Status& result) {
-  if (IsOk(result)) return;
+  if (IsOk(result)) {
+    form_.KeepProgram(); // a kept unsaved program goes with the task it is now written for
+    return;
+  }
   if (result == AllTasksCompleteMessage) {
     // An open task window no longer shows the solved task.
     if (taskForm_.isVisible()) taskForm_.FormShow();

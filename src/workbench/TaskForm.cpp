@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QSplitter>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -28,6 +30,7 @@ constexpr int LabelsPanelHeight = 90;
 constexpr int TaskLabelLeft = 17;
 constexpr std::array<int, 5> TaskLabelTops = {4, 19, 34, 50, 64};
 const QRect LetterBoxDesign(17, 96, 289, 206);
+const QRect EffectButtonDesign(96, 45, 141, 30);
 const QColor GridCellSet(0x80, 0x80, 0x80);
 constexpr int AnimationStepMs = 50;
 constexpr int EffectPhaseMs = 500;
@@ -68,6 +71,7 @@ TTaskForm::TTaskForm(TAssignments& assignments, TErrorMessage& errors, QWidget* 
   setObjectName(QStringLiteral("TaskForm"));
   setWindowTitle(QStringLiteral("Задание"));
   setAttribute(Qt::WA_ShowWithoutActivating); // see Execute
+  setFocusPolicy(Qt::ClickFocus);             // as a pane, Esc reaches it once it is asked for
   resize(FormWidth, FormHeight);
 
   labelsPanel_.setObjectName(QStringLiteral("LabelsPanel"));
@@ -97,7 +101,7 @@ TTaskForm::TTaskForm(TAssignments& assignments, TErrorMessage& errors, QWidget* 
   startEffectButton_.setIcon(StartEffectAction->icon());
   startEffectButton_.setIconSize(QSize(24, 24));
   startEffectButton_.setLayoutDirection(Qt::RightToLeft); // the glyph on the right
-  startEffectButton_.setGeometry(96, 45, 141, 30);
+  startEffectButton_.setGeometry(EffectButtonDesign);
   startEffectButton_.hide();
   connect(&startEffectButton_, &QPushButton::clicked, StartEffectAction, &QAction::trigger);
   connect(StartEffectAction, &QAction::enabledChanged, &startEffectButton_, &QWidget::setEnabled);
@@ -153,6 +157,7 @@ void TTaskForm::ShowReason(const std::string& reason) {
 }
 
 void TTaskForm::Execute() {
+  ChooseHome();
   ShowReason(""); // a new task
   const TTaskView view = assignments_.View();
   setWindowTitle(QStringLiteral("Задание ") + QString::number(view.Number));
@@ -202,8 +207,9 @@ void TTaskForm::FormShow() {
   }
   for (size_t i = 0; i < taskLabels_.size(); ++i) taskLabels_[i]->setText(Q(view.Lines[i]));
   startEffectButton_.setVisible(view.EffectButton);
-  resize(view.Width, height());
+  if (!Inside()) resize(view.Width, height());
   MoveTaskFormToCenter();
+  if (view.EffectButton) FitEffectButton();
   SetLabelsPanelHeight();
   if (view.HideMemo) taskMemo_.hide();
   if (!taskMemo_.isHidden()) FitListing();
@@ -212,7 +218,65 @@ void TTaskForm::FormShow() {
   letterBox_.update();
 }
 
+void TTaskForm::SetMainWindow(QWidget* window, QSplitter* inside) {
+  if (mainWindow_) mainWindow_->removeEventFilter(this);
+  mainWindow_ = window;
+  inside_ = inside;
+  if (mainWindow_ && inside_) mainWindow_->installEventFilter(this);
+}
+
+void TTaskForm::ChooseHome() {
+  if (!inside_ || !mainWindow_) return;
+  bool room = !mainWindow_->isVisible();
+  if (!room && !(mainWindow_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+    const QScreen* s = mainWindow_->screen();
+    // The main window's frame stands for the task window's, which may have none yet.
+    const QSize decoration = mainWindow_->frameGeometry().size() - mainWindow_->size();
+    room = s == nullptr ||
+           TaskFormFitsBeside(s->availableGeometry(), mainWindow_->frameGeometry(), decoration);
+  }
+  if (room == isWindow()) return;
+  const bool shown = isVisible();
+  if (room) {
+    setParent(nullptr, Qt::Window);
+    resize(assignments_.View().Width, FormHeight);
+  } else {
+    // A pane at the right of the main window, a third of it at most; the editor keeps its width.
+    QList<int> sizes = inside_->sizes();
+    inside_->addWidget(this);
+    inside_->setCollapsible(inside_->indexOf(this), false);
+    const int pane = std::min(assignments_.View().Width, mainWindow_->width() / 3);
+    if (sizes.size() >= 2) {
+      sizes.last() = std::max(0, sizes.last() - pane - inside_->handleWidth());
+      sizes << pane;
+      inside_->setSizes(sizes);
+    }
+  }
+  if (shown) show();
+}
+
+void TTaskForm::ShowWithKeys() {
+  ChooseHome();
+  show();
+  raise();
+  if (!Inside()) {
+    activateWindow();
+    return;
+  }
+  if (QApplication::focusWidget() && !isAncestorOf(QApplication::focusWidget()))
+    focusBefore_ = QApplication::focusWidget();
+  setFocus(Qt::OtherFocusReason);
+}
+
+bool TTaskForm::eventFilter(QObject* watched, QEvent* event) {
+  // Maximized or given back its size: the task moves to where there is room for it.
+  if (watched == mainWindow_ && event->type() == QEvent::WindowStateChange && isVisible())
+    QTimer::singleShot(0, this, [this] { ChooseHome(); });
+  return QWidget::eventFilter(watched, event);
+}
+
 void TTaskForm::MoveTaskFormToCenter() {
+  if (Inside()) return;
   if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))
     setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
   const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
@@ -225,12 +289,18 @@ void TTaskForm::MoveTaskFormToCenter() {
   move(place.topLeft());
 }
 
+bool TaskFormFitsBeside(const QRect& area, const QRect& main, const QSize& decoration) {
+  const int right = area.right() - main.right() - BesideGap - decoration.width();
+  const int left = main.left() - area.left() - BesideGap - decoration.width();
+  return std::max(left, right) >= FormWidth;
+}
+
 QRect TaskFormPlace(const QRect& area, const QRect& main, const QSize& size,
                     const QSize& decoration, int top) {
   if (main.isValid()) {
     const int right = area.right() - main.right() - BesideGap - decoration.width();
     const int left = main.left() - area.left() - BesideGap - decoration.width();
-    if (std::max(left, right) >= FormWidth) {
+    if (TaskFormFitsBeside(area, main, decoration)) {
       const bool onRight = right >= size.width() || right >= left;
       const int width = std::min(size.width(), onRight ? right : left);
       const int x = onRight ? main.right() + 1 + BesideGap
@@ -258,9 +328,14 @@ void TTaskForm::FitListing() {
   if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
     room = s->availableGeometry().size() - (frameGeometry().size() - size());
   const int lines = taskMemo_.blockCount();
-  const int w = std::min(room.width(), std::max(width(), longest + chrome + 2 * TaskLabelLeft));
-  const int h =
-      std::min(room.height(), std::max(height(), top + lines * fm.lineSpacing() + chrome + 10));
+  // A pane inside the main window keeps the size the main window gives it.
+  const int w =
+      Inside() ? width()
+               : std::min(room.width(), std::max(width(), longest + chrome + 2 * TaskLabelLeft));
+  const int h = Inside()
+                    ? height()
+                    : std::min(room.height(),
+                               std::max(height(), top + lines * fm.lineSpacing() + chrome + 10));
   taskMemoAnchors_ = {TaskLabelLeft, top, TaskLabelLeft, 10};
   resize(w, h);
   taskMemo_.setGeometry(TaskLabelLeft, top, w - 2 * TaskLabelLeft, h - top - 10);
@@ -278,6 +353,8 @@ void TTaskForm::SetLabelsPanelHeight() {
       break;
     }
   }
+  if (!startEffectButton_.isHidden())
+    height = std::max(height, startEffectButton_.y() + startEffectButton_.height() + 2);
   if (!reasonLabel_.text().isEmpty()) {
     // Right below the task, wrapped within the panel rather than shrunk out of sight.
     const int width = std::max(1, labelsPanel_.width() - 2 * TaskLabelLeft);
@@ -285,6 +362,16 @@ void TTaskForm::SetLabelsPanelHeight() {
     height = reasonLabel_.y() + reasonLabel_.height() + 2;
   }
   labelsPanel_.resize(labelsPanel_.width(), height);
+}
+
+// Its text whole at any text size: as large as it asks, at least as designed, centred.
+void TTaskForm::FitEffectButton() {
+  QFont font = startEffectButton_.font();
+  font.setPointSize(largeText_ ? LargeTaskLabelFontSize : DefaultTaskLabelFontSize);
+  startEffectButton_.setFont(font);
+  const QSize size = startEffectButton_.sizeHint().expandedTo(EffectButtonDesign.size());
+  const int x = std::max(0, (width() - size.width()) / 2);
+  startEffectButton_.setGeometry(QRect(QPoint(x, EffectButtonDesign.y()), size));
 }
 
 void TTaskForm::SetLargeText(bool on) {
@@ -298,6 +385,7 @@ void TTaskForm::SetLargeText(bool on) {
   for (QLabel* label : taskLabels_)
     if (!label->text().isEmpty()) CorrectTaskLabelWidth(*label);
   SetLabelsPanelHeight();
+  if (startEffectButton_.isVisibleTo(this)) FitEffectButton();
 }
 
 void TTaskForm::CorrectTaskLabelWidth(QLabel& taskLabel) {
@@ -372,25 +460,30 @@ void TTaskForm::StartEffectActionExecute() {
 
 void TTaskForm::CopyActionExecute() { taskMemo_.copy(); }
 
+// Square cells, as large as the box allows, the grid centred in it. Letters of a word stand
+// half a cell apart, so that they read as letters, not one grid.
+QRect TTaskForm::GridCell(size_t letter, int row, int bit) const {
+  const double n = double(std::max<size_t>(1, assignments_.TaskCharRasters.size()));
+  const double columns = 8.0 * n + LetterGapCells * (n - 1);
+  const double cell = std::min(double(letterBox_.width()) / columns, letterBox_.height() / 8.0);
+  const double left = (letterBox_.width() - cell * columns) / 2 +
+                      cell * ((8.0 + LetterGapCells) * double(letter) + double(7 - bit));
+  const double top = (letterBox_.height() - cell * 8.0) / 2 + cell * row;
+  const int x1 = Round(left), x2 = Round(left + cell);
+  const int y1 = Round(top), y2 = Round(top + cell);
+  return QRect(x1, y1, x2 - x1, y2 - y1);
+}
+
 void TTaskForm::LetterBoxPaint(QPainter& p) const {
   const TTaskCharRasters& rasters = assignments_.TaskCharRasters;
-  const size_t n = rasters.size();
-  if (n == 0) return;
-  // Letters of a word stand half a cell apart, so that they read as letters, not one grid.
-  const double dx = double(letterBox_.width()) / (8.0 * double(n) + LetterGapCells * double(n - 1));
-  const double dy = double(letterBox_.height()) / 8.0;
   const QColor background = palette().color(QPalette::Window);
   p.setPen(QPen(Qt::black, 1));
-  for (size_t c = 0; c < n; ++c) {
-    const double left = dx * (8.0 + LetterGapCells) * double(c);
+  for (size_t c = 0; c < rasters.size(); ++c) {
     for (int r = 0; r < 8; ++r) {
       for (int b = 0; b < 8; ++b) {
-        const double x = left + dx * double(7 - b);
-        const int x1 = Round(x), x2 = Round(x + dx);
-        const int y1 = Round(dy * r), y2 = Round(dy * (r + 1));
         p.setBrush((rasters[c][size_t(r)] >> b) & 1 ? GridCellSet : background);
         // The outline takes the cell's first and last pixel rows and columns.
-        p.drawRect(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1));
+        p.drawRect(GridCell(c, r, b).adjusted(0, 0, -1, -1));
       }
     }
   }
@@ -418,7 +511,8 @@ void TTaskForm::resizeEvent(QResizeEvent* event) {
 
 void TTaskForm::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
-    close(); // closing only hides the window
+    close(); // closing only hides the window, or the pane
+    if (Inside() && focusBefore_) focusBefore_->setFocus(Qt::OtherFocusReason);
     return;
   }
   QWidget::keyPressEvent(event);

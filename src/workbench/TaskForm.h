@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 #include <array>
@@ -16,6 +17,7 @@
 #include "tasks/Assignments.h"
 
 class QPainter;
+class QSplitter;
 
 namespace tarvel {
 
@@ -52,6 +54,9 @@ private:
 // Top, never wider than the area.
 QRect TaskFormPlace(const QRect& area, const QRect& main, const QSize& size,
                     const QSize& decoration, int top);
+// Whether a task window (its frame adds Decoration) fits beside the main window's frame Main
+// within Area, at its narrowest.
+bool TaskFormFitsBeside(const QRect& area, const QRect& main, const QSize& decoration);
 
 class TTaskForm : public QWidget, public ITaskPresenter {
   Q_OBJECT
@@ -85,9 +90,18 @@ public:
   // Beside the main window where the screen has room (never wider than that room), otherwise
   // centred on the screen.
   void MoveTaskFormToCenter();
-  // The window the task window keeps clear of; may be null.
-  void SetMainWindow(const QWidget* window) { mainWindow_ = window; }
+  // The window the task window keeps clear of (may be null), and its splitter, which takes the
+  // task in as a pane of its own when there is no room beside that window.
+  void SetMainWindow(QWidget* window, QSplitter* inside = nullptr);
+  // A window of its own beside the main window when the screen has room for it there;
+  // otherwise (a maximized main window, a small screen) a pane inside the main window.
+  void ChooseHome();
+  bool Inside() const { return !isWindow(); }
+  // "Показать задание": shown where it belongs, with the keys (Esc closes it).
+  void ShowWithKeys();
   void LetterBoxPaint(QPainter& p) const;
+  // The cell of the grid that shows Bit of pixel row Row of the task's letter Letter.
+  QRect GridCell(size_t letter, int row, int bit) const;
 
   TAssignments& Assignments() { return assignments_; }
   TWaitFunction Wait = BlockingWait;
@@ -108,6 +122,7 @@ protected:
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   // Distances of an anchored control to the four edges of the window.
@@ -117,6 +132,7 @@ private:
   void ShowModalError(const QString& text);
   void PlaceLetterBox(const QRect& rect);
   void PlaceGrid();
+  void FitEffectButton();
   QLabel& LowestTextLine();
 
   TAssignments& assignments_;
@@ -130,7 +146,9 @@ private:
   bool largeText_ = false;
   TAnchors letterBoxAnchors_;
   TAnchors taskMemoAnchors_;
-  const QWidget* mainWindow_ = nullptr;
+  QWidget* mainWindow_ = nullptr;
+  QSplitter* inside_ = nullptr;
+  QPointer<QWidget> focusBefore_; // where the keys go back to when the pane closes
 };
 
 } // namespace tarvel

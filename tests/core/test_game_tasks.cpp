@@ -111,6 +111,39 @@ TEST_F(AssignmentsGames, EffectEdgeCases) {
   EXPECT_FALSE(Passes(shifted));
 }
 
+// The refusal names the first phase the screen did not show, the last frame included (which
+// the verdict does not judge).
+TEST_F(AssignmentsGames, EffectRefusalNamesThePhaseNotSeen) {
+  struct Case {
+    const char* spec;
+    std::vector<int> shown; // drawn whole one after another: -1 the smiley, else that phase
+    const char* after;      // lines after the drawing
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"effect:1", {}, "MOV [0], 1\n", "эффект: смайлик на экране не найден"},
+      {"effect:1", {-1}, "", "эффект: не показана фаза 1"}, // the smiley in the last frame only
+      {"effect:1", {-1}, "MOV [0], 1\n", "эффект: не показана фаза 1"},
+      {"effect:1", {-1, 0, 1, 3, 4, 5, 6, 7}, "", "эффект: не показана фаза 3"},
+      {"effect:0", {-1, 0}, "", "эффект: не показана фаза 2"},
+      {"effect:8", {-1, 0, 1, 2}, "", "эффект: не показана фаза 4"},
+      {"effect:3", {-1, 0, 1}, "", "эффект: не показана фаза 3"},
+      {"effect:3", {-1, 0, 2, 1}, "MOV [0], 1\n", "эффект: фаза 3 показана раньше фазы 2"},
+      {"effect:1", {-1, 0, 2, 1, 3}, "MOV [0], 1\n", "эффект: фаза 3 показана раньше фазы 2"},
+  };
+  for (const Case& c : cases) {
+    SetTask(c.spec);
+    std::string program;
+    for (int f : c.shown) {
+      tasks.SetSmileToRaster();
+      for (int k = 0; k <= f; ++k) tasks.BuildEffectFase(k);
+      program += Draw(tasks.TaskCharRasters[0], 4, 16);
+    }
+    ASSERT_FALSE(Passes(program + c.after)) << c.spec << " " << c.reason;
+    EXPECT_EQ(tasks.Judge(true).Reason, c.reason) << c.spec;
+  }
+}
+
 TEST_F(AssignmentsGames, EffectGenerationAndView) {
   catalogue.TestMode = true;
   ASSERT_EQ(Generate(EffectID, 3), "Ok");

@@ -1,5 +1,6 @@
 // The workbench end to end in a real X server: the assembled application folder is started under
-// its own Xvfb; the first assignment's window must open by itself, a program drawing the asked
+// its own Xvfb (wide enough for the task window beside the main window); the first assignment's
+// window must open by itself, a program drawing the asked
 // letter is typed into the editor and started with F5 through synthetic X input, the success is
 // announced and the second assignment's window follows, and the virtual monitor on screen must
 // show exactly the pixels the program lit, and the teacher's tarvel-class, started beside it,
@@ -119,7 +120,7 @@ public:
     const std::string log = logPath.toStdString();
     const std::string fd = std::to_string(fds[1]);
     const char* const argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen", "0",
-                                "1280x1024x24", "-nolisten",  "tcp",      nullptr};
+                                "2048x1152x24", "-nolisten",  "tcp",      nullptr};
     pid_ = ::fork();
     if (pid_ < 0) {
       Error = QStringLiteral("fork failed");

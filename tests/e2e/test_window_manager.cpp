@@ -1,7 +1,7 @@
 // The workbench under a real window manager (openbox in Xvfb) on a 1024 x 768 projector screen:
 // the main window opens within the screen; a program typed and then lost to SIGKILL is offered
 // back at the next start ("Да" by default, Enter), and SIGTERM closes the window without a
-// question, keeping the program. Exit code 77 (skipped) without Xvfb, openbox or xdotool.
+// question, keeping the program. F10 and a bare Alt visibly drop a menu down. Exit code 77 (skipped) without Xvfb, openbox or xdotool.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -65,6 +65,65 @@ QString FindWindow(const QString& titlePattern) {
       .section('\n', 0, 0);
 }
 
+// The application's windows that are mapped now (its menus among them once they drop down).
+QStringList VisibleWindows() {
+  QProcess p;
+  p.setProcessEnvironment(Environment({}));
+  p.start(xdotool, {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                    QStringLiteral("--classname"), QStringLiteral("tarvel")});
+  p.waitForFinished(10000);
+  return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+struct TGeometry {
+  int X = -1, Y = -1, Width = 0, Height = 0;
+};
+
+TGeometry WindowGeometry(const QString& window) {
+  TGeometry g;
+  const QString shell =
+      Xdo({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
+  for (const QString& line : shell.split('\n')) {
+    const int value = line.section('=', 1).toInt();
+    if (line.startsWith("X=")) g.X = value;
+    if (line.startsWith("Y=")) g.Y = value;
+    if (line.startsWith("WIDTH=")) g.Width = value;
+    if (line.startsWith("HEIGHT=")) g.Height = value;
+  }
+  return g;
+}
+
+// A key pressed in the main window drops a menu down: a new window of the application appears
+// just below the top of the main window; Esc closes it, a second Esc leaves the menu bar, and
+// the keys are the editor's again (the typing that follows shows it).
+bool KeyDropsMenu(const TGeometry& main, const QString& key) {
+  const QStringList before = VisibleWindows();
+  Xdo({QStringLiteral("key"), key});
+  QString menu;
+  for (QDeadlineTimer t(10000); menu.isEmpty() && !t.hasExpired(); QThread::msleep(50))
+    for (const QString& id : VisibleWindows())
+      if (!before.contains(id) &&
+          !Xdo({QStringLiteral("getwindowname"), id}).startsWith(QStringLiteral("Задание"))) {
+        // A popup of some items, below the menu bar (xdotool reports a framed window's place
+        // a little off, so within a margin).
+        const TGeometry g = WindowGeometry(id);
+        if (g.Height > 40 && g.Width > 60 && g.Y >= main.Y - 40 && g.Y <= main.Y + 120)
+          menu = id;
+      }
+  if (menu.isEmpty()) return Fail(key + QStringLiteral(" dropped no menu down"));
+  const TGeometry g = WindowGeometry(menu);
+  std::fprintf(stderr, "%s: a menu %dx%d at %d,%d\n", qPrintable(key), g.Width, g.Height, g.X,
+               g.Y);
+  Xdo({QStringLiteral("key"), QStringLiteral("Escape")});
+  for (QDeadlineTimer t(10000); !t.hasExpired(); QThread::msleep(50))
+    if (!VisibleWindows().contains(menu)) {
+      // The second Esc leaves the menu bar (after a bare Alt it has the keys).
+      Xdo({QStringLiteral("key"), QStringLiteral("Escape")});
+      return true;
+    }
+  return Fail(key + QStringLiteral(": Esc left the menu open"));
+}
+
 struct TChild {
   ~TChild() {
     if (Process.state() != QProcess::NotRunning) {
@@ -114,6 +173,12 @@ bool Run(const QString& appDir, const QString& home, const QString& openbox) {
   if (x < 0 || y < 0 || x + w > ScreenWidth || y + h > ScreenHeight || w < ScreenWidth / 2)
     return Fail(QStringLiteral("the window %1x%2 at %3,%4 does not use or fit the 1024x768 screen")
                     .arg(w).arg(h).arg(x).arg(y));
+
+  // F10 and a bare Alt drop the first menu down, to be seen; Esc gives the keys back (the
+  // typing below reaches the editor).
+  const TGeometry main = WindowGeometry(window);
+  if (!KeyDropsMenu(main, QStringLiteral("F10"))) return false;
+  if (!KeyDropsMenu(main, QStringLiteral("Alt_L"))) return false;
 
   // A program typed, then the process killed: the program is kept.
   Xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("MOV A, 7")});

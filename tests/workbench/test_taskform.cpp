@@ -322,6 +322,57 @@ private slots:
     QCOMPARE(bench.Waits.size(), size_t(5));
   }
 
+  // A letter's cells are square whatever the window's shape; the effect button shows its
+  // whole text at both text sizes.
+  void gridCellsAreSquareAndTheEffectButtonFits() {
+    TTaskBench bench;
+    const std::pair<int32_t, const char*> tasks[] = {
+        {LetterInAnyCoordsID, "Ж"}, {WordInAnyCoordsID, "СЛОВО"}, {WordInAnyCoordsID, "КОТ"}};
+    for (const auto& [kind, chars] : tasks) {
+      bench.Present(kind, chars);
+      for (const QSize size : {QSize(289, 206), QSize(900, 120), QSize(120, 400)}) {
+        bench.task->LetterBox().resize(size);
+        const QRect box(QPoint(0, 0), size);
+        const size_t letters = bench.ctx->Assignments.TaskCharRasters.size();
+        for (size_t c = 0; c < letters; ++c)
+          for (int r = 0; r < 8; ++r)
+            for (int b = 0; b < 8; ++b) {
+              const QRect cell = bench.task->GridCell(c, r, b);
+              QVERIFY2(std::abs(cell.width() - cell.height()) <= 1,
+                       qPrintable(QStringLiteral("%1 in %2x%3: %4x%5")
+                                      .arg(chars)
+                                      .arg(size.width())
+                                      .arg(size.height())
+                                      .arg(cell.width())
+                                      .arg(cell.height())));
+              QVERIFY(box.contains(cell));
+            }
+        // As large as the box allows: the grid touches two opposite sides.
+        const QRect first = bench.task->GridCell(0, 0, 7);
+        const QRect last = bench.task->GridCell(letters - 1, 7, 0);
+        QVERIFY(first.left() <= 1 || first.top() <= 1);
+        QVERIFY(last.right() >= size.width() - 2 || last.bottom() >= size.height() - 2);
+      }
+    }
+
+    bench.ctx->Assignments.SetState(TEffectTask{EffectZero12344321});
+    for (bool large : {false, true}) {
+      bench.task->SetLargeText(large);
+      bench.Present(EffectID, "");
+      const QPushButton& button = bench.task->StartEffectButton();
+      QVERIFY(button.isVisible());
+      const QFontMetrics metrics(button.font());
+      QVERIFY(button.width() >= button.sizeHint().width());
+      QVERIFY(button.height() >= button.sizeHint().height());
+      QVERIFY(button.width() >=
+              metrics.horizontalAdvance(button.text()) + button.iconSize().width());
+      QVERIFY(button.height() >= metrics.height());
+      QVERIFY(QRect(QPoint(0, 0), bench.task->size()).contains(button.geometry()));
+      QVERIFY(bench.task->LabelsPanel().height() > button.geometry().bottom());
+      QVERIFY(bench.task->LetterBox().y() >= bench.task->LabelsPanel().height());
+    }
+  }
+
   void gameProgramIsShownAndCopied() {
     TTaskBench bench;
     bench.task->ShowGameProgram({"; поймай бабочку", "MOV A, 1"});

@@ -188,6 +188,13 @@ public:
   TTaskCharRasters TaskCharRasters;
 
 private:
+  // The effect in the frames before End: the phases seen in order after the smiley (-1: no
+  // smiley), and whether the next phase was shown, but before the one it follows.
+  struct TEffectSeen {
+    int32_t Phases = -1;
+    bool EarlierShown = false;
+  };
+  TEffectSeen EffectPhasesSeen(size_t end);
   TTaskResult JudgeRow(bool fullSpeed);
   Status SetParameters(TArithmNode& opNode);
   Status AddNodes(TArithmNode& opNode, int32_t& opsCount);

@@ -104,30 +104,61 @@ TTaskResult TAssignments::Game3Complete() {
                  " — на экране не найдена");
 }
 
-TTaskResult TAssignments::EffectComplete() {
+// How far the recorded frames before End go through the effect in order. The frame that matched
+// stays current, so one frame can stand for consecutive identical phases.
+TAssignments::TEffectSeen TAssignments::EffectPhasesSeen(size_t end) {
   SetSmileToRaster();
   const TVideoHistory& history = machine_.VideoHistory;
-  const size_t count = history.Count();
-  const TTaskResult noSmile = Refused("эффект: смайлик на экране не найден");
-  if (count < 2) return noSmile;
-  const size_t last = count - 1; // the last frame is not examined
   std::vector<uint8_t> frame;
   int32_t smileX = 0, smileY = 0;
   size_t i = 0;
   for (;; ++i) {
-    if (i >= last) return noSmile;
+    if (i >= end) return {};
     history.FrameInto(i, frame);
     if (LetterCoords(frame, 0, smileX, smileY)) break;
   }
-  for (int32_t f = 0; f <= EffectFasesCount() - 2; ++f) {
+  const size_t smile = i;
+  const int32_t phases = EffectFasesCount();
+  for (int32_t f = 0; f < phases; ++f) {
     BuildEffectFase(f);
     for (;; ++i) {
-      if (i >= last) return Refused("эффект: не показана фаза " + std::to_string(f + 1));
-      history.FrameInto(i, frame);
-      if (LetterAt(frame, 0, smileX, smileY)) break;
+      if (i < end) {
+        history.FrameInto(i, frame);
+        if (LetterAt(frame, 0, smileX, smileY)) break;
+        continue;
+      }
+      // Not after the phase before it; perhaps between the smiley and that one.
+      for (size_t k = smile + 1; k < end; ++k) {
+        history.FrameInto(k, frame);
+        if (LetterAt(frame, 0, smileX, smileY)) return {f, true};
+      }
+      return {f, false};
     }
   }
-  return Accepted();
+  return {phases, false};
+}
+
+TTaskResult TAssignments::EffectComplete() {
+  const size_t count = machine_.VideoHistory.Count();
+  // The last frame is not judged (the program must still write after the last judged phase);
+  // every phase but the last must be seen.
+  const TEffectSeen judged = EffectPhasesSeen(count == 0 ? 0 : count - 1);
+  const int32_t phases = EffectFasesCount();
+  if (judged.Phases >= phases - 1) {
+    SetSmileToRaster();
+    return Accepted();
+  }
+  // The reason looks at every frame, the last one too, so that it never names a phase the
+  // pupil saw on the screen.
+  const TEffectSeen seen = EffectPhasesSeen(count);
+  SetSmileToRaster();
+  const std::string next = std::to_string(seen.Phases + 1);
+  if (seen.Phases < 0) return Refused("эффект: смайлик на экране не найден");
+  if (seen.EarlierShown)
+    return Refused("эффект: фаза " + next + " показана раньше фазы " + std::to_string(seen.Phases));
+  if (seen.Phases < phases) return Refused("эффект: не показана фаза " + next);
+  return Refused("эффект: после фазы " + std::to_string(phases) +
+                 " программа больше ничего не выводит на экран");
 }
 
 } // namespace tarvel
