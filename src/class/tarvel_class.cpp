@@ -216,6 +216,8 @@ int main(int argc, char* argv[]) {
                        Say(QStringLiteral("LESSON-REFUSED %1 %2").arg(address, reason));
                      });
     if (!roster.Journal().Error().isEmpty()) Say(roster.Journal().Error());
+    if (!roster.Checker().PrepareError().isEmpty())
+      Say(QStringLiteral("Проверка программ: %1").arg(roster.Checker().PrepareError()));
     if (!lesson.Lesson().Empty()) Say(QStringLiteral("LESSON %1").arg(lesson.Version()));
     Say(QStringLiteral("LISTENING %1").arg(service.Server.serverPort()));
     return app.exec();
