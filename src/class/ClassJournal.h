@@ -21,7 +21,7 @@ struct TJournalEntry {
   int Kind = 0;
   QString Text;
   QString Session;
-  QString Check; // "подтверждено" or "не подтверждено: " and why
+  QString Check{}; // "подтверждено", or "не подтверждено: " and why
 };
 
 class TClassJournal {

@@ -61,9 +61,9 @@ TVerdict JudgeProgram(const TJudgeSetup& setup, const std::string& spec, const s
                       const TRunLimits& limits, const std::function<bool()>& stop) {
   TJudgedRun run(setup, nullptr);
   const Status s = run.SetTask(spec);
-  if (!IsOk(s)) return {false, s, "error"};
+  if (!IsOk(s)) return {false, s, "error", false};
   run.Run(program, limits, stop);
-  return {run.Passed, run.Reason, run.Report.State};
+  return {run.Passed, run.Reason, run.Report.State, run.Verdict};
 }
 
 } // namespace tarvel

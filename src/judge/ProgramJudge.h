@@ -58,6 +58,7 @@ struct TVerdict {
   bool Passed = false;
   std::string Reason; // empty when passed
   std::string State;  // the run's end, as TRunReport::State
+  bool Verdict = false; // the run ended so that it was judged
 };
 TVerdict JudgeProgram(const TJudgeSetup& setup, const std::string& spec, const std::string& program,
                       const TRunLimits& limits, const std::function<bool()>& stop = {});

@@ -38,7 +38,9 @@ QString TProgramChecker::Check(const std::string& spec, const std::string& progr
   const TVerdict v =
       JudgeProgram(*setup_, spec, program, Limits, [this] { return quit_.load(); });
   if (v.Passed) return ConfirmedText;
-  if (v.State == "time") return NotConfirmedText + QStringLiteral("превышено время проверки");
+  // An endless loop ends at the line bound or the time bound, whichever comes first.
+  if (v.State == "time" || (v.State == "limit" && !v.Verdict))
+    return NotConfirmedText + QStringLiteral("превышено время проверки");
   return NotConfirmedText + QStringLiteral("другой результат: ") + QString::fromStdString(v.Reason);
 }
 

@@ -114,7 +114,8 @@ private slots:
     QStringList fields;
     QVERIFY(TClassJournal::SplitLine(lines[1], fields));
     QCOMPARE(fields.mid(1),
-             (QStringList{"pc05", "10.0.0.5", "u-pc05", "1", "5", "Вычислите, = 2+3", "s-pc05"}));
+             (QStringList{"pc05", "10.0.0.5", "u-pc05", "1", "5", "Вычислите, = 2+3", "s-pc05", "",
+                          "не подтверждено: нет программы"}));
     QVERIFY(TClassJournal::SplitLine(lines[2], fields));
     QCOMPARE(fields[6], QStringLiteral("'=HYPERLINK(\"x\")")); // no formula for a spreadsheet
 
@@ -242,6 +243,7 @@ private slots:
                               "pc01",
                               "10.0.0.1",
                               "u1",
+                              "",
                               1,
                               5,
                               "Вычислите",
@@ -253,7 +255,7 @@ private slots:
       int entries; // read back
       bool aside;
     } cases[] = {
-        {"whole line, no break", TClassJournal::Line({first.Time, "pc02", "", "", 2, 5, "x", "s2"}),
+        {"whole line, no break", TClassJournal::Line({first.Time, "pc02", "", "", "", 2, 5, "x", "s2"}),
          2, false},
         {"cut in a quote", QStringLiteral("2026-03-02 09:01:00,pc02,,,2,5,\"Вычис"), 1, true},
         {"cut after a field", QStringLiteral("2026-03-02 09:01:00,pc02,"), 1, true},
@@ -271,13 +273,13 @@ private slots:
       QVERIFY2(!journal.Repair().isEmpty(), c.name);
       QCOMPARE(journal.Entries(), c.entries);
       QCOMPARE(QFile::exists(path + ".broken"), c.aside);
-      QVERIFY(journal.Add({first.Time, "pc03", "", "", 3, 5, "y", "s3"}));
-      QVERIFY(!journal.Add({first.Time, "pc02", "", "", 2, 5, "x", "s2"}) == (c.entries == 2));
+      QVERIFY(journal.Add({first.Time, "pc03", "", "", "", 3, 5, "y", "s3"}));
+      QVERIFY(!journal.Add({first.Time, "pc02", "", "", "", 2, 5, "x", "s2"}) == (c.entries == 2));
       const QStringList lines = JournalLines(path);
       QStringList fields;
       for (const QString& line : lines) {
         QVERIFY2(TClassJournal::SplitLine(line, fields), qPrintable(line));
-        QCOMPARE(fields.size(), 8);
+        QCOMPARE(fields.size(), 10);
       }
       QCOMPARE(lines.size(), 4);
     }
