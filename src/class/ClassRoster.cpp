@@ -248,9 +248,9 @@ QString TClassRoster::Apply(const TPupilMessage& m, TPupil& pupil, const QDateTi
 
 void TClassRoster::Confirm(TJournalEntry entry, const TAcceptedCheck* check, const QString& key) {
   if (!check || check->TooLong) {
-    entry.Check = NotConfirmedText + (check ? QStringLiteral("программа длиннее %1 КБ")
-                                                  .arg(MaxPupilProgram / 1024)
-                                            : QStringLiteral("нет программы"));
+    entry.Check = NotConfirmedText +
+                  (check ? QStringLiteral("программа длиннее %1 КБ").arg(MaxPupilProgram / 1024)
+                         : QStringLiteral("нет программы"));
     Journal(entry, key);
     return;
   }

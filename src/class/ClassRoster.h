@@ -138,7 +138,7 @@ private:
   TClassJournal journal_;
   TProgramChecker checker_;
   QMap<quint64, TPendingCheck> checking_;
-  QSet<QString> checkingKeys_;  // session and task of the entries waiting for their check
+  QSet<QString> checkingKeys_;   // session and task of the entries waiting for their check
   QMap<QString, int> checksPer_; // per address
   quint64 nextCheck_ = 0;
   int messages_ = 0;

@@ -152,8 +152,7 @@ TFileResult RunFile(const TRunnerOptions& opt, const TSetup& setup, TLogger& log
   if (opt.Json) {
     std::string members;
     if (several) members += ",\"file\":" + JsonString(file);
-    if (judged)
-      members += ",\"task\":" + JudgedTaskJson(run.View(), result.Passed, result.Reason);
+    if (judged) members += ",\"task\":" + JudgedTaskJson(run.View(), result.Passed, result.Reason);
     result.Json = WithMembers(ReportJson(report, run.Machine(), run.Statistics()), members);
   } else if (!several) {
     result.Json = ReportText(report, run.Machine(), run.Statistics());

@@ -56,8 +56,8 @@ private:
 // The verdict on Program against Spec as tarvel-run --task gives it.
 struct TVerdict {
   bool Passed = false;
-  std::string Reason; // empty when passed
-  std::string State;  // the run's end, as TRunReport::State
+  std::string Reason;   // empty when passed
+  std::string State;    // the run's end, as TRunReport::State
   bool Verdict = false; // the run ended so that it was judged
 };
 TVerdict JudgeProgram(const TJudgeSetup& setup, const std::string& spec, const std::string& program,

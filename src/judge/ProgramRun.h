@@ -20,15 +20,17 @@ class TTaskCatalogue;
 
 // Where the start-up reads from.
 struct TRunSettings {
-  std::string IniFile;  // empty: the settings file beside the executable
-  std::string FontFile; // empty: "8X8WIN1251.FNT" in the working directory, else beside the executable
+  std::string IniFile; // empty: the settings file beside the executable
+  std::string
+      FontFile; // empty: "8X8WIN1251.FNT" in the working directory, else beside the executable
   std::string ClientIP; // empty: the fallback address
 };
 
 // How far one run may go.
 struct TRunLimits {
   uint64_t MaxLines = 100000000;
-  std::vector<std::pair<uint64_t, uint16_t>> Keys; // before executed line N the held key becomes CODE
+  std::vector<std::pair<uint64_t, uint16_t>>
+      Keys;                    // before executed line N the held key becomes CODE
   uint64_t PortEvery = 1000;   // port 3DAH reads 8 after every N lines
   std::vector<int32_t> Breaks; // 1-based lines
   bool NoDelay = false;

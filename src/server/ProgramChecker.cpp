@@ -22,8 +22,7 @@ QString TProgramChecker::Prepare(const std::string& exePath, const TRunSettings&
   TFileLock lock;
   TLogger logger(exePath, lock);
   TIniFiles ini(exePath, lock, &logger);
-  const Status s =
-      PrepareRunner(settings, exePath, ini, logger, setup->Machine, setup->Catalogue);
+  const Status s = PrepareRunner(settings, exePath, ini, logger, setup->Machine, setup->Catalogue);
   if (!IsOk(s)) {
     prepareError_ = QStringLiteral("нет настроек для проверки (%1)").arg(QString::fromStdString(s));
     return prepareError_;
@@ -35,8 +34,7 @@ QString TProgramChecker::Prepare(const std::string& exePath, const TRunSettings&
 
 QString TProgramChecker::Check(const std::string& spec, const std::string& program) const {
   if (!setup_) return NotConfirmedText + prepareError_;
-  const TVerdict v =
-      JudgeProgram(*setup_, spec, program, Limits, [this] { return quit_.load(); });
+  const TVerdict v = JudgeProgram(*setup_, spec, program, Limits, [this] { return quit_.load(); });
   if (v.Passed) return ConfirmedText;
   // An endless loop ends at the line bound or the time bound, whichever comes first.
   if (v.State == "time" || (v.State == "limit" && !v.Verdict))

@@ -95,10 +95,10 @@ void TClassProgress::Judged(const TTaskResult& result) {
     ++done_;
     // A cut program would be judged as another one: one too long goes without it.
     const bool tooLong = program.size() > MaxPupilProgram || spec.size() > MaxPupilShortField;
-    accepted_.push_back({{verdictTask_, ctx_.TaskCatalogue.CurrentTaskType, 0, TaskText()},
-                         {verdictTask_, tooLong ? std::string() : spec,
-                          tooLong ? std::string() : program, tooLong},
-                         std::chrono::steady_clock::now()});
+    accepted_.push_back(
+        {{verdictTask_, ctx_.TaskCatalogue.CurrentTaskType, 0, TaskText()},
+         {verdictTask_, tooLong ? std::string() : spec, tooLong ? std::string() : program, tooLong},
+         std::chrono::steady_clock::now()});
     if (accepted_.size() > MaxPupilAccepted) accepted_.pop_front();
   }
   if (Enabled()) PostStatus();

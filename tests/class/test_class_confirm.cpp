@@ -81,8 +81,7 @@ private slots:
          "не подтверждено: другой результат: команда ADD выполнена 0 раз, а нужно 1 раз"},
         {"missing", std::nullopt, "не подтверждено: нет программы"},
         {"endless", TAcceptedCheck{1, Spec, endless}, "не подтверждено: превышено время проверки"},
-        {"too long", TAcceptedCheck{1, Spec, {}, true},
-         "не подтверждено: программа длиннее 64 КБ"},
+        {"too long", TAcceptedCheck{1, Spec, {}, true}, "не подтверждено: программа длиннее 64 КБ"},
         {"bad spec", TAcceptedCheck{1, "expr:1+2->Q", "MOV A, 3"},
          "не подтверждено: другой результат: "},
     };
@@ -95,8 +94,8 @@ private slots:
       QCOMPARE(Take(*roster, Accepted(int(i), 1, c.check)), QStringLiteral("Ok"));
       QVERIFY2(journaled.size() > int(i) || journaled.wait(10000), c.name);
       const auto entry = journaled.at(int(i)).at(0).value<TJournalEntry>();
-      QVERIFY2(entry.Check.startsWith(c.expected), qPrintable(c.name + QStringLiteral(": ") +
-                                                               entry.Check));
+      QVERIFY2(entry.Check.startsWith(c.expected),
+               qPrintable(c.name + QStringLiteral(": ") + entry.Check));
     }
     QCOMPARE(roster->Journal().Entries(), int(cases.size()));
     QTest::qWait(50);

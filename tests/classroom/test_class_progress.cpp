@@ -1,6 +1,6 @@
 // The workbench telling the teacher's server what the pupil does: a solved task reaches the
-// journal of tarvel-class with the monitor and the program, confirmed by the server's own run; a server that is down, slow or only
-// prints costs the window nothing, and printing goes on.
+// journal of tarvel-class with the monitor and the program, confirmed by the server's own run; a
+// server that is down, slow or only prints costs the window nothing, and printing goes on.
 #include <QTcpServer>
 #include <QtTest>
 

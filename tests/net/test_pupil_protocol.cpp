@@ -88,7 +88,8 @@ TEST(PupilProtocol, AcceptedCheckRoundTripAndRefusals) {
             std::tie(sent.Number, sent.Spec, sent.Program, sent.TooLong));
   ASSERT_TRUE(DecodeAcceptedCheck(got.All(AcceptedCheckKey)[1], back));
   EXPECT_EQ(std::tie(back.Number, back.Spec, back.TooLong), std::tuple(8, "letter:Ж", true));
-  for (const std::string& bad : std::vector<std::string>{"", "x\nletter:Ж\nMOV A, 1", "-1\nletter:Ж\n",
+  for (const std::string& bad :
+       std::vector<std::string>{"", "x\nletter:Ж\nMOV A, 1", "-1\nletter:Ж\n",
                                 "1\n" + std::string(MaxPupilShortField + 1, 'x') + "\n",
                                 "1\nletter:Ж\n" + std::string(MaxPupilProgram + 1, 'x')})
     EXPECT_FALSE(DecodeAcceptedCheck(bad, back)) << bad;
