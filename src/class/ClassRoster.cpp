@@ -231,11 +231,14 @@ QString TClassRoster::Apply(const TPupilMessage& m, TPupil& pupil, const QDateTi
         if (h.Check.isEmpty()) h.Check = journal_.CheckOf(entry);
         continue;
       }
+      const auto found = checks.find(a.Number);
+      const TAcceptedCheck* check = found == checks.end() ? nullptr : &found->second;
+      // A check with no room waits for a later status before it counts against the flood bound.
+      const bool run = check && !check->TooLong;
       if (checkingKeys_.contains(entry.Session + QLatin1Char(';') + QString::number(a.Number)) ||
-          !JournalAllowed(pupil.Address, now))
+          (run && !CheckRoom(pupil.Address)) || !JournalAllowed(pupil.Address, now))
         continue;
-      const auto check = checks.find(a.Number);
-      Confirm(std::move(entry), check == checks.end() ? nullptr : &check->second, pupil.Key);
+      Confirm(std::move(entry), check, pupil.Key);
     }
   }
   // Every message names its computer; one that leaves a name out does not erase it.
@@ -254,15 +257,18 @@ void TClassRoster::Confirm(TJournalEntry entry, const TAcceptedCheck* check, con
     Journal(entry, key);
     return;
   }
-  // The line waits for its check; a full queue leaves the task to a later status, which repeats
-  // it (as the flood bound does).
-  int& waiting = checksPer_[entry.Address];
-  if (waiting >= ChecksPerAddress) return;
+  // The line waits for its check.
   const quint64 id = ++nextCheck_;
   if (!checker_.Submit(id, check->Spec, check->Program)) return;
-  ++waiting;
+  ++checksPer_[entry.Address];
   checkingKeys_.insert(entry.Session + QLatin1Char(';') + QString::number(entry.Task));
   checking_.insert(id, {std::move(entry), key});
+}
+
+// A full queue leaves the task to a later status, which repeats it (as the flood bound does).
+bool TClassRoster::CheckRoom(const QString& address) const {
+  return checksPer_.value(address) < ChecksPerAddress &&
+         checker_.Queued() < TProgramChecker::MaxQueued;
 }
 
 void TClassRoster::Checked(quint64 id, const QString& result) {

@@ -124,6 +124,7 @@ private:
   // Journals the entry now (its check known) or once the server's check ends.
   void Confirm(TJournalEntry entry, const TAcceptedCheck* check, const QString& key);
   void Checked(quint64 id, const QString& result);
+  bool CheckRoom(const QString& address) const;
   void Journal(const TJournalEntry& entry, const QString& key);
 
   struct TPendingCheck {
