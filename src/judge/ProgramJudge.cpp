@@ -42,7 +42,8 @@ void TJudgedRun::Run(const std::string& program, const TRunLimits& limits,
   if (!Judged) return;
   // A game runs until it is stopped: at the line limit it is judged as a stopped fast run.
   const TTaskKind* kind = parts_->Catalogue.Kind(parts_->Catalogue.CurrentTaskType);
-  const bool stoppedGame = Report.State == "limit" && kind && kind->FullSpeedOnly;
+  Game = kind && kind->FullSpeedOnly;
+  const bool stoppedGame = Report.State == "limit" && Game;
   if (Report.State == "finished" || stoppedGame) {
     const TTaskResult verdict = parts_->Tasks.Judge(/*fullSpeed=*/true);
     Verdict = true;
@@ -61,9 +62,9 @@ TVerdict JudgeProgram(const TJudgeSetup& setup, const std::string& spec, const s
                       const TRunLimits& limits, const std::function<bool()>& stop) {
   TJudgedRun run(setup, nullptr);
   const Status s = run.SetTask(spec);
-  if (!IsOk(s)) return {false, s, "error", false};
+  if (!IsOk(s)) return {false, s, "error", false, false};
   run.Run(program, limits, stop);
-  return {run.Passed, run.Reason, run.Report.State, run.Verdict};
+  return {run.Passed, run.Reason, run.Report.State, run.Verdict, run.Game};
 }
 
 } // namespace tarvel

@@ -43,6 +43,7 @@ public:
   bool Verdict = false; // the run ended so that it was judged
   bool Passed = false;
   std::string Reason; // why the task is not met
+  bool Game = false;  // the task is a game, run until stopped
 
   const TMachine& Machine() const;
   const TStatistics& Statistics() const;
@@ -59,6 +60,7 @@ struct TVerdict {
   std::string Reason;   // empty when passed
   std::string State;    // the run's end, as TRunReport::State
   bool Verdict = false; // the run ended so that it was judged
+  bool Game = false;    // a game: its run follows the keys the pupil pressed
 };
 TVerdict JudgeProgram(const TJudgeSetup& setup, const std::string& spec, const std::string& program,
                       const TRunLimits& limits, const std::function<bool()>& stop = {});

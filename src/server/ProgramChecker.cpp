@@ -39,7 +39,12 @@ QString TProgramChecker::Check(const std::string& spec, const std::string& progr
   // An endless loop ends at the line bound or the time bound, whichever comes first.
   if (v.State == "time" || (v.State == "limit" && !v.Verdict))
     return NotConfirmedText + QStringLiteral("превышено время проверки");
-  return NotConfirmedText + QStringLiteral("другой результат: ") + QString::fromStdString(v.Reason);
+  const QString reason = QString::fromStdString(v.Reason);
+  // The server presses no keys: a game played by the pupil is not played again.
+  if (v.Game)
+    return NotConfirmedText +
+           QStringLiteral("игру сервер повторить не может, клавиш ученика он не знает (%1)").arg(reason);
+  return NotConfirmedText + QStringLiteral("другой результат: ") + reason;
 }
 
 bool TProgramChecker::Submit(quint64 id, std::string spec, std::string program) {

@@ -84,6 +84,8 @@ private slots:
         {"too long", TAcceptedCheck{1, Spec, {}, true}, "не подтверждено: программа длиннее 64 КБ"},
         {"bad spec", TAcceptedCheck{1, "expr:1+2->Q", "MOV A, 3"},
          "не подтверждено: другой результат: "},
+        {"game", TAcceptedCheck{1, "game1", "MOV [904], 9"},
+         "не подтверждено: игру сервер повторить не может, клавиш ученика он не знает (поймано"},
     };
     auto roster = Roster(QStringLiteral("table.csv"));
     QSignalSpy journaled(roster.get(), &TClassRoster::Journaled);
