@@ -123,10 +123,11 @@ void TPupilCard::paintEvent(QPaintEvent*) {
   if (unconfirmed.isEmpty())
     lines(QStringLiteral("Решено заданий: %1").arg(pupil_->Done), 1, text, font());
   else
-    lines(fm.elidedText(QStringLiteral("Решено: %1, не подтверждено: %2")
-                            .arg(pupil_->Done)
-                            .arg(unconfirmed.size()),
-                        Qt::ElideRight, w),
+    lines(QFontMetrics(bold).elidedText(QStringLiteral("Не подтверждено: %1 из %2")
+                                            .arg(unconfirmed.size())
+                                            .arg(std::max<qsizetype>(pupil_->Done,
+                                                                     unconfirmed.size())),
+                                        Qt::ElideRight, w),
           1, UnconfirmedColor, bold);
   const bool verdictUnconfirmed =
       std::any_of(unconfirmed.begin(), unconfirmed.end(),
