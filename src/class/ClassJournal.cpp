@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <algorithm>
 
+#include "LessonArchive.h"
+
 namespace tarvel {
 
 namespace {
@@ -11,9 +13,13 @@ namespace {
 const QStringList Columns = {QStringLiteral("Время"),   QStringLiteral("Компьютер"),
                              QStringLiteral("Адрес"),   QStringLiteral("Логин"),
                              QStringLiteral("Задание"), QStringLiteral("Тип"),
-                             QStringLiteral("Текст"),   QStringLiteral("Сеанс")};
+                             QStringLiteral("Текст"),   QStringLiteral("Сеанс"),
+                             QStringLiteral("Ученик"),  QStringLiteral("Проверка")};
 constexpr int TaskColumn = 4;
 constexpr int SessionColumn = 7;
+constexpr int CheckColumn = 9;
+// A journal of an earlier version has only the columns up to the session.
+constexpr int OldColumns = SessionColumn + 1;
 constexpr qint64 MaxLineBytes = 64 * 1024;
 
 QString Key(const QString& session, int task) {
@@ -73,7 +79,8 @@ void TClassJournal::RepairEnd(QFile& file) {
   const QByteArray broken = tail.mid(lastBreak + 1);
   QStringList fields;
   const QString line = QString::fromUtf8(broken);
-  if (lastBreak >= 0 && SplitLine(line, fields) && fields.size() == Columns.size()) {
+  if (lastBreak >= 0 && SplitLine(line, fields) &&
+      (fields.size() == Columns.size() || fields.size() == OldColumns)) {
     file.seek(size);
     if (file.write("\n") == 1 && file.flush())
       repair_ =
@@ -104,12 +111,18 @@ void TClassJournal::Read() {
     if (!SplitLine(line.trimmed(), fields) || fields.size() <= SessionColumn) continue;
     bool ok = false;
     const int task = fields[TaskColumn].toInt(&ok);
-    if (ok) seen_.insert(Key(fields[SessionColumn], task));
+    if (ok)
+      seen_.insert(Key(fields[SessionColumn], task),
+                   fields.size() > CheckColumn ? fields[CheckColumn] : QString());
   }
 }
 
 bool TClassJournal::Has(const TJournalEntry& entry) const {
   return seen_.contains(Key(entry.Session, entry.Task));
+}
+
+QString TClassJournal::CheckOf(const TJournalEntry& entry) const {
+  return seen_.value(Key(entry.Session, entry.Task));
 }
 
 QString TClassJournal::Header() { return Columns.join(QLatin1Char(',')); }
@@ -120,9 +133,11 @@ QString TClassJournal::Line(const TJournalEntry& e) {
                      Field(e.Address),
                      Field(e.Login),
                      QString::number(e.Task),
-                     QString::number(e.Kind),
+                     Field(KindTitle(e.Kind)), // a person reads the column: the kind's name
                      Field(e.Text),
-                     Field(e.Session)}
+                     Field(e.Session),
+                     Field(e.Name),
+                     Field(e.Check)}
       .join(QLatin1Char(','));
 }
 
@@ -166,7 +181,7 @@ bool TClassJournal::Add(const TJournalEntry& entry) {
     return false;
   }
   error_.clear();
-  seen_.insert(key);
+  seen_.insert(key, entry.Check);
   return true;
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 // The class journal: every accepted task, one CSV line each, appended to a file as it arrives so
 // that it survives a restart. A task is written once however often a pupil repeats it: the
-// pupil's session and task number are kept in the file and read back at start. A last line cut
-// short (a power cut, a full disk) is repaired before anything is appended.
+// pupil's session and task number are kept in the file and read back at start, with the server's
+// check of the task. A last line cut short (a power cut, a full disk) is repaired before anything
+// is appended. Journals of earlier versions have only the first eight columns.
 #include <QDateTime>
 #include <QFile>
-#include <QSet>
+#include <QHash>
 #include <QString>
 
 namespace tarvel {
@@ -15,11 +16,12 @@ struct TJournalEntry {
   QString Computer; // the host name the pupil's computer gave
   QString Address;  // where the message came from
   QString Login;
-  QString Name; // the teacher's name for the pupil, or empty
+  QString Name;     // the teacher's name for the pupil, or empty
   int Task = 0;
   int Kind = 0;
   QString Text;
   QString Session;
+  QString Check{}; // "подтверждено", or "не подтверждено: " and why
 };
 
 class TClassJournal {
@@ -34,6 +36,8 @@ public:
   // What was done to the file at start (a broken last line), for the server's log; or empty.
   const QString& Repair() const { return repair_; }
   bool Has(const TJournalEntry& entry) const;
+  // The check written with the entry's session and task (empty for an older line), or null.
+  QString CheckOf(const TJournalEntry& entry) const;
   // Appends the entry unless its session and task are already in the journal; true when written.
   bool Add(const TJournalEntry& entry);
   int Entries() const { return int(seen_.size()); }
@@ -52,7 +56,7 @@ private:
   QString path_;
   QString error_;
   QString repair_;
-  QSet<QString> seen_;
+  QHash<QString, QString> seen_; // session and task -> check
 };
 
 } // namespace tarvel

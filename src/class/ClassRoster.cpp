@@ -1,7 +1,9 @@
 #include "ClassRoster.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImageReader>
+#include <map>
 
 #include "ClassroomServer.h"
 #include "PupilCard.h"
@@ -54,8 +56,18 @@ bool TPupil::Stuck(const QDateTime& now, qint64 stuckAfterMs) const {
   return since.isValid() && since.msecsTo(now) >= stuckAfterMs;
 }
 
+QList<const TTaskHistoryEntry*> TPupil::Unconfirmed() const {
+  QList<const TTaskHistoryEntry*> tasks;
+  for (const TTaskHistoryEntry& h : History)
+    if (h.Accepted.isValid() && h.Check.startsWith(NotConfirmedText)) tasks << &h;
+  return tasks;
+}
+
 TClassRoster::TClassRoster(const QString& journal, const QString& names, QObject* parent)
-    : QObject(parent), journal_(journal), names_(names) {}
+    : QObject(parent), journal_(journal), names_(names) {
+  checker_.Prepare(QCoreApplication::applicationFilePath().toStdString());
+  connect(&checker_, &TProgramChecker::Checked, this, &TClassRoster::Checked);
+}
 
 QString TClassRoster::SetName(const QString& key, const QString& name) {
   const auto it = pupils_.find(key);
@@ -186,6 +198,12 @@ QString TClassRoster::Apply(const TPupilMessage& m, TPupil& pupil, const QDateTi
     if (!ReadInt(m, "task", next.Task) || !ReadInt(m, "kind", next.Kind) ||
         !ReadInt(m, "done", next.Done) || !ReadInt(m, "verdict-task", next.VerdictTask))
       return bad;
+    std::map<int32_t, TAcceptedCheck> checks;
+    for (const std::string& c : m.All(AcceptedCheckKey)) {
+      TAcceptedCheck check;
+      if (!DecodeAcceptedCheck(c, check)) return bad;
+      checks[check.Number] = std::move(check);
+    }
     std::vector<TAcceptedTask> accepted;
     for (const std::string& a : m.All("accepted")) {
       TAcceptedTask task;
@@ -217,13 +235,24 @@ QString TClassRoster::Apply(const TPupilMessage& m, TPupil& pupil, const QDateTi
                           a.Number,
                           a.Kind,
                           Q(a.Text),
-                          Q(m.Get("session"))};
+                          Q(m.Get("session")),
+                          {}};
       TTaskHistoryEntry& h = HistoryOf(pupil, a.Number, a.Kind, entry.Text, entry.Time);
       if (!h.Accepted.isValid()) h.Accepted = entry.Time;
       if (!pupil.LastAccepted.isValid() || pupil.LastAccepted < entry.Time)
         pupil.LastAccepted = entry.Time;
-      if (journal_.Has(entry) || !JournalAllowed(pupil.Address, now)) continue;
-      if (journal_.Add(entry)) emit Journaled(entry);
+      if (journal_.Has(entry)) {
+        if (h.Check.isEmpty()) h.Check = journal_.CheckOf(entry);
+        continue;
+      }
+      const auto found = checks.find(a.Number);
+      const TAcceptedCheck* check = found == checks.end() ? nullptr : &found->second;
+      // A check with no room waits for a later status before it counts against the flood bound.
+      const bool run = check && !check->TooLong;
+      if (checkingKeys_.contains(entry.Session + QLatin1Char(';') + QString::number(a.Number)) ||
+          (run && !CheckRoom(pupil.Address)) || !JournalAllowed(pupil.Address, now))
+        continue;
+      Confirm(std::move(entry), check, pupil.Key);
     }
   }
   // Every message names its computer; one that leaves a name out does not erase it.
@@ -235,6 +264,50 @@ QString TClassRoster::Apply(const TPupilMessage& m, TPupil& pupil, const QDateTi
   return {};
 }
 
+void TClassRoster::Confirm(TJournalEntry entry, const TAcceptedCheck* check, const QString& key) {
+  if (!check || check->TooLong) {
+    entry.Check = NotConfirmedText +
+                  (check ? QStringLiteral("программа длиннее %1 КБ").arg(MaxPupilProgram / 1024)
+                         : QStringLiteral("нет программы"));
+    Journal(entry, key);
+    return;
+  }
+  // The line waits for its check.
+  const quint64 id = ++nextCheck_;
+  if (!checker_.Submit(id, check->Spec, check->Program)) return;
+  ++checksPer_[entry.Address];
+  checkingKeys_.insert(entry.Session + QLatin1Char(';') + QString::number(entry.Task));
+  checking_.insert(id, {std::move(entry), key});
+}
+
+// A full queue leaves the task to a later status, which repeats it (as the flood bound does).
+bool TClassRoster::CheckRoom(const QString& address) const {
+  return checksPer_.value(address) < ChecksPerAddress &&
+         checker_.Queued() < TProgramChecker::MaxQueued;
+}
+
+void TClassRoster::Checked(quint64 id, const QString& result) {
+  const auto it = checking_.find(id);
+  if (it == checking_.end()) return;
+  TPendingCheck pending = std::move(it.value());
+  checking_.erase(it);
+  checkingKeys_.remove(pending.Entry.Session + QLatin1Char(';') +
+                       QString::number(pending.Entry.Task));
+  if (--checksPer_[pending.Entry.Address] <= 0) checksPer_.remove(pending.Entry.Address);
+  pending.Entry.Check = result;
+  Journal(pending.Entry, pending.Key);
+}
+
+void TClassRoster::Journal(const TJournalEntry& entry, const QString& key) {
+  if (journal_.Add(entry)) emit Journaled(entry);
+  // The card may have gone meanwhile; the journal keeps the check all the same.
+  const auto pupil = pupils_.value(key);
+  if (!pupil) return;
+  for (TTaskHistoryEntry& h : pupil->History)
+    if (h.Task == entry.Task && h.Accepted.isValid()) h.Check = entry.Check;
+  emit PupilChanged(key);
+}
+
 TTaskHistoryEntry& TClassRoster::HistoryOf(TPupil& pupil, int task, int kind, const QString& text,
                                            const QDateTime& now) {
   for (TTaskHistoryEntry& h : pupil.History)
@@ -243,7 +316,7 @@ TTaskHistoryEntry& TClassRoster::HistoryOf(TPupil& pupil, int task, int kind, co
   // In the order the tasks were given: after a restart the accepted ones come after the current.
   qsizetype at = pupil.History.size();
   while (at > 0 && pupil.History[at - 1].Started > now) --at;
-  pupil.History.insert(at, {task, kind, text, now, {}});
+  pupil.History.insert(at, {task, kind, text, now, {}, {}});
   return pupil.History[at];
 }
 

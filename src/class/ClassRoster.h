@@ -9,16 +9,19 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "ClassJournal.h"
 #include "PupilNames.h"
+#include "ProgramChecker.h"
 
 namespace tarvel {
 
 class TClassroomServer;
+struct TAcceptedCheck;
 struct TPupilMessage;
 
 struct TTaskHistoryEntry {
@@ -27,6 +30,7 @@ struct TTaskHistoryEntry {
   QString Text;
   QDateTime Started;  // first reported
   QDateTime Accepted; // null while not accepted
+  QString Check;      // the server's check of an accepted task as journaled; empty while unknown
 };
 
 struct TPupil {
@@ -64,6 +68,8 @@ struct TPupil {
   QImage FullMonitor() const;
   // No accepted task for StuckAfter (counted from the first message when none was accepted).
   bool Stuck(const QDateTime& now, qint64 stuckAfterMs) const;
+  // Accepted tasks the server's check did not confirm.
+  QList<const TTaskHistoryEntry*> Unconfirmed() const;
 };
 
 class TClassRoster : public QObject {
@@ -90,6 +96,8 @@ public:
   // The teacher names a pupil (empty: forgets the name); empty or why it could not be kept.
   QString SetName(const QString& key, const QString& name);
   const TPupilNames& Names() const { return names_; }
+  // Runs the programs of accepted tasks again; prepared from the settings beside the program.
+  TProgramChecker& Checker() { return checker_; }
   int Messages() const { return messages_; }
 
   // Cards the roster keeps at most, and tasks kept in a pupil's history.
@@ -104,6 +112,8 @@ public:
   // Accepted tasks journaled per address in a minute; the rest wait for a later status (the
   // workbench repeats its latest accepted tasks in every one).
   int JournalPerAddressMinute = 60;
+  // Checks one address may have waiting: a class's checks are not held up behind one computer.
+  int ChecksPerAddress = 8;
   // Test seam: the server's clock.
   std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
 
@@ -122,6 +132,16 @@ private:
                                const QDateTime& now);
 
   bool JournalAllowed(const QString& address, const QDateTime& now);
+  // Journals the entry now (its check known) or once the server's check ends.
+  void Confirm(TJournalEntry entry, const TAcceptedCheck* check, const QString& key);
+  void Checked(quint64 id, const QString& result);
+  bool CheckRoom(const QString& address) const;
+  void Journal(const TJournalEntry& entry, const QString& key);
+
+  struct TPendingCheck {
+    TJournalEntry Entry;
+    QString Key;
+  };
 
   QMap<QString, std::shared_ptr<TPupil>> pupils_;
   QList<QString> order_;
@@ -129,6 +149,11 @@ private:
   QMap<QString, QList<QDateTime>> journaledAt_; // per address, within the last minute
   TClassJournal journal_;
   TPupilNames names_;
+  TProgramChecker checker_;
+  QMap<quint64, TPendingCheck> checking_;
+  QSet<QString> checkingKeys_;   // session and task of the entries waiting for their check
+  QMap<QString, int> checksPer_; // per address
+  quint64 nextCheck_ = 0;
   int messages_ = 0;
 };
 

@@ -77,6 +77,9 @@ TClassTab::TClassTab(TClassRoster& roster, int stuckMinutes, QWidget* parent)
   layout->addLayout(top);
   JournalLabel.setWordWrap(true);
   JournalLabel.setTextInteractionFlags(Qt::TextSelectableByMouse);
+  JournalLabel.setToolTip(QStringLiteral(
+      "Сервер сам выполняет программу каждого принятого задания. В столбце «Проверка» журнала: "
+      "«подтверждено» или «не подтверждено» и причина; на карточке такие задания лиловые."));
   layout->addWidget(&JournalLabel);
   Scroll.setWidgetResizable(true);
   Scroll.setWidget(&Cards);

@@ -18,6 +18,7 @@ constexpr int Pad = 8;
 const QColor RefusedColor(0xC0, 0x10, 0x10);
 const QColor AcceptedColor(0x10, 0x80, 0x20);
 const QColor StuckColor(0xE0, 0x30, 0x30);
+const QColor UnconfirmedColor(0xB0, 0x50, 0xC0); // accepted by the workbench, not by the server
 } // namespace
 
 QImage SharpMonitor(const QImage& monitor, const QSize& box) {
@@ -60,6 +61,9 @@ QString TPupilCard::FullText() const {
                       p.Reason.isEmpty() ? QStringLiteral("причина не указана") : p.Reason);
   else if (p.Verdict == QLatin1String("accepted"))
     lines << QStringLiteral("Задание %1 принято").arg(p.VerdictTask);
+  for (const TTaskHistoryEntry* h : p.Unconfirmed())
+    lines << QStringLiteral("Задание %1 сервер не подтвердил: %2")
+                 .arg(QString::number(h->Task), h->Check.mid(NotConfirmedText.size()));
   lines << QStringLiteral(
       "Щелчок открывает окно ученика, двойной щелчок по имени называет ученика, "
       "правая кнопка - меню");
@@ -165,8 +169,23 @@ void TPupilCard::paintEvent(QPaintEvent*) {
         1, text, bold);
   lines(fm.elidedText(pupil_->Text, Qt::ElideRight, w * 2 - fm.averageCharWidth() * 4), 2, text,
         font());
-  lines(QStringLiteral("Решено заданий: %1").arg(pupil_->Done), 1, text, font());
-  if (pupil_->Verdict == QLatin1String("accepted"))
+  const auto unconfirmed = pupil_->Unconfirmed();
+  if (unconfirmed.isEmpty())
+    lines(QStringLiteral("Решено заданий: %1").arg(pupil_->Done), 1, text, font());
+  else
+    lines(QFontMetrics(bold).elidedText(QStringLiteral("Не подтверждено: %1 из %2")
+                                            .arg(unconfirmed.size())
+                                            .arg(std::max<qsizetype>(pupil_->Done,
+                                                                     unconfirmed.size())),
+                                        Qt::ElideRight, w),
+          1, UnconfirmedColor, bold);
+  const bool verdictUnconfirmed =
+      std::any_of(unconfirmed.begin(), unconfirmed.end(),
+                  [this](const TTaskHistoryEntry* h) { return h->Task == pupil_->VerdictTask; });
+  if (pupil_->Verdict == QLatin1String("accepted") && verdictUnconfirmed)
+    lines(QStringLiteral("Задание %1 принято, сервер не подтвердил").arg(pupil_->VerdictTask), 2,
+          UnconfirmedColor, font());
+  else if (pupil_->Verdict == QLatin1String("accepted"))
     lines(QStringLiteral("Задание %1 принято").arg(pupil_->VerdictTask), 2, AcceptedColor, font());
   else if (pupil_->Verdict == QLatin1String("refused"))
     lines(fm.elidedText(QStringLiteral("Не принято: ") + (pupil_->Reason.isEmpty()

@@ -1,8 +1,9 @@
 #pragma once
 // One pupil's card on the "Класс" tab: the computer's name, a sharp enlarged picture of its
 // monitor, the task, tasks done, the last judgement, the time since the last message, and a red
-// mark when no task has been accepted for too long. A click opens the pupil's window; the
-// tooltip holds every text whole, and the context menu removes the card.
+// mark when no task has been accepted for too long; tasks the server's check did not confirm in
+// a colour of their own. A click opens the pupil's window; the tooltip holds every text whole
+// (and why a task was not confirmed), and the context menu removes the card.
 #include <QDateTime>
 #include <QImage>
 #include <QTimer>

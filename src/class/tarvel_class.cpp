@@ -232,6 +232,8 @@ int main(int argc, char* argv[]) {
                      });
     if (!roster.Journal().Error().isEmpty()) Say(roster.Journal().Error());
     if (!roster.Names().Error().isEmpty()) Say(roster.Names().Error());
+    if (!roster.Checker().PrepareError().isEmpty())
+      Say(QStringLiteral("Проверка программ: %1").arg(roster.Checker().PrepareError()));
     if (!lesson.Lesson().Empty()) Say(QStringLiteral("LESSON %1").arg(lesson.Version()));
     Say(QStringLiteral("LISTENING %1").arg(service.Server.serverPort()));
     return app.exec();

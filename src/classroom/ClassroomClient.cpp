@@ -5,8 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTcpSocket>
+#include <cerrno>
 
 #include "ClassroomProtocol.h"
+#include "lib/FileErrors.h"
 #include "lib/FileLock.h"
 #include "app/Startup.h"
 #include "lib/LogFile.h"
@@ -61,7 +63,17 @@ std::string TClassroomClient::SocketReason() const {
   case QAbstractSocket::NetworkError: return "Ошибка сети";
   case QAbstractSocket::SocketAccessError: return "Нет прав на соединение";
   case QAbstractSocket::SocketResourceError: return "Не хватает ресурсов системы для соединения";
-  default: return "Ошибка соединения (" + TCPClient->errorString().toStdString() + ")";
+  case QAbstractSocket::ProxyConnectionRefusedError:
+  case QAbstractSocket::ProxyConnectionClosedError:
+  case QAbstractSocket::ProxyConnectionTimeoutError:
+  case QAbstractSocket::ProxyNotFoundError:
+  case QAbstractSocket::ProxyProtocolError:
+  case QAbstractSocket::ProxyAuthenticationRequiredError: return "Ошибка прокси-сервера";
+  case QAbstractSocket::AddressInUseError:
+  case QAbstractSocket::SocketAddressNotAvailableError:
+    return "Адрес этого компьютера недоступен для соединения";
+  // Qt's own texts are English: only the code reaches the pupil.
+  default: return "Ошибка соединения (код " + std::to_string(int(TCPClient->error())) + ")";
   }
 }
 
@@ -169,7 +181,7 @@ Status TClassroomClient::SendFileToServer(const std::string& filePath) {
   QFile file(Q(LocalPathInPupilsDir(PupilsDir, filePath)));
   if (!file.open(QIODevice::ReadOnly)) {
     DisconnectFromServer();
-    return "Не удается открыть файл " + filePath + ". " + file.errorString().toStdString();
+    return "Не удается открыть файл " + filePath + ". " + FileErrorReason(errno);
   }
   const qint64 size = file.size();
   auto fail = [&](const Status& s) {
@@ -195,7 +207,7 @@ Status TClassroomClient::SendFileToServer(const std::string& filePath) {
     while (sent && !file.atEnd()) {
       const QByteArray chunk = file.read(FileChunk);
       if (chunk.isEmpty()) {
-        reason = "Ошибка чтения файла: " + file.errorString().toStdString();
+        reason = "Ошибка чтения файла: " + FileErrorReason(errno);
         sent = false;
         break;
       }

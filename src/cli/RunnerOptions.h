@@ -4,18 +4,11 @@
 #include <utility>
 #include <vector>
 
+#include "ProgramRun.h"
+
 namespace tarvel {
 
-struct TRunnerOptions {
-  std::string IniFile; // empty: the settings file beside the executable
-  std::string
-      FontFile; // empty: "8X8WIN1251.FNT" in the working directory, else beside the executable
-  uint64_t MaxLines = 100000000;
-  std::vector<std::pair<uint64_t, uint16_t>>
-      Keys; // before executed line N the held key becomes CODE
-  uint64_t PortEvery = 1000;
-  std::vector<int32_t> Breaks; // --break: 1-based lines
-  bool NoDelay = false;
+struct TRunnerOptions : TRunSettings, TRunLimits {
   bool Json = false;
   std::string Program; // the first of Programs
   std::vector<std::string> Programs;
@@ -23,7 +16,6 @@ struct TRunnerOptions {
   int32_t NewTask = 0; // --new-task KIND
   bool SeedGiven = false;
   uint32_t Seed = 0;
-  std::string ClientIP;
 };
 
 // Parses the command line; false with Error set on bad usage.

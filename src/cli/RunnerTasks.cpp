@@ -11,6 +11,7 @@
 
 #include "RunnerReport.h"
 #include "RunnerRun.h"
+#include "ProgramJudge.h"
 #include "lib/ProgramFile.h"
 #include "lib/LogFile.h"
 #include "lib/MemIni.h"
@@ -61,10 +62,7 @@ std::string WithMembers(std::string json, const std::string& members) {
 }
 
 // Everything that is read once: settings, the font, the plan.
-struct TSetup {
-  TMachine Machine; // copied for every program: a fresh machine each time
-  TTaskCatalogue Catalogue;
-};
+using TSetup = TJudgeSetup;
 
 Status Prepare(const TRunnerOptions& opt, const std::string& exePath, TIniFiles& ini,
                TLogger& logger, TSetup& setup) {
@@ -115,7 +113,6 @@ struct TFileResult {
 };
 
 const char* const NotRunReason = "задание не проверялось: программа не прочитана";
-const char* const NotFinishedReason = "задание не проверялось: программа не завершилась нормально";
 
 // Runs one program on a fresh machine and judges it when a task is given. Fatal receives a
 // task that does not fit the settings (a register they do not have).
@@ -124,16 +121,9 @@ TFileResult RunFile(const TRunnerOptions& opt, const TSetup& setup, TLogger& log
   TFileResult result;
   result.File = file;
   const bool judged = !opt.Task.empty();
-  TMachine machine = setup.Machine;
-  TTaskCatalogue catalogue = setup.Catalogue;
-  TStatistics statistics;
-  TInterpreter interp(machine, statistics, &logger);
-  std::mt19937 random(1);
-  TAssignments tasks(catalogue, machine, statistics, random, &logger);
+  TJudgedRun run(setup, &logger);
   if (judged) {
-    TTaskSpec spec;
-    ParseTaskSpec(opt.Task, spec);
-    fatal = ApplyTaskSpec(std::move(spec), tasks, machine);
+    fatal = run.SetTask(opt.Task);
     if (!IsOk(fatal)) return result;
   }
   std::string program;
@@ -145,35 +135,27 @@ TFileResult RunFile(const TRunnerOptions& opt, const TSetup& setup, TLogger& log
     result.Reason = NotRunReason;
     result.Json = "{\"status\":" + JsonString(result.Status) + ",\"state\":\"unreadable\"" +
                   ",\"file\":" + JsonString(file);
-    if (judged) result.Json += ",\"task\":" + JudgedTaskJson(tasks.View(), false, result.Reason);
+    if (judged) result.Json += ",\"task\":" + JudgedTaskJson(run.View(), false, result.Reason);
     result.Json += "}";
     return result;
   }
-  const TRunReport report = RunProgram(interp, opt, program);
+  run.Run(program, opt, StopWasRequested);
+  const TRunReport& report = run.Report;
   logger.WriteToLog(1, "Run ended: " + report.Status);
   result.Status = report.Status;
   result.Code = ExitCodeOf(report);
   if (judged) {
-    // A game runs until it is stopped: at the line limit it is judged as a stopped fast run.
-    const TTaskKind* kind = catalogue.Kind(catalogue.CurrentTaskType);
-    const bool stoppedGame = report.State == "limit" && kind && kind->FullSpeedOnly;
-    if (report.State == "finished" || stoppedGame) {
-      const TTaskResult verdict = tasks.Judge(/*fullSpeed=*/true);
-      result.Passed = verdict.Passed;
-      result.Reason = verdict.Reason;
-      result.Code = result.Passed ? kExitMet : kExitNotMet;
-    } else {
-      result.Reason = NotFinishedReason;
-    }
+    result.Passed = run.Passed;
+    result.Reason = run.Reason;
+    if (run.Verdict) result.Code = result.Passed ? kExitMet : kExitNotMet;
   }
   if (opt.Json) {
     std::string members;
     if (several) members += ",\"file\":" + JsonString(file);
-    if (judged)
-      members += ",\"task\":" + JudgedTaskJson(tasks.View(), result.Passed, result.Reason);
-    result.Json = WithMembers(ReportJson(report, machine, statistics), members);
+    if (judged) members += ",\"task\":" + JudgedTaskJson(run.View(), result.Passed, result.Reason);
+    result.Json = WithMembers(ReportJson(report, run.Machine(), run.Statistics()), members);
   } else if (!several) {
-    result.Json = ReportText(report, machine, statistics);
+    result.Json = ReportText(report, run.Machine(), run.Statistics());
     if (judged)
       result.Json += (result.Passed ? "Задание выполнено" : NotMetText(result.Reason)) + "\n";
   }

@@ -6,7 +6,7 @@ namespace tarvel {
 
 namespace {
 
-constexpr size_t MaxFields = 64;
+constexpr size_t MaxFields = 96; // a status: 20 accepted tasks, their checks, 20 more
 constexpr char Alphabet64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 void Escape(std::string_view value, std::string& out) {
@@ -44,6 +44,7 @@ size_t FieldLimit(std::string_view key) {
   if (key == "png") return (MaxPupilMonitorPng + 2) / 3 * 4;
   if (key == "text" || key == "reason" || key == "message") return MaxPupilTextField;
   if (key == "accepted") return MaxPupilTextField + 64;
+  if (key == AcceptedCheckKey) return MaxPupilProgram + MaxPupilShortField + 16;
   return MaxPupilShortField;
 }
 
@@ -144,6 +145,27 @@ bool DecodeAcceptedTask(std::string_view text, TAcceptedTask& task) {
   task.AgeSeconds = numbers[2];
   task.Text = std::string(text);
   return true;
+}
+
+std::string EncodeAcceptedCheck(const TAcceptedCheck& check) {
+  std::string out = std::to_string(check.Number) + "\n" + check.Spec;
+  if (!check.TooLong) out += "\n" + check.Program;
+  return out;
+}
+
+bool DecodeAcceptedCheck(std::string_view text, TAcceptedCheck& check) {
+  const size_t first = text.find('\n');
+  int64_t number = 0;
+  if (first == std::string_view::npos || !ParseInt64(text.substr(0, first), number) ||
+      number > INT32_MAX)
+    return false;
+  text.remove_prefix(first + 1);
+  const size_t second = text.find('\n');
+  check.Number = static_cast<int32_t>(number);
+  check.Spec = std::string(text.substr(0, second));
+  check.TooLong = second == std::string_view::npos;
+  check.Program = check.TooLong ? std::string() : std::string(text.substr(second + 1));
+  return check.Spec.size() <= MaxPupilShortField && check.Program.size() <= MaxPupilProgram;
 }
 
 std::string Base64Encode(std::string_view bytes) {

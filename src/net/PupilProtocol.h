@@ -2,7 +2,8 @@
 // What a pupil's workbench tells the classroom server about its progress, in the block format of
 // printing: one command block per message, answered by "Ok". The command text is a head line
 // ("PupilStatus", "PupilMonitor", "PupilProgram") followed by "key=value" lines; a value keeps
-// its backslashes and line breaks as "\\" and "\n". A key may repeat (accepted tasks).
+// its backslashes and line breaks as "\\" and "\n". A key may repeat (accepted tasks and what
+// the server checks them with).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -51,6 +52,19 @@ struct TAcceptedTask {
 };
 std::string EncodeAcceptedTask(const TAcceptedTask& task);
 bool DecodeAcceptedTask(std::string_view text, TAcceptedTask& task);
+
+// What the server runs again to confirm an accepted task: "number\nSPEC\nprogram", or
+// "number\nSPEC" when the program was longer than a message may carry. A workbench of an older
+// version sends none.
+struct TAcceptedCheck {
+  int32_t Number = 0;
+  std::string Spec;
+  std::string Program;
+  bool TooLong = false;
+};
+inline const std::string AcceptedCheckKey = "accepted-check";
+std::string EncodeAcceptedCheck(const TAcceptedCheck& check);
+bool DecodeAcceptedCheck(std::string_view text, TAcceptedCheck& check);
 
 std::string Base64Encode(std::string_view bytes);
 bool Base64Decode(std::string_view text, std::string& bytes);

@@ -84,15 +84,21 @@ void TClassProgress::Judged(const TTaskResult& result) {
   if (!result.Judged) return; // every task is done: nothing was judged
   verdictTask_ = ctx_.TaskCatalogue.TaskNumber;
   ++attempt_;
-  attemptProgram_ = CutUtf8(ctx_.MainForm->EditorText(), MaxPupilProgram);
+  const std::string program = ctx_.MainForm->EditorText();
+  const std::string spec = TaskSpecOf(ctx_.Assignments);
+  attemptProgram_ = CutUtf8(program, MaxPupilProgram);
   attemptKind_ = ctx_.TaskCatalogue.CurrentTaskType;
-  attemptSpec_ = CutUtf8(TaskSpecOf(ctx_.Assignments), MaxPupilShortField);
+  attemptSpec_ = CutUtf8(spec, MaxPupilShortField);
   verdict_ = result.Passed ? "accepted" : "refused";
   reason_ = CutUtf8(result.Reason, MaxPupilTextField);
   if (result.Passed) {
     ++done_;
-    accepted_.push_back({{verdictTask_, ctx_.TaskCatalogue.CurrentTaskType, 0, TaskText()},
-                         std::chrono::steady_clock::now()});
+    // A cut program would be judged as another one: one too long goes without it.
+    const bool tooLong = program.size() > MaxPupilProgram || spec.size() > MaxPupilShortField;
+    accepted_.push_back(
+        {{verdictTask_, ctx_.TaskCatalogue.CurrentTaskType, 0, TaskText()},
+         {verdictTask_, tooLong ? std::string() : spec, tooLong ? std::string() : program, tooLong},
+         std::chrono::steady_clock::now()});
     if (accepted_.size() > MaxPupilAccepted) accepted_.pop_front();
   }
   if (Enabled()) PostStatus();
@@ -171,6 +177,18 @@ void TClassProgress::PostStatus() {
   for (TAccepted a : accepted_) {
     a.Task.AgeSeconds = std::chrono::duration_cast<std::chrono::seconds>(now - a.At).count();
     m.Add("accepted", EncodeAcceptedTask(a.Task));
+  }
+  // The programs of the newest accepted tasks, as many as a message holds: an older one was sent
+  // with the statuses right after its judgement.
+  size_t length = EncodePupilMessage(m).size();
+  constexpr size_t Room = MaxPupilCommandLength - 1024; // the block's own head
+  for (auto a = accepted_.rbegin(); a != accepted_.rend(); ++a) {
+    TPupilMessage one;
+    one.Add(AcceptedCheckKey, EncodeAcceptedCheck(a->Check));
+    const size_t more = EncodePupilMessage(one).size();
+    if (length + more > Room) break;
+    length += more;
+    m.Fields.push_back(std::move(one.Fields.front()));
   }
   const TNetworkSettings& n = ctx_.Classroom;
   reporter_->Post(TProgressReporter::slStatus, n.MentorixServerAddress,

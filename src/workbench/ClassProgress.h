@@ -50,6 +50,7 @@ private:
 
   struct TAccepted {
     TAcceptedTask Task;
+    TAcceptedCheck Check; // the SPEC and program the server runs again
     std::chrono::steady_clock::time_point At;
   };
 

@@ -113,8 +113,8 @@ private slots:
     QVERIFY(lines[0].endsWith(TClassJournal::Header()));
     QStringList fields;
     QVERIFY(TClassJournal::SplitLine(lines[1], fields));
-    QCOMPARE(fields.mid(1),
-             (QStringList{"pc05", "10.0.0.5", "u-pc05", "1", "5", "Вычислите, = 2+3", "s-pc05"}));
+    QCOMPARE(fields.mid(1), (QStringList{"pc05", "10.0.0.5", "u-pc05", "1", "5", "Вычислите, = 2+3",
+                                         "s-pc05", "", "не подтверждено: нет программы"}));
     QVERIFY(TClassJournal::SplitLine(lines[2], fields));
     QCOMPARE(fields[6], QStringLiteral("'=HYPERLINK(\"x\")")); // no formula for a spreadsheet
 
@@ -254,8 +254,8 @@ private slots:
       int entries; // read back
       bool aside;
     } cases[] = {
-        {"whole line, no break", TClassJournal::Line({first.Time, "pc02", "", "", "", 2, 5, "x", "s2"}),
-         2, false},
+        {"whole line, no break",
+         TClassJournal::Line({first.Time, "pc02", "", "", "", 2, 5, "x", "s2"}), 2, false},
         {"cut in a quote", QStringLiteral("2026-03-02 09:01:00,pc02,,,2,5,\"Вычис"), 1, true},
         {"cut after a field", QStringLiteral("2026-03-02 09:01:00,pc02,"), 1, true},
     };
@@ -278,7 +278,7 @@ private slots:
       QStringList fields;
       for (const QString& line : lines) {
         QVERIFY2(TClassJournal::SplitLine(line, fields), qPrintable(line));
-        QCOMPARE(fields.size(), 8);
+        QCOMPARE(fields.size(), 10);
       }
       QCOMPARE(lines.size(), 4);
     }

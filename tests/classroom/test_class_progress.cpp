@@ -1,6 +1,6 @@
 // The workbench telling the teacher's server what the pupil does: a solved task reaches the
-// journal of tarvel-class with the monitor and the program; a server that is down, slow or only
-// prints costs the window nothing, and printing goes on.
+// journal of tarvel-class with the monitor and the program, confirmed by the server's own run; a
+// server that is down, slow or only prints costs the window nothing, and printing goes on.
 #include <QTcpServer>
 #include <QtTest>
 
@@ -81,6 +81,8 @@ private slots:
     QVERIFY2(entry.contains(QStringLiteral(",1,1,\"Напишите программу, изображающую букву ") +
                             QString::fromStdString(letter)),
              qPrintable(entry));
+    // The server ran the program again against the task's SPEC before writing the line.
+    QVERIFY2(entry.endsWith(QStringLiteral(",подтверждено")), qPrintable(entry));
     QTRY_COMPARE_WITH_TIMEOUT(bench.ctx->TaskCatalogue.TaskNumber, 2, 5000);
     teacher.Drain();
     teacher.lines.clear();

@@ -70,6 +70,34 @@ TEST(PupilProtocol, AcceptedTaskRoundTripAndRefusals) {
     EXPECT_FALSE(DecodeAcceptedTask(bad, back)) << bad;
 }
 
+// The check of an accepted task: a program with line breaks and ";" survives inside a status; a
+// program too long to send is marked, not cut.
+TEST(PupilProtocol, AcceptedCheckRoundTripAndRefusals) {
+  const TAcceptedCheck sent{7, "expr:152+30-(47+254)->B;subs=2", "MOV B, 152\n; x\\n\n"};
+  TPupilMessage m;
+  m.Head = PupilStatusCommand;
+  m.Add(AcceptedCheckKey, EncodeAcceptedCheck(sent));
+  m.Add(AcceptedCheckKey, EncodeAcceptedCheck({8, "letter:Ж", {}, true}));
+  TPupilMessage got;
+  std::string error;
+  ASSERT_TRUE(DecodePupilMessage(EncodePupilMessage(m), got, error));
+  ASSERT_EQ(error, "");
+  TAcceptedCheck back;
+  ASSERT_TRUE(DecodeAcceptedCheck(got.All(AcceptedCheckKey)[0], back));
+  EXPECT_EQ(std::tie(back.Number, back.Spec, back.Program, back.TooLong),
+            std::tie(sent.Number, sent.Spec, sent.Program, sent.TooLong));
+  ASSERT_TRUE(DecodeAcceptedCheck(got.All(AcceptedCheckKey)[1], back));
+  EXPECT_EQ(std::tie(back.Number, back.Spec, back.TooLong), std::tuple(8, "letter:Ж", true));
+  for (const std::string& bad :
+       std::vector<std::string>{"", "x\nletter:Ж\nMOV A, 1", "-1\nletter:Ж\n",
+                                "1\n" + std::string(MaxPupilShortField + 1, 'x') + "\n",
+                                "1\nletter:Ж\n" + std::string(MaxPupilProgram + 1, 'x')})
+    EXPECT_FALSE(DecodeAcceptedCheck(bad, back)) << bad;
+  m.Fields = {{AcceptedCheckKey, "1\nletter:Ж\n" + std::string(2 * MaxPupilProgram, 'x')}};
+  ASSERT_TRUE(DecodePupilMessage(EncodePupilMessage(m), got, error));
+  EXPECT_EQ(error, "Слишком длинное поле accepted-check в сообщении ученика");
+}
+
 TEST(PupilProtocol, Base64KnownValuesAndRefusals) {
   const std::pair<std::string, std::string> known[] = {
       {"", ""},        {"f", "Zg=="},        {"fo", "Zm8="},
