@@ -113,7 +113,7 @@ private slots:
     QVERIFY(lines[0].endsWith(TClassJournal::Header()));
     QStringList fields;
     QVERIFY(TClassJournal::SplitLine(lines[1], fields));
-    QCOMPARE(fields.mid(1), (QStringList{"pc05", "10.0.0.5", "u-pc05", "1", "5", "Вычислите, = 2+3",
+    QCOMPARE(fields.mid(1), (QStringList{"pc05", "10.0.0.5", "u-pc05", "1", "Сложение", "Вычислите, = 2+3",
                                          "s-pc05", "", "не подтверждено: нет программы"}));
     QVERIFY(TClassJournal::SplitLine(lines[2], fields));
     QCOMPARE(fields[6], QStringLiteral("'=HYPERLINK(\"x\")")); // no formula for a spreadsheet

@@ -78,7 +78,7 @@ private slots:
 
     bench.SolveLetter();
     const QString entry = teacher.WaitFor(QStringLiteral("JOURNAL "));
-    QVERIFY2(entry.contains(QStringLiteral(",1,1,\"Напишите программу, изображающую букву ") +
+    QVERIFY2(entry.contains(QStringLiteral(",1,Буква в любом месте,\"Напишите программу, изображающую букву ") +
                             QString::fromStdString(letter)),
              qPrintable(entry));
     // The server ran the program again against the task's SPEC before writing the line.
