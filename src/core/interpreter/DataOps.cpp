@@ -34,14 +34,14 @@ bool TExecutors::Resolve(TInterpreter& in, TOperandForm form, int32_t value, TPa
   return false;
 }
 
-[[gnu::noinline, gnu::cold]] int32_t TExecutors::Failed(TInterpreter& in, const TDecodedLine& d,
+[[gnu::noinline, gnu::cold]] TNext TExecutors::Failed(TInterpreter& in, const TDecodedLine& d,
                                                      int counted, Status message) {
   if (counted > 0) in.CountIf(d.SrcSlot);
   if (counted > 1) in.CountIf(d.DstSlot);
   return in.Fail(std::move(message));
 }
 
-int32_t TExecutors::Mov(TInterpreter& in, const TDecodedLine& d, int32_t line) {
+TNext TExecutors::Mov(TInterpreter& in, const TDecodedLine& d, int32_t line) {
   TMachine& m = in.machine_;
   in.Writing(line);
   TParamType dt, st;
@@ -85,7 +85,7 @@ int32_t TExecutors::Mov(TInterpreter& in, const TDecodedLine& d, int32_t line) {
 // stored and the flags; SetsC: C is assigned; Stores: the destination receives the value. A
 // register and a number are the common case; everything else resolves its operands first.
 template <bool SetsC, bool Stores, class Compute>
-int32_t TExecutors::Arith(TInterpreter& in, const TDecodedLine& d, int32_t line, Compute compute) {
+TNext TExecutors::Arith(TInterpreter& in, const TDecodedLine& d, int32_t line, Compute compute) {
   if (!d.RegNum) [[unlikely]]
     return ArithOperands<SetsC, Stores>(in, d, line, compute);
   TMachine& m = in.machine_;
@@ -105,7 +105,7 @@ int32_t TExecutors::Arith(TInterpreter& in, const TDecodedLine& d, int32_t line,
 }
 
 template <bool SetsC, bool Stores, class Compute>
-[[gnu::noinline]] int32_t TExecutors::ArithOperands(TInterpreter& in, const TDecodedLine& d,
+[[gnu::noinline]] TNext TExecutors::ArithOperands(TInterpreter& in, const TDecodedLine& d,
                                                     int32_t line, Compute compute) {
   TMachine& m = in.machine_;
   in.Writing(line);
@@ -155,43 +155,43 @@ TArithResult Difference(int64_t d, int64_t s, int64_t maxPlus1) {
 TArithResult Cut(int64_t v, int64_t maxPlus1) { return {v & (maxPlus1 - 1), v == 0, false}; }
 } // namespace
 
-int32_t TExecutors::Add(TInterpreter& in, const TDecodedLine& d, int32_t line) {
+TNext TExecutors::Add(TInterpreter& in, const TDecodedLine& d, int32_t line) {
   return Arith<true, true>(in, d, line, [](int64_t a, int64_t b, int64_t m) {
     return Wrapped(static_cast<__int128>(a) + b, m);
   });
 }
-int32_t TExecutors::Mul(TInterpreter& in, const TDecodedLine& d, int32_t line) {
+TNext TExecutors::Mul(TInterpreter& in, const TDecodedLine& d, int32_t line) {
   return Arith<true, true>(in, d, line, [](int64_t a, int64_t b, int64_t m) {
     return Wrapped(static_cast<__int128>(a) * b, m);
   });
 }
-int32_t TExecutors::Sub(TInterpreter& in, const TDecodedLine& d, int32_t line) {
+TNext TExecutors::Sub(TInterpreter& in, const TDecodedLine& d, int32_t line) {
   return Arith<true, true>(in, d, line, Difference);
 }
-int32_t TExecutors::Cmp(TInterpreter& in, const TDecodedLine& d, int32_t line) {
+TNext TExecutors::Cmp(TInterpreter& in, const TDecodedLine& d, int32_t line) {
   return Arith<true, false>(in, d, line, Difference);
 }
-int32_t TExecutors::Div(TInterpreter& in, const TDecodedLine& d, int32_t line) {
+TNext TExecutors::Div(TInterpreter& in, const TDecodedLine& d, int32_t line) {
   return Arith<false, true>(in, d, line, [](int64_t a, int64_t b, int64_t) {
     if (b == 0) return TArithResult{.Error = kDivisionByZero};
     return TArithResult{a / b, a / b == 0, false};
   });
 }
-int32_t TExecutors::Mod(TInterpreter& in, const TDecodedLine& d, int32_t line) {
+TNext TExecutors::Mod(TInterpreter& in, const TDecodedLine& d, int32_t line) {
   return Arith<false, true>(in, d, line, [](int64_t a, int64_t b, int64_t) {
     if (b == 0) return TArithResult{.Error = kDivisionByZero};
     return TArithResult{a % b, a % b == 0, false};
   });
 }
-int32_t TExecutors::And(TInterpreter& in, const TDecodedLine& d, int32_t line) {
+TNext TExecutors::And(TInterpreter& in, const TDecodedLine& d, int32_t line) {
   return Arith<false, true>(in, d, line, [](int64_t a, int64_t b, int64_t) {
     return TArithResult{a & b, (a & b) == 0, false};
   });
 }
-int32_t TExecutors::Or(TInterpreter& in, const TDecodedLine& d, int32_t line) {
+TNext TExecutors::Or(TInterpreter& in, const TDecodedLine& d, int32_t line) {
   return Arith<false, true>(in, d, line, [](int64_t a, int64_t b, int64_t m) { return Cut(a | b, m); });
 }
-int32_t TExecutors::In(TInterpreter& in, const TDecodedLine& d, int32_t line) {
+TNext TExecutors::In(TInterpreter& in, const TDecodedLine& d, int32_t line) {
   TMachine& machine = in.machine_;
   return Arith<false, true>(in, d, line, [&machine](int64_t, int64_t port, int64_t m) {
     return Cut(machine.GetFromPort(port), m);
@@ -199,7 +199,7 @@ int32_t TExecutors::In(TInterpreter& in, const TDecodedLine& d, int32_t line) {
 }
 
 // NOT, PUSH and POP: the one operand, then the operation.
-int32_t TExecutors::OneOperand(TInterpreter& in, const TDecodedLine& d, int32_t line,
+TNext TExecutors::OneOperand(TInterpreter& in, const TDecodedLine& d, int32_t line,
                                bool (*execute)(TInterpreter&, TParamType, int64_t)) {
   TParamType t;
   int64_t v = 0;
@@ -209,7 +209,7 @@ int32_t TExecutors::OneOperand(TInterpreter& in, const TDecodedLine& d, int32_t 
   return kLineError;
 }
 
-int32_t TExecutors::Not(TInterpreter& in, const TDecodedLine& d, int32_t line) {
+TNext TExecutors::Not(TInterpreter& in, const TDecodedLine& d, int32_t line) {
   in.Writing(line);
   return OneOperand(in, d, line, [](TInterpreter& it, TParamType t, int64_t v) {
     TMachine& m = it.machine_;

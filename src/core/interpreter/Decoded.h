@@ -26,7 +26,9 @@ enum TLineStop : int32_t {
 
 // Executes line Line and returns the next (see TLineStop); counts nothing that the run counts
 // for it (see TDecodedLine::Tally).
-using TExecutor = int32_t (*)(TInterpreter&, const TDecodedLine&, int32_t line);
+// The width of a pointer, so that the run loop indexes with it as it is.
+using TNext = intptr_t;
+using TExecutor = TNext (*)(TInterpreter&, const TDecodedLine&, int32_t line);
 
 enum class TOperandForm : uint8_t {
   Register,    // A..D as a register: the value is its index

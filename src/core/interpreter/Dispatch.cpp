@@ -323,7 +323,7 @@ Status TInterpreter::DecodeText(const TInstruction& row, const std::string& para
 
 // Numbers and labels were counted as the text was decoded; the command after its success. The
 // next line is the row's: the decoded path trusts the executor, and the fuzz test compares both.
-int32_t TExecutors::Text(TInterpreter& in, const TDecodedLine&, int32_t l) {
+TNext TExecutors::Text(TInterpreter& in, const TDecodedLine&, int32_t l) {
   const std::string_view cmd = numbers::TrimView(in.TheProgram[static_cast<size_t>(l)]);
   auto [word, paramsView] = SplitCommand(cmd);
   const TInstruction* row = FindInstruction(word);
@@ -335,7 +335,7 @@ int32_t TExecutors::Text(TInterpreter& in, const TDecodedLine&, int32_t l) {
   Status s = in.DecodeText(*row, params, line);
   if (!IsOk(s)) return in.Fail(std::move(s));
   if (TracesJumping(*row) && Jumps(row->Jump, in.machine_.Flags)) in.Trace(row->Operation, params);
-  int32_t next = row->Execute(in, line, l);
+  TNext next = row->Execute(in, line, l);
   if (next == kLineError || next == kLineHalt) return next;
   if (line.Tally) in.CountIf(line.Slot);
   if (next >= 0 && row->After == TAfter::NextLine) next = l + 1;

@@ -9,7 +9,7 @@ int64_t& TInterpreter::Sp() {
   return machine_.Registers[static_cast<size_t>(machine_.StackPointerRegisterIndex)];
 }
 
-int32_t TExecutors::Push(TInterpreter& in, const TDecodedLine& d, int32_t line) {
+TNext TExecutors::Push(TInterpreter& in, const TDecodedLine& d, int32_t line) {
   in.Writing(line);
   return OneOperand(in, d, line, [](TInterpreter& it, TParamType t, int64_t v) {
     if (t != ptRegister) return it.Failing("Неизвестный тип параметра");
@@ -21,7 +21,7 @@ int32_t TExecutors::Push(TInterpreter& in, const TDecodedLine& d, int32_t line) 
   });
 }
 
-int32_t TExecutors::Pop(TInterpreter& in, const TDecodedLine& d, int32_t line) {
+TNext TExecutors::Pop(TInterpreter& in, const TDecodedLine& d, int32_t line) {
   return OneOperand(in, d, line, [](TInterpreter& it, TParamType t, int64_t v) {
     if (t != ptRegister) return it.Failing("Неизвестный тип параметра");
     const int32_t n = it.machine_.RegisterDescriptions[static_cast<size_t>(v)].Bytes;
@@ -44,21 +44,21 @@ Status TInterpreter::ResolveTarget(const std::string& params, int64_t& target) {
 // JP and the conditional jumps. A conditional jump's trace line is written by the run before
 // it runs (see TInterpreter::TraceBefore), so the jump itself tests nothing but its flag.
 template <TJump When>
-int32_t TExecutors::Jump(TInterpreter& in, const TDecodedLine& d, int32_t line) {
+TNext TExecutors::Jump(TInterpreter& in, const TDecodedLine& d, int32_t line) {
   static_assert(When != TJump::None);
   constexpr TJumpTest test = kJumpTests[static_cast<size_t>(When)];
   if constexpr (test.Flag < 0) return d.DstValue;
   else return in.machine_.Flags[test.Flag] == test.On ? d.DstValue : line + 1;
 }
-template int32_t TExecutors::Jump<TJump::Always>(TInterpreter&, const TDecodedLine&, int32_t);
-template int32_t TExecutors::Jump<TJump::IfZ>(TInterpreter&, const TDecodedLine&, int32_t);
-template int32_t TExecutors::Jump<TJump::IfNotZ>(TInterpreter&, const TDecodedLine&, int32_t);
-template int32_t TExecutors::Jump<TJump::IfC>(TInterpreter&, const TDecodedLine&, int32_t);
-template int32_t TExecutors::Jump<TJump::IfNotC>(TInterpreter&, const TDecodedLine&, int32_t);
+template TNext TExecutors::Jump<TJump::Always>(TInterpreter&, const TDecodedLine&, int32_t);
+template TNext TExecutors::Jump<TJump::IfZ>(TInterpreter&, const TDecodedLine&, int32_t);
+template TNext TExecutors::Jump<TJump::IfNotZ>(TInterpreter&, const TDecodedLine&, int32_t);
+template TNext TExecutors::Jump<TJump::IfC>(TInterpreter&, const TDecodedLine&, int32_t);
+template TNext TExecutors::Jump<TJump::IfNotC>(TInterpreter&, const TDecodedLine&, int32_t);
 
 // Counts itself: the subroutine's counter is the one it registers (its index goes on the stack
 // of open calls).
-int32_t TExecutors::Call(TInterpreter& in, const TDecodedLine& d, int32_t line) {
+TNext TExecutors::Call(TInterpreter& in, const TDecodedLine& d, int32_t line) {
   in.Writing(line);
   in.CountIf(d.DstSlot);
   if (in.Sp() < 2) return in.Fail("Переполнение стека");
@@ -72,7 +72,7 @@ int32_t TExecutors::Call(TInterpreter& in, const TDecodedLine& d, int32_t line) 
   return in.NextLNum;
 }
 
-int32_t TExecutors::Ret(TInterpreter& in, const TDecodedLine&, int32_t line) {
+TNext TExecutors::Ret(TInterpreter& in, const TDecodedLine&, int32_t line) {
   const int64_t sp = in.Sp();
   if (sp < 0 || sp + 1 >= static_cast<int64_t>(in.machine_.MemorySize))
     return in.Fail("Выход за пределы памяти");
@@ -89,7 +89,7 @@ int32_t TExecutors::Ret(TInterpreter& in, const TDecodedLine&, int32_t line) {
   return in.NextLNum < in.LineCount() ? in.NextLNum : kLineLeave;
 }
 
-int32_t TExecutors::Loop(TInterpreter& in, const TDecodedLine& d, int32_t line) {
+TNext TExecutors::Loop(TInterpreter& in, const TDecodedLine& d, int32_t line) {
   // The counter wraps within its own width: 0 becomes its largest value (255 for C).
   TMachine& m = in.machine_;
   const size_t c = static_cast<size_t>(m.CounterRegisterIndex);
@@ -98,7 +98,7 @@ int32_t TExecutors::Loop(TInterpreter& in, const TDecodedLine& d, int32_t line) 
   return counter != 0 ? d.DstValue : line + 1;
 }
 
-int32_t TExecutors::Int(TInterpreter& in, const TDecodedLine& d, int32_t line) {
+TNext TExecutors::Int(TInterpreter& in, const TDecodedLine& d, int32_t line) {
   in.Writing(line);
   const int service = InterruptIndex(d.SrcValue);
   if (service < 0) return Failed(in, d, 1, "Неизвестное прерывание " + std::to_string(d.SrcValue));
@@ -109,17 +109,17 @@ int32_t TExecutors::Int(TInterpreter& in, const TDecodedLine& d, int32_t line) {
   return kLineDelay;
 }
 
-int32_t TExecutors::Hlt(TInterpreter&, const TDecodedLine&, int32_t) { return kLineHalt; }
-int32_t TExecutors::Nop(TInterpreter&, const TDecodedLine&, int32_t line) { return line + 1; }
+TNext TExecutors::Hlt(TInterpreter&, const TDecodedLine&, int32_t) { return kLineHalt; }
+TNext TExecutors::Nop(TInterpreter&, const TDecodedLine&, int32_t line) { return line + 1; }
 // Runs the line's own executor and has its counts taken at once; the line then runs its own
 // executor directly until the next Flush, so the run loop tests nothing for first executions.
-int32_t TExecutors::First(TInterpreter& in, const TDecodedLine& d, int32_t line) {
-  const int32_t next = TInterpreter::Executor(d)(in, d, line);
+TNext TExecutors::First(TInterpreter& in, const TDecodedLine& d, int32_t line) {
+  const TNext next = TInterpreter::Executor(d)(in, d, line);
   if (next >= 0) in.FirstHit(d, line);
   return next;
 }
-int32_t TExecutors::Break(TInterpreter&, const TDecodedLine&, int32_t) { return kLineBreak; }
-int32_t TExecutors::End(TInterpreter&, const TDecodedLine&, int32_t) { return kLineEnd; }
+TNext TExecutors::Break(TInterpreter&, const TDecodedLine&, int32_t) { return kLineBreak; }
+TNext TExecutors::End(TInterpreter&, const TDecodedLine&, int32_t) { return kLineEnd; }
 
 Status TExecutors::Int16(TInterpreter& in) {
   TMachine& m = in.machine_;

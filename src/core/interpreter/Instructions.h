@@ -15,34 +15,34 @@ namespace tarvel {
 // resolves its operands, checks, changes the machine and, for a row that does not go on to the
 // next line, sets NextLNum.
 struct TExecutors {
-  static int32_t Mov(TInterpreter&, const TDecodedLine&, int32_t line);
-  static int32_t Add(TInterpreter&, const TDecodedLine&, int32_t line);
-  static int32_t Sub(TInterpreter&, const TDecodedLine&, int32_t line);
-  static int32_t Cmp(TInterpreter&, const TDecodedLine&, int32_t line);
-  static int32_t Mul(TInterpreter&, const TDecodedLine&, int32_t line);
-  static int32_t Div(TInterpreter&, const TDecodedLine&, int32_t line);
-  static int32_t Mod(TInterpreter&, const TDecodedLine&, int32_t line);
-  static int32_t Not(TInterpreter&, const TDecodedLine&, int32_t line);
-  static int32_t And(TInterpreter&, const TDecodedLine&, int32_t line);
-  static int32_t Or(TInterpreter&, const TDecodedLine&, int32_t line);
-  static int32_t In(TInterpreter&, const TDecodedLine&, int32_t line);
-  static int32_t Push(TInterpreter&, const TDecodedLine&, int32_t line);
-  static int32_t Pop(TInterpreter&, const TDecodedLine&, int32_t line);
-  template <TJump When> static int32_t Jump(TInterpreter&, const TDecodedLine&, int32_t line);
-  static int32_t Call(TInterpreter&, const TDecodedLine&, int32_t line);
-  static int32_t Ret(TInterpreter&, const TDecodedLine&, int32_t line);
-  static int32_t Loop(TInterpreter&, const TDecodedLine&, int32_t line);
-  static int32_t Int(TInterpreter&, const TDecodedLine&, int32_t line);
-  static int32_t Hlt(TInterpreter&, const TDecodedLine&, int32_t line);
-  static int32_t Nop(TInterpreter&, const TDecodedLine&, int32_t line);
+  static TNext Mov(TInterpreter&, const TDecodedLine&, int32_t line);
+  static TNext Add(TInterpreter&, const TDecodedLine&, int32_t line);
+  static TNext Sub(TInterpreter&, const TDecodedLine&, int32_t line);
+  static TNext Cmp(TInterpreter&, const TDecodedLine&, int32_t line);
+  static TNext Mul(TInterpreter&, const TDecodedLine&, int32_t line);
+  static TNext Div(TInterpreter&, const TDecodedLine&, int32_t line);
+  static TNext Mod(TInterpreter&, const TDecodedLine&, int32_t line);
+  static TNext Not(TInterpreter&, const TDecodedLine&, int32_t line);
+  static TNext And(TInterpreter&, const TDecodedLine&, int32_t line);
+  static TNext Or(TInterpreter&, const TDecodedLine&, int32_t line);
+  static TNext In(TInterpreter&, const TDecodedLine&, int32_t line);
+  static TNext Push(TInterpreter&, const TDecodedLine&, int32_t line);
+  static TNext Pop(TInterpreter&, const TDecodedLine&, int32_t line);
+  template <TJump When> static TNext Jump(TInterpreter&, const TDecodedLine&, int32_t line);
+  static TNext Call(TInterpreter&, const TDecodedLine&, int32_t line);
+  static TNext Ret(TInterpreter&, const TDecodedLine&, int32_t line);
+  static TNext Loop(TInterpreter&, const TDecodedLine&, int32_t line);
+  static TNext Int(TInterpreter&, const TDecodedLine&, int32_t line);
+  static TNext Hlt(TInterpreter&, const TDecodedLine&, int32_t line);
+  static TNext Nop(TInterpreter&, const TDecodedLine&, int32_t line);
   // A line kept as text: decodes it now and runs the executor of its row.
-  static int32_t Text(TInterpreter&, const TDecodedLine&, int32_t line);
+  static TNext Text(TInterpreter&, const TDecodedLine&, int32_t line);
   // Not instructions: a line's first execution since its counts were last brought into the
   // statistics (see TInterpreter::FirstHit), a line with a breakpoint, and the line after the
   // last.
-  static int32_t First(TInterpreter&, const TDecodedLine&, int32_t line);
-  static int32_t Break(TInterpreter&, const TDecodedLine&, int32_t line);
-  static int32_t End(TInterpreter&, const TDecodedLine&, int32_t line);
+  static TNext First(TInterpreter&, const TDecodedLine&, int32_t line);
+  static TNext Break(TInterpreter&, const TDecodedLine&, int32_t line);
+  static TNext End(TInterpreter&, const TDecodedLine&, int32_t line);
 
   static Status Int16(TInterpreter&);
   static Status Int21(TInterpreter&);
@@ -53,14 +53,14 @@ struct TExecutors {
   // a successful run of the line would have counted, and fails with Message.
   static bool Resolve(TInterpreter& in, TOperandForm form, int32_t value, TParamType& type,
                       int64_t& out);
-  static int32_t Failed(TInterpreter& in, const TDecodedLine& d, int counted, Status message);
+  static TNext Failed(TInterpreter& in, const TDecodedLine& d, int counted, Status message);
   template <bool SetsC, bool Stores, class Compute>
-  static int32_t Arith(TInterpreter& in, const TDecodedLine& d, int32_t line, Compute compute);
+  static TNext Arith(TInterpreter& in, const TDecodedLine& d, int32_t line, Compute compute);
   template <bool SetsC, bool Stores, class Compute>
-  static int32_t ArithOperands(TInterpreter& in, const TDecodedLine& d, int32_t line,
+  static TNext ArithOperands(TInterpreter& in, const TDecodedLine& d, int32_t line,
                                Compute compute);
   // NOT, PUSH and POP: Execute gets the resolved operand and returns false on failure.
-  static int32_t OneOperand(TInterpreter& in, const TDecodedLine& d, int32_t line,
+  static TNext OneOperand(TInterpreter& in, const TDecodedLine& d, int32_t line,
                             bool (*execute)(TInterpreter&, TParamType, int64_t));
 };
 

@@ -60,16 +60,16 @@ template <bool Tracing>
 [[gnu::noinline]] uint64_t TInterpreter::RunChunk(int32_t& line, int32_t& next, uint64_t budget) {
   TDecodedLine* const lines = decoded_.data();
   uint32_t* const hits = hits_.data();
-  int32_t l = line;
+  TNext l = line;
   do {
     TDecodedLine& d = lines[l];
     if constexpr (Tracing) {
-      if (d.Exec != &TExecutors::Break) TraceBefore(d, l);
+      if (d.Exec != &TExecutors::Break) TraceBefore(d, static_cast<int32_t>(l));
     }
-    const int32_t n = d.Exec(*this, d, l);
+    const TNext n = d.Exec(*this, d, static_cast<int32_t>(l));
     if (n < 0) [[unlikely]] {
-      line = l;
-      next = n;
+      line = static_cast<int32_t>(l);
+      next = static_cast<int32_t>(n);
       return budget;
     }
     // From kNotHit to 0 at the line's first execution since the last Flush (its executor
@@ -77,7 +77,7 @@ template <bool Tracing>
     ++hits[l];
     l = n;
   } while (--budget != 0);
-  line = l;
+  line = static_cast<int32_t>(l);
   next = 0;
   return 0;
 }
