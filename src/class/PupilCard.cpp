@@ -19,6 +19,13 @@ const QColor RefusedColor(0xC0, 0x10, 0x10);
 const QColor AcceptedColor(0x10, 0x80, 0x20);
 const QColor StuckColor(0xE0, 0x30, 0x30);
 const QColor UnconfirmedColor(0xB0, 0x50, 0xC0); // accepted by the workbench, not by the server
+
+// The last verdict is an acceptance the server did not confirm.
+bool VerdictUnconfirmed(const TPupil& pupil, const QList<const TTaskHistoryEntry*>& unconfirmed) {
+  return std::any_of(unconfirmed.begin(), unconfirmed.end(), [&pupil](const TTaskHistoryEntry* h) {
+    return h->Task == pupil.VerdictTask;
+  });
+}
 } // namespace
 
 QImage SharpMonitor(const QImage& monitor, const QSize& box) {
@@ -179,9 +186,7 @@ void TPupilCard::paintEvent(QPaintEvent*) {
                                                                      unconfirmed.size())),
                                         Qt::ElideRight, w),
           1, UnconfirmedColor, bold);
-  const bool verdictUnconfirmed =
-      std::any_of(unconfirmed.begin(), unconfirmed.end(),
-                  [this](const TTaskHistoryEntry* h) { return h->Task == pupil_->VerdictTask; });
+  const bool verdictUnconfirmed = VerdictUnconfirmed(*pupil_, unconfirmed);
   if (pupil_->Verdict == QLatin1String("accepted") && verdictUnconfirmed)
     lines(QStringLiteral("Задание %1 принято, сервер не подтвердил").arg(pupil_->VerdictTask), 2,
           UnconfirmedColor, font());
@@ -234,9 +239,14 @@ void TPupilCard::PaintCompact(QPainter& p, bool stuck) {
   line(pupil_->Task > 0 ? QStringLiteral("Задание %1").arg(pupil_->Task)
                         : QStringLiteral("Задания ещё нет"),
        text);
-  line(QStringLiteral("Решено: %1").arg(pupil_->Done), text);
+  const auto unconfirmed = pupil_->Unconfirmed();
+  if (unconfirmed.isEmpty())
+    line(QStringLiteral("Решено: %1").arg(pupil_->Done), text);
+  else
+    line(QStringLiteral("Не подтв.: %1").arg(unconfirmed.size()), UnconfirmedColor);
   if (pupil_->Verdict == QLatin1String("accepted"))
-    line(QStringLiteral("№%1 принято").arg(pupil_->VerdictTask), AcceptedColor);
+    line(QStringLiteral("№%1 принято").arg(pupil_->VerdictTask),
+         VerdictUnconfirmed(*pupil_, unconfirmed) ? UnconfirmedColor : AcceptedColor);
   else if (pupil_->Verdict == QLatin1String("refused"))
     line(QStringLiteral("№%1 не принято").arg(pupil_->VerdictTask), RefusedColor);
   else
