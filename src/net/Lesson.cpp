@@ -1,5 +1,6 @@
 #include "Lesson.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -11,6 +12,7 @@
 #include "lib/FileLock.h"
 #include "lib/FileRead.h"
 #include "lib/MemIni.h"
+#include "lib/Utf8.h"
 #include "machine/Machine.h"
 #include "machine/MachineSettings.h"
 #include "statistics/Statistics.h"
@@ -144,6 +146,61 @@ Status ReadLessonPlan(const std::string& path,
   }
 }
 
+namespace {
+// The addresses a plan binds its kinds to ("10.0.0.5:3;10.0.0.6:1"), in the order written.
+std::vector<std::string> BoundAddresses(const std::string& path) {
+  TOwnIni own(path);
+  TKeys keys;
+  own.Ini.ReadSectionValues(LessonSection, keys);
+  std::vector<std::string> addresses;
+  for (const auto& [key, value] : keys) {
+    size_t at = 0;
+    while (at < value.size()) {
+      const size_t end = std::min(value.find(';', at), value.size());
+      const std::string_view part = std::string_view(value).substr(at, end - at);
+      const size_t colon = part.find(':');
+      if (colon != std::string_view::npos) {
+        std::string address = utf8::Trim(part.substr(0, colon));
+        if (!address.empty() &&
+            std::find(addresses.begin(), addresses.end(), address) == addresses.end())
+          addresses.push_back(std::move(address));
+      }
+      at = end + 1;
+    }
+  }
+  return addresses;
+}
+} // namespace
+
+Status ReadClassLessonPlan(const std::string& path,
+                           const std::function<std::string(const std::string&)>& findDataFile,
+                           TTaskCatalogue& catalogue, std::vector<std::string>* dataFiles) {
+  Status s = ReadLessonPlan(path, findDataFile, catalogue, dataFiles);
+  if (IsOk(s) || !catalogue.AddressBindingsUsed) return s;
+  std::vector<std::string> addresses;
+  try {
+    addresses = BoundAddresses(path);
+  } catch (const std::exception&) {
+    return s;
+  }
+  if (addresses.empty()) return s;
+  // Read as each pupil's computer named in the plan reads it; the first one's stays.
+  for (size_t i = addresses.size(); i-- > 0;) {
+    TTaskCatalogue as;
+    as.ClientIP = addresses[i];
+    as.LetterTaskXMax = catalogue.LetterTaskXMax;
+    as.WordTaskXMax = catalogue.WordTaskXMax;
+    std::vector<std::string> files;
+    s = ReadLessonPlan(path, findDataFile, as, &files);
+    if (!IsOk(s)) return s + " (для адреса " + addresses[i] + ")";
+    if (i == 0) {
+      catalogue = std::move(as);
+      if (dataFiles) *dataFiles = std::move(files);
+    }
+  }
+  return kOk;
+}
+
 Status LoadLesson(const std::string& path, TLesson& lesson,
                   const std::function<std::string(const std::string&)>& installed) {
   const fs::path folder = fs::path(path).parent_path();
@@ -174,7 +231,7 @@ Status LoadLesson(const std::string& path, TLesson& lesson,
   };
   TTaskCatalogue catalogue;
   std::vector<std::string> names;
-  s = ReadLessonPlan(path, find, catalogue, &names);
+  s = ReadClassLessonPlan(path, find, catalogue, &names);
   if (!IsOk(s)) return s;
   TLesson loaded;
   TFileRead read = ReadWholeFile(path, MaxLessonBytes, loaded.Text);
@@ -329,7 +386,7 @@ Status TryLesson(const std::string& path,
     }
     TTaskCatalogue catalogue;
     catalogue.DeriveFromMonitorWidth(machine.MonitorWidth);
-    Status s = ReadLessonPlan(path, findDataFile, catalogue);
+    Status s = ReadClassLessonPlan(path, findDataFile, catalogue);
     if (!IsOk(s)) return s;
     tries.clear();
     TStatistics statistics;

@@ -60,6 +60,13 @@ Status ReadLessonPlan(const std::string& path,
                       const std::function<std::string(const std::string&)>& findDataFile,
                       TTaskCatalogue& catalogue, std::vector<std::string>* dataFiles = nullptr);
 
+// As ReadLessonPlan, on the teacher's computer: a plan that binds kinds to pupils' addresses is
+// read as each of those computers reads it (the teacher's own address is none of them), and the
+// catalogue is the first one's; a refusal names the address.
+Status ReadClassLessonPlan(const std::string& path,
+                           const std::function<std::string(const std::string&)>& findDataFile,
+                           TTaskCatalogue& catalogue, std::vector<std::string>* dataFiles = nullptr);
+
 // Loads a lesson file for serving: its text and the data files its plan names that lie beside
 // it, which travel with it. Checked as above with a fresh catalogue, a data file found beside
 // the lesson, else through Installed (the teacher's own copy of the workbench's files); one the

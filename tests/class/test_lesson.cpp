@@ -137,6 +137,20 @@ private slots:
     QCOMPARE(service.Version(), version);
   }
 
+  // A plan bound to pupils' addresses is read as those computers read it, not as the teacher's.
+  void lessonBoundToAddressesServed() {
+    QTemporaryDir dir(QStringLiteral(TARVEL_TEST_TMP "/lesson-XXXXXX"));
+    WriteFile(dir.filePath("bound.ini"),
+              "[Tasks]\nLetterInAnyCoords=10.0.0.5:А;10.0.0.6:Б\nAdd=2\n");
+    TLessonService service;
+    QCOMPARE(QString::fromStdString(service.Publish(dir.filePath("bound.ini"))),
+             QStringLiteral("Ok"));
+    TTaskCatalogue catalogue;
+    QCOMPARE(QString::fromStdString(ReadLessonPlan(dir.filePath("bound.ini").toStdString(), {},
+                                                   catalogue)),
+             QStringLiteral("Урок не принят: Не найдена привязка задания 1 - LetterInAnyCoords"));
+  }
+
   // What arrives over the wire is checked before anything is written: a name with folders,
   // a changed byte, too many files.
   void tamperedReplyRefused() {
