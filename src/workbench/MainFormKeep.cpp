@@ -14,6 +14,7 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <QSettings>
+#include <QTimer>
 #include <QSocketNotifier>
 #include <algorithm>
 #include <string_view>
@@ -92,8 +93,15 @@ void TMainForm::SetZoom(int zoom) {
   rightPanel_->layout()->invalidate();
   layout()->invalidate();
   layout()->activate();
-  resize(sizeBeforeZoom_.expandedTo(minimumSizeHint()));
+  const QSize back = sizeBeforeZoom_;
+  resize(back.expandedTo(minimumSizeHint()));
   if (order(zoom) <= 1) sizeBeforeZoom_ = QSize();
+  // Under a window manager the smaller minimum reaches the window only after the event loop
+  // has turned; asked again then, the size is given back there too.
+  QTimer::singleShot(0, this, [this, back] {
+    if (!isMaximized() && !isFullScreen() && size() != back)
+      resize(back.expandedTo(minimumSizeHint()));
+  });
 }
 
 // For a class watching a projector: the editor, the messages, the task window and the

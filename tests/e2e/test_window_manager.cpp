@@ -1,7 +1,8 @@
 // The workbench under a real window manager (openbox in Xvfb) on a 1024 x 768 projector screen:
 // the main window opens within the screen; a program typed and then lost to SIGKILL is offered
 // back at the next start ("Да" by default, Enter), and SIGTERM closes the window without a
-// question, keeping the program. F10 and a bare Alt visibly drop a menu down. Exit code 77 (skipped) without Xvfb, openbox or xdotool.
+// question, keeping the program. F10 and a bare Alt visibly drop a menu down; zoom 4x then 1x
+// by keys gives the window's size back. Exit code 77 (skipped) without Xvfb, openbox or xdotool.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -16,6 +17,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -40,6 +42,7 @@ QProcessEnvironment Environment(const QString& home) {
 }
 
 bool Fail(const QString& text) {
+  std::fprintf(stderr, "problem: %s\n", qPrintable(text));
   if (failure.isEmpty()) failure = text;
   return false;
 }
@@ -197,6 +200,30 @@ bool Run(const QString& appDir, const QString& home, const QString& openbox) {
   Xdo({QStringLiteral("key"), QStringLiteral("--window"), question, QStringLiteral("Return")});
   if (FindWindow(QStringLiteral("^Тарвел\\*$")).isEmpty())
     return Fail(QStringLiteral("the kept program was not offered back"));
+
+  // Zoom by keys: 4x grows the window, 1x gives the size it had back.
+  const QString restored = FindWindow(QStringLiteral("^Тарвел\\*$"));
+  Xdo({QStringLiteral("windowactivate"), QStringLiteral("--sync"), restored});
+  const TGeometry before = WindowGeometry(restored);
+  auto settles = [&](const QString& key, auto done) {
+    Xdo({QStringLiteral("key"), QStringLiteral("--window"), restored, key});
+    TGeometry now;
+    for (QDeadlineTimer t(10000); !t.hasExpired(); QThread::msleep(100)) {
+      now = WindowGeometry(restored);
+      if (done(now)) return true;
+    }
+    return Fail(QStringLiteral("%1: the window is %2x%3 (it was %4x%5)")
+                    .arg(key).arg(now.Width).arg(now.Height).arg(before.Width).arg(before.Height));
+  };
+  if (!settles(QStringLiteral("ctrl+alt+4"), [&](const TGeometry& g) {
+        return g.Width > before.Width || g.Height > before.Height;
+      }))
+    return false;
+  if (!settles(QStringLiteral("ctrl+alt+1"), [&](const TGeometry& g) {
+        return std::abs(g.Width - before.Width) <= 2 && std::abs(g.Height - before.Height) <= 2;
+      }))
+    return false;
+  std::fprintf(stderr, "zoom 4x then 1x: %dx%d again\n", before.Width, before.Height);
 
   // SIGTERM: the window closes without a question and the program stays kept.
   again.Process.terminate();
