@@ -7,7 +7,8 @@
 // must have the solved task in its class journal. Then a click in the editor's gutter sets a
 // breakpoint, and F5 must stop a new run before that line: the line highlighted, the picture
 // half drawn. F7 then executes that line and Shift+F7 undoes it, and the monitor zoomed to 2×
-// shows every machine pixel as a block twice the size.
+// shows every machine pixel as a block twice the size. Last, an endless program keeps the
+// monitor changing until Shift+F5 stops it, and F6 moves the speed slider.
 // Exit code 77 (skipped) when Xvfb or xdotool is not installed.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -834,6 +835,50 @@ int Run(int argc, char** argv) {
                     check.Problems.mid(0, 12).join(QStringLiteral("\n  ")),
                 dir, &app);
   Note(QStringLiteral("PASS: at 2× every lit machine pixel is an 8 x 8 block"));
+
+  // Stop and speed by their keys: an endless program keeps the monitor changing until
+  // Shift+F5; F6 then visibly moves the speed slider.
+  for (const QStringList& args : QList<QStringList>{{QStringLiteral("key"), QStringLiteral("ctrl+a")},
+                                                    {QStringLiteral("type"), QStringLiteral("l: NOT [0]")},
+                                                    {QStringLiteral("key"), QStringLiteral("Return")},
+                                                    {QStringLiteral("type"), QStringLiteral("JP l")},
+                                                    {QStringLiteral("key"), QStringLiteral("F5")}}) {
+    const TToolResult r = RunTool(xdotool, server.Display, args, step);
+    if (!r.Ok) return Fail(r.Problem, dir, &app);
+    Pause(100);
+  }
+  const QRect monitor = check.Area;
+  auto monitorNow = [&] { return GrabScreen().copy(monitor); };
+  bool changing = false;
+  QImage last = monitorNow();
+  for (QDeadlineTimer running(10000); !changing && !running.hasExpired(); Pause(150)) {
+    const QImage now = monitorNow();
+    changing = now != last;
+    last = now;
+  }
+  if (!changing) return Fail(QStringLiteral("the endless program leaves the monitor still"), dir, &app);
+  const TToolResult stop =
+      RunTool(xdotool, server.Display, {QStringLiteral("key"), QStringLiteral("shift+F5")}, step);
+  if (!stop.Ok) return Fail(stop.Problem, dir, &app);
+  bool still = false;
+  for (QDeadlineTimer stopping(10000); !still && !stopping.hasExpired();) {
+    const QImage before = monitorNow();
+    Pause(1000);
+    still = monitorNow() == before;
+  }
+  if (!still) return Fail(QStringLiteral("Shift+F5 did not stop the program"), dir, &app);
+  Note(QStringLiteral("PASS: Shift+F5 stops an endless program"));
+  // The menu bar and the tool bar, where nothing blinks (the editor's caret does).
+  const QRect bars(windowX, windowY, 700, 70);
+  const QImage calm = GrabScreen().copy(bars);
+  const TToolResult faster =
+      RunTool(xdotool, server.Display, {QStringLiteral("key"), QStringLiteral("F6")}, step);
+  if (!faster.Ok) return Fail(faster.Problem, dir, &app);
+  bool moved = false;
+  for (QDeadlineTimer sliding(5000); !moved && !sliding.hasExpired(); Pause(150))
+    moved = GrabScreen().copy(bars) != calm;
+  if (!moved) return Fail(QStringLiteral("F6 changed nothing on the screen"), dir, &app);
+  Note(QStringLiteral("PASS: F6 moves the speed slider"));
   return 0;
 }
 
