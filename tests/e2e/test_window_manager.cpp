@@ -155,6 +155,16 @@ bool Run(const QString& appDir, const QString& home, const QString& openbox) {
   TChild wm;
   StartChild(wm, openbox, {QStringLiteral("--sm-disable")});
   if (!wm.Process.waitForStarted(5000)) return Fail(QStringLiteral("openbox did not start"));
+  // A window mapped while openbox is still starting can stay hidden: wait until it manages the
+  // screen (it then names its desktops), as a session's window manager does before any program.
+  bool managing = false;
+  for (QDeadlineTimer t(10000); !managing && !t.hasExpired(); QThread::msleep(50)) {
+    QProcess p;
+    p.setProcessEnvironment(Environment({}));
+    p.start(xdotool, {QStringLiteral("get_num_desktops")});
+    managing = p.waitForFinished(5000) && p.exitCode() == 0;
+  }
+  if (!managing) return Fail(QStringLiteral("openbox does not manage the screen"));
 
   TChild app;
   StartChild(app, appDir + QStringLiteral("/tarvel"), {}, home);
