@@ -39,7 +39,8 @@ enum class TOperandForm : uint8_t {
 };
 
 // A line's executions since the run last brought its counts into the statistics, less the
-// first; kNotHit when none (the first one wraps it to 0, which the run loop notices cheaply).
+// first; kNotHit when none: the line then runs through TExecutors::First, and the run loop's
+// increment after it wraps the count to 0.
 constexpr uint32_t kNotHit = UINT32_MAX;
 
 struct TDecodedLine {
