@@ -74,5 +74,51 @@ TEST(Fuzz, RandomProgramsBehaveTheSameDecodedOrNot) {
   }
 }
 
+// A line and the jump after it run as one call once both have run; a line limit, a failing
+// line, the counts taken between runs and a breakpoint on the jump must still land exactly where
+// the text path lands. Every limit from 1 line to more than a round of each loop.
+TEST(Fuzz, LoopsStayExactWhateverTheLineLimit) {
+  struct TCase {
+    const char* Program;
+    int32_t Jump; // a jump after a line
+  };
+  const TCase cases[] = {
+      {"mov c, 3\nl: mov b, 4\nm: sub b, 1\njnz m\nsub c, 1\njnz l\nmov a, 9", 3},
+      {"mov a, 3\nmov b, 60\nl: sub a, 1\ndiv b, a\njnz l", 4}, // fails in the pair, late
+      {"mov [10], 3\nl: sub [10], 1\njnz l\nl2: add a, 100\njnc l2", 4}, // C as the test
+      {"l: cmp a, 5\njz e\nadd a, 1\njp l\ne: and a, 4\njz l\nnot b\njz l\nhlt", 1},
+      {"mov d, 20\nl: push a\njp m\nm: pop b\nadd a, 1\ncmp a, 6\njc l", 6},
+  };
+  for (const TCase& c : cases) {
+    for (bool stop : {false, true}) {
+      for (uint64_t limit = 1; limit <= 24; ++limit) {
+        SCOPED_TRACE(std::string(c.Program) + (stop ? ", a breakpoint on the jump" : "") +
+                     ", lines per run " + std::to_string(limit));
+        TMachine m1, m2;
+        TStatistics s1, s2;
+        TInterpreter fast(m1, s1), text(m2, s2);
+        text.SetLineDecoding(false);
+        for (TInterpreter* in : {&fast, &text}) {
+          in->SetBreakpoints(stop ? std::vector<int32_t>{c.Jump} : std::vector<int32_t>{});
+          ASSERT_EQ(in->InitProgram(Lines(c.Program)), "Ok");
+        }
+        TTestHost h1, h2;
+        int stops = 0;
+        for (int run = 0; run < 400; ++run) {
+          const TRunResult r1 = fast.RunLines(limit, &h1), r2 = text.RunLines(limit, &h2);
+          ASSERT_EQ(r1.End, r2.End);
+          ASSERT_EQ(r1.Executed, r2.Executed);
+          ASSERT_EQ(r1.Message, r2.Message);
+          ASSERT_EQ(fast.LNum, text.LNum);
+          stops += r1.End == rlBreakpoint;
+          if (r1.End != rlBudget && r1.End != rlBreakpoint) break;
+        }
+        EXPECT_EQ(stops > 0, stop);
+        Compare(m1, m2, s1, s2);
+      }
+    }
+  }
+}
+
 } // namespace
 } // namespace tarvel::testing

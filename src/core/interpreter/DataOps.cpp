@@ -1,4 +1,6 @@
 // MOV, ADD, SUB, CMP, MUL, DIV, MOD, NOT, AND, OR and IN.
+#include <utility>
+
 #include "interpreter/Instructions.h"
 
 namespace tarvel {
@@ -85,7 +87,8 @@ TNext TExecutors::Mov(TInterpreter& in, const TDecodedLine& d, int32_t line) {
 // stored and the flags; SetsC: C is assigned; Stores: the destination receives the value. A
 // register and a number are the common case; everything else resolves its operands first.
 template <bool SetsC, bool Stores, class Compute>
-TNext TExecutors::Arith(TInterpreter& in, const TDecodedLine& d, int32_t line, Compute compute) {
+[[gnu::always_inline]] inline TNext TExecutors::Arith(TInterpreter& in, const TDecodedLine& d,
+                                                     int32_t line, Compute compute) {
   if (!d.RegNum) [[unlikely]]
     return ArithOperands<SetsC, Stores>(in, d, line, compute);
   TMachine& m = in.machine_;
@@ -227,6 +230,31 @@ TNext TExecutors::Not(TInterpreter& in, const TDecodedLine& d, int32_t line) {
     m.Flags[FlagZIndex] = r == 0;
     return true;
   });
+}
+
+// The lines run as one, built here where the executors of the rows they join are defined, so
+// that a row's executor and the jump inline into one function.
+namespace {
+template <size_t Row, size_t JumpRow> constexpr TExecutor FusedOf() {
+  if constexpr (Fusable(kInstructions[Row]) && kInstructions[JumpRow].Jump != TJump::None)
+    return &TExecutors::Fused<Row, JumpRow>;
+  else
+    return nullptr;
+}
+using TFusedRow = std::array<TExecutor, kOperationCount>;
+template <size_t Row, size_t... Jump> constexpr TFusedRow FusedRow(std::index_sequence<Jump...>) {
+  return {FusedOf<Row, Jump>()...};
+}
+template <size_t... Row>
+constexpr std::array<TFusedRow, kOperationCount> FusedTable(std::index_sequence<Row...>) {
+  return {FusedRow<Row>(std::make_index_sequence<kOperationCount>())...};
+}
+const std::array<TFusedRow, kOperationCount> kFused =
+    FusedTable(std::make_index_sequence<kOperationCount>());
+} // namespace
+
+TExecutor FusedExecutor(TOpCode first, TOpCode jump) {
+  return kFused[static_cast<size_t>(first)][static_cast<size_t>(jump)];
 }
 
 } // namespace tarvel

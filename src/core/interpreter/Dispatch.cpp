@@ -157,10 +157,22 @@ void TInterpreter::ApplyBreakpoints() {
     const int32_t at = BreakStopLine(line);
     if (at >= 0) decoded_[static_cast<size_t>(at)].Exec = &TExecutors::Break;
   }
+  for (size_t i = 0; i < TheProgram.size(); ++i)
+    if (decoded_[i].Exec == Executor(decoded_[i])) decoded_[i].Exec = Running(i);
 }
 
 TExecutor TInterpreter::Executor(const TDecodedLine& line) {
   return line.Text ? &TExecutors::Text : InstructionOf(line.Op).Execute;
+}
+
+TExecutor TInterpreter::Running(size_t i) const {
+  const TDecodedLine& d = decoded_[i];
+  const TExecutor own = Executor(d);
+  if (d.Text || i + 1 >= TheProgram.size()) return own;
+  const TDecodedLine& jump = decoded_[i + 1];
+  if (jump.Text || jump.Exec != Executor(jump)) return own; // not run yet, or a breakpoint
+  const TExecutor fused = FusedExecutor(d.Op, jump.Op);
+  return fused ? fused : own;
 }
 
 void TInterpreter::Decode(std::string_view text, TDecodedLine& line) {
@@ -353,8 +365,14 @@ void TInterpreter::TraceBefore(const TDecodedLine& d, int32_t lineIndex) {
 
 void TInterpreter::FirstHit(const TDecodedLine& line, int32_t lineIndex) {
   hitLines_.push_back(lineIndex);
-  TDecodedLine& own = decoded_[static_cast<size_t>(lineIndex)];
-  if (own.Exec == &TExecutors::First) own.Exec = Executor(own);
+  const size_t i = static_cast<size_t>(lineIndex);
+  TDecodedLine& own = decoded_[i];
+  if (own.Exec == &TExecutors::First) {
+    own.Exec = Running(i);
+    // The line before, run already, may now run with this one.
+    if (i > 0 && decoded_[i - 1].Exec == Executor(decoded_[i - 1]))
+      decoded_[i - 1].Exec = Running(i - 1);
+  }
   if (!line.Tally) return;
   CountIf(line.SrcSlot);
   CountIf(line.DstSlot);
@@ -362,9 +380,17 @@ void TInterpreter::FirstHit(const TDecodedLine& line, int32_t lineIndex) {
 }
 
 void TInterpreter::Unhit(int32_t lineIndex) {
-  hits_[static_cast<size_t>(lineIndex)] = kNotHit;
-  TDecodedLine& d = decoded_[static_cast<size_t>(lineIndex)];
-  if (d.Exec != &TExecutors::Break) d.Exec = &TExecutors::First;
+  const size_t i = static_cast<size_t>(lineIndex);
+  hits_[i] = kNotHit;
+  TDecodedLine& d = decoded_[i];
+  if (d.Exec == &TExecutors::Break) return;
+  d.Exec = &TExecutors::First;
+  // The line before no longer runs with this one: its first execution must be seen.
+  if (i > 0) {
+    TDecodedLine& before = decoded_[i - 1];
+    if (before.Exec != &TExecutors::First && before.Exec != &TExecutors::Break)
+      before.Exec = Executor(before);
+  }
 }
 
 void TInterpreter::Flush() {

@@ -41,21 +41,6 @@ Status TInterpreter::ResolveTarget(const std::string& params, int64_t& target) {
   return kOk;
 }
 
-// JP and the conditional jumps. A conditional jump's trace line is written by the run before
-// it runs (see TInterpreter::TraceBefore), so the jump itself tests nothing but its flag.
-template <TJump When>
-TNext TExecutors::Jump(TInterpreter& in, const TDecodedLine& d, int32_t line) {
-  static_assert(When != TJump::None);
-  constexpr TJumpTest test = kJumpTests[static_cast<size_t>(When)];
-  if constexpr (test.Flag < 0) return d.DstValue;
-  else return in.machine_.Flags[test.Flag] == test.On ? d.DstValue : line + 1;
-}
-template TNext TExecutors::Jump<TJump::Always>(TInterpreter&, const TDecodedLine&, int32_t);
-template TNext TExecutors::Jump<TJump::IfZ>(TInterpreter&, const TDecodedLine&, int32_t);
-template TNext TExecutors::Jump<TJump::IfNotZ>(TInterpreter&, const TDecodedLine&, int32_t);
-template TNext TExecutors::Jump<TJump::IfC>(TInterpreter&, const TDecodedLine&, int32_t);
-template TNext TExecutors::Jump<TJump::IfNotC>(TInterpreter&, const TDecodedLine&, int32_t);
-
 // Counts itself: the subroutine's counter is the one it registers (its index goes on the stack
 // of open calls).
 TNext TExecutors::Call(TInterpreter& in, const TDecodedLine& d, int32_t line) {

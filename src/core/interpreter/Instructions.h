@@ -29,6 +29,12 @@ struct TExecutors {
   static TNext Push(TInterpreter&, const TDecodedLine&, int32_t line);
   static TNext Pop(TInterpreter&, const TDecodedLine&, int32_t line);
   template <TJump When> static TNext Jump(TInterpreter&, const TDecodedLine&, int32_t line);
+  // A line and the jump after it, run by one call (see FusedExecutor): Row and JumpRow are
+  // their rows' indexes.
+  template <size_t Row, size_t JumpRow>
+  static TNext Fused(TInterpreter&, const TDecodedLine&, int32_t line);
+  // The jump of a fused pair whose line went on to it.
+  template <size_t JumpRow> static TNext FusedJump(TInterpreter&, const TDecodedLine&, int32_t line);
   static TNext Call(TInterpreter&, const TDecodedLine&, int32_t line);
   static TNext Ret(TInterpreter&, const TDecodedLine&, int32_t line);
   static TNext Loop(TInterpreter&, const TDecodedLine&, int32_t line);
@@ -188,6 +194,51 @@ constexpr bool Jumps(TJump when, const std::array<bool, 2>& flags) {
   const TJumpTest t = kJumpTests[static_cast<size_t>(when)];
   return t.Flag < 0 ? t.On : flags[static_cast<size_t>(t.Flag)] == t.On;
 }
+
+// JP and the conditional jumps. A conditional jump's trace line is written by the run before
+// it runs (see TInterpreter::TraceBefore), so the jump itself tests nothing but its flag.
+// Here, so that a jump inlines into the line before it (see TExecutors::Fused).
+template <TJump When>
+inline TNext TExecutors::Jump(TInterpreter& in, const TDecodedLine& d, int32_t line) {
+  static_assert(When != TJump::None);
+  constexpr TJumpTest test = kJumpTests[static_cast<size_t>(When)];
+  if constexpr (test.Flag < 0) return d.DstValue;
+  else return in.machine_.Flags[test.Flag] == test.On ? d.DstValue : line + 1;
+}
+
+// A line that goes on to the next and a jump right after it run as one: the run loop then
+// goes round once for the two. Only while both have run since the counts were last taken and
+// the jump has no breakpoint (see TInterpreter::Running), so the counts and breakpoints stay
+// exact; the line's own executor and the jump's run unchanged, one after the other.
+constexpr bool Fusable(const TInstruction& row) {
+  return row.After == TAfter::NextLine && !row.CountsItself &&
+         (row.Operands == TOperandKind::Two || row.Operands == TOperandKind::One);
+}
+template <size_t Row, size_t JumpRow>
+[[gnu::noinline]] TNext FusedSlow(TInterpreter& in, const TDecodedLine& d, int32_t line) {
+  const TNext n = kInstructions[Row].Execute(in, d, line);
+  return n != line + 1 ? n : TExecutors::FusedJump<JumpRow>(in, d, line);
+}
+// A register and a number, the common case, inline; everything else the plain way, so that
+// the common case saves no registers.
+template <size_t Row, size_t JumpRow>
+[[gnu::flatten]] TNext TExecutors::Fused(TInterpreter& in, const TDecodedLine& d, int32_t line) {
+  static_assert(Fusable(kInstructions[Row]) && kInstructions[JumpRow].Jump != TJump::None);
+  if (!d.RegNum) return FusedSlow<Row, JumpRow>(in, d, line);
+  const TNext n = kInstructions[Row].Execute(in, d, line);
+  if (n != line + 1) [[unlikely]]
+    return n;
+  return FusedJump<JumpRow>(in, d, line);
+}
+template <size_t JumpRow>
+inline TNext TExecutors::FusedJump(TInterpreter& in, const TDecodedLine& d, int32_t line) {
+  ++in.hits_[static_cast<size_t>(line) + 1];
+  ++in.fusedRuns_;
+  return kInstructions[JumpRow].Execute(in, (&d)[1], line + 1);
+}
+// The executor of a line of row First followed by a jump of row Jump; null when the two do
+// not run as one.
+TExecutor FusedExecutor(TOpCode first, TOpCode jump);
 
 // The interrupt services of INT, each counted under its own name.
 struct TInterruptService {

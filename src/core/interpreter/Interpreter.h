@@ -118,9 +118,14 @@ private:
   void ApplyBreakpoints();
   bool Decoded() const { return decoded_.size() == TheProgram.size() + 1; }
   static TExecutor Executor(const TDecodedLine& line); // the line's own, breakpoint or not
+  // The executor of a line that has run since the last Flush and has no breakpoint: its own,
+  // or the one that runs it and the jump after it as one (see FusedExecutor).
+  TExecutor Running(size_t lineIndex) const;
 
-  template <bool Tracing> TRunResult Run(uint64_t maxLines, IHost* host);
-  template <bool Tracing> uint64_t RunChunk(int32_t& line, int32_t& next, uint64_t budget);
+  TRunResult Run(uint64_t maxLines, IHost* host);
+  // Plain: every line by its own executor, with its trace line; else lines and jumps after
+  // them may run as one (fusedRuns_ counts the jumps so run).
+  template <bool Plain> uint64_t RunChunk(int32_t& line, int32_t& next, uint64_t budget);
   TRunResult Finish(TRunResult r);
   void CacheRegisters();
   void WaitDelay(IHost* host);
@@ -152,6 +157,7 @@ private:
   void Flush();
   std::vector<uint32_t> hits_;    // per decoded line, see kNotHit
   std::vector<int32_t> hitLines_; // the lines with hits_, in the order they were first hit
+  uint64_t fusedRuns_ = 0;
 
   // Level-10 trace lines, built from the instruction table.
   void Trace(TOpCode op, std::string_view params);

@@ -27,7 +27,7 @@ TRunResult TInterpreter::RunLines(uint64_t maxLines, IHost* host) {
     if (!Decoded()) Decode();
     traceOn_ = logger_ && logger_->Enabled(10);
     CacheRegisters();
-    return traceOn_ ? Run<true>(maxLines, host) : Run<false>(maxLines, host);
+    return Run(maxLines, host);
   } catch (const std::bad_alloc&) {
     try {
       Flush();
@@ -54,19 +54,23 @@ TRunResult TInterpreter::Finish(TRunResult r) {
 }
 
 // The hot loop, apart so that its few values stay in registers: runs lines from Line while
-// they go on to another line, at most Budget of them. Returns the budget left; when a line
-// stopped it (Next < 0, see TLineStop), Line is that line and it is not counted.
-template <bool Tracing>
+// they go on to another line, at most Budget calls of executors. Returns the budget left; when
+// a line stopped it (Next < 0, see TLineStop), Line is that line and it is not counted.
+template <bool Plain>
 [[gnu::noinline]] uint64_t TInterpreter::RunChunk(int32_t& line, int32_t& next, uint64_t budget) {
   TDecodedLine* const lines = decoded_.data();
   uint32_t* const hits = hits_.data();
   TNext l = line;
   do {
     TDecodedLine& d = lines[l];
-    if constexpr (Tracing) {
-      if (d.Exec != &TExecutors::Break) TraceBefore(d, static_cast<int32_t>(l));
+    TExecutor exec = d.Exec;
+    if constexpr (Plain) {
+      // A line run with the jump after it runs alone (the others run their own already).
+      if (exec != &TExecutors::First && exec != &TExecutors::Break && exec != &TExecutors::End)
+        exec = Executor(d);
+      if (traceOn_ && exec != &TExecutors::Break) TraceBefore(d, static_cast<int32_t>(l));
     }
-    const TNext n = d.Exec(*this, d, static_cast<int32_t>(l));
+    const TNext n = exec(*this, d, static_cast<int32_t>(l));
     if (n < 0) [[unlikely]] {
       line = static_cast<int32_t>(l);
       next = static_cast<int32_t>(n);
@@ -82,7 +86,7 @@ template <bool Tracing>
   return 0;
 }
 
-template <bool Tracing> TRunResult TInterpreter::Run(uint64_t maxLines, IHost* host) {
+TRunResult TInterpreter::Run(uint64_t maxLines, IHost* host) {
   using Clock = std::chrono::steady_clock;
   constexpr auto kHostEvery = std::chrono::milliseconds(1);
   // Lines between two looks at the clock: reading it costs more than a simple line.
@@ -112,11 +116,18 @@ template <bool Tracing> TRunResult TInterpreter::Run(uint64_t maxLines, IHost* h
       r.End = rlBudget;
       return Finish(r);
     }
-    const uint64_t chunk = std::min(left, host ? kChunk : kChunkAlone);
+    // A call may run two lines: a chunk that may fuse takes calls for half the lines left, so
+    // the limit stays exact; the last line left runs plain.
+    const uint64_t most = host ? kChunk : kChunkAlone;
+    const bool plain = traceOn_ || left < 2;
+    const uint64_t chunk = std::min(plain ? left : left / 2, most);
     int32_t l = LNum;
     int32_t next = 0;
-    const uint64_t budget = RunChunk<Tracing>(l, next, chunk);
-    uint64_t n = chunk - budget; // the lines done; a stop's line l is not among them yet
+    fusedRuns_ = 0;
+    const uint64_t budget =
+        plain ? RunChunk<true>(l, next, chunk) : RunChunk<false>(l, next, chunk);
+    // The lines done; a stop's line l is not among them yet.
+    uint64_t n = chunk - budget + fusedRuns_;
     bool turn = false;
     if (next < 0) {
       TDecodedLine& d = decoded_[static_cast<size_t>(l)];
@@ -129,7 +140,7 @@ template <bool Tracing> TRunResult TInterpreter::Run(uint64_t maxLines, IHost* h
           r.End = rlBreakpoint;
           return Finish(r);
         }
-        if constexpr (Tracing) TraceBefore(d, l);
+        if (traceOn_) TraceBefore(d, l);
         next = Executor(d)(*this, d, l);
       }
       if (next == kLineHalt || next == kLineError) {
