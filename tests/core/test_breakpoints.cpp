@@ -216,7 +216,7 @@ TEST_F(BreakpointTest, RunToLineDuringAFastRunStopsIt) {
   rc.Start();
   EXPECT_EQ(rc.ProgramState(), psStep);
   EXPECT_EQ(interp.LNum, 1);
-  EXPECT_EQ(Reg(RegisterAIndex), Reg(RegisterBIndex) + 1);
+  EXPECT_EQ(Reg(RegisterAIndex), (Reg(RegisterBIndex) + 1) % 256); // A is one round ahead
 }
 
 } // namespace

@@ -80,7 +80,7 @@ TNext TExecutors::Mov(TInterpreter& in, const TDecodedLine& d, int32_t line) {
       s = m.WriteToMemoryB(dv, m.TheMemory[static_cast<size_t>(sv)]);
     }
   }
-  return IsOk(s) ? line + 1 : Failed(in, d, 2, std::move(s));
+  return IsOk(s) ? Next(d) : Failed(in, d, 2, std::move(s));
 }
 
 // The two-operand operations but MOV: Compute(destination, source, MaxPlus1) gives the value
@@ -104,7 +104,7 @@ template <bool SetsC, bool Stores, class Compute>
     m.Flags[FlagZIndex] = a.Z;
   }
   if constexpr (Stores) reg = a.Stored;
-  return line + 1;
+  return Next(d);
 }
 
 template <bool SetsC, bool Stores, class Compute>
@@ -134,7 +134,7 @@ template <bool SetsC, bool Stores, class Compute>
       if (!IsOk(w)) return Failed(in, d, 2, std::move(w));
     }
   }
-  return line + 1;
+  return Next(d);
 }
 
 namespace {
@@ -202,19 +202,19 @@ TNext TExecutors::In(TInterpreter& in, const TDecodedLine& d, int32_t line) {
 }
 
 // NOT, PUSH and POP: the one operand, then the operation.
-TNext TExecutors::OneOperand(TInterpreter& in, const TDecodedLine& d, int32_t line,
-                               bool (*execute)(TInterpreter&, TParamType, int64_t)) {
+TNext TExecutors::OneOperand(TInterpreter& in, const TDecodedLine& d,
+                            bool (*execute)(TInterpreter&, TParamType, int64_t)) {
   TParamType t;
   int64_t v = 0;
   if (!Resolve(in, d.DstForm, d.DstValue, t, v)) return Failed(in, d, 2, in.err_);
-  if (execute(in, t, v)) return line + 1;
+  if (execute(in, t, v)) return Next(d);
   in.CountIf(d.DstSlot);
   return kLineError;
 }
 
 TNext TExecutors::Not(TInterpreter& in, const TDecodedLine& d, int32_t line) {
   in.Writing(line);
-  return OneOperand(in, d, line, [](TInterpreter& it, TParamType t, int64_t v) {
+  return OneOperand(in, d, [](TInterpreter& it, TParamType t, int64_t v) {
     TMachine& m = it.machine_;
     int64_t r = 0;
     if (t == ptRegister) {

@@ -13,8 +13,7 @@ namespace tarvel {
 class TInterpreter;
 struct TDecodedLine;
 
-// What an executor returns: the index of the line to run next (0-based, within the program),
-// or one of these.
+// What an executor returns: the line to run next (see TExecutors::Next), or one of these.
 enum TLineStop : int32_t {
   kLineHalt = -1,  // HLT: the run is finished, NextLNum unchanged
   kLineError = -2, // the line failed; LNum stays on it
@@ -26,7 +25,8 @@ enum TLineStop : int32_t {
 
 // Executes line Line and returns the next (see TLineStop); counts nothing that the run counts
 // for it (see TDecodedLine::Tally).
-// The width of a pointer, so that the run loop indexes with it as it is.
+// The next line's address, so that the run loop goes on without computing it from an index:
+// the address of a line is on the path from one line to the next.
 using TNext = intptr_t;
 using TExecutor = TNext (*)(TInterpreter&, const TDecodedLine&, int32_t line);
 
@@ -38,13 +38,14 @@ enum class TOperandForm : uint8_t {
   MemDOffset   // [D+n] / [D-n]: the value is the offset
 };
 
-// A line's executions since the run last brought its counts into the statistics, less the
-// first; kNotHit when none: the line then runs through TExecutors::First, and the run loop's
-// increment after it wraps the count to 0.
+// A line's Hits when it has not run since the run last brought its counts into the
+// statistics: it then runs through TExecutors::First, and the run loop's increment after it
+// wraps the count to 0.
 constexpr uint32_t kNotHit = UINT32_MAX;
 
 struct TDecodedLine {
   TExecutor Exec = nullptr;
+  const TDecodedLine* Target = nullptr; // the target line of a jump, CALL or LOOP
   int32_t SrcValue = 0; // per SrcForm; the number of an INT
   int32_t DstValue = 0; // per DstForm (the one operand of NOT, PUSH, POP); the target line, 0-based
   // Counters, -1 for none: the source's number (CALL: its subroutine), the destination's number
@@ -52,6 +53,10 @@ struct TDecodedLine {
   int32_t SrcSlot = -1;
   int32_t DstSlot = -1;
   int32_t Slot = -1;
+  int32_t Line = 0; // its index
+  // The line's executions since the run last brought its counts into the statistics, less the
+  // first (see kNotHit); counted by the run through the view executors get.
+  mutable uint32_t Hits = kNotHit;
   TOpCode Op = TOpCode::Nop;
   TOperandForm SrcForm = TOperandForm::Number;
   TOperandForm DstForm = TOperandForm::Number;
@@ -62,7 +67,6 @@ struct TDecodedLine {
   bool TraceJump : 1 = false;  // the row writes its trace line when it is about to jump
   bool Text : 1 = false;       // kept as text: Exec decodes it each time
 };
-// 32 bytes: the run loop finds a line with a shift, and two lines share a cache line.
-static_assert(sizeof(TDecodedLine) == 32, "kept small: one per program line");
+static_assert(sizeof(TDecodedLine) == 48, "kept small: one per program line");
 
 } // namespace tarvel

@@ -124,10 +124,14 @@ void TInterpreter::Decode() {
   // One more: the line after the last ends the run, so the run loop needs no bounds test.
   decoded_.assign(TheProgram.size() + 1, TDecodedLine{});
   decoded_.shrink_to_fit();
-  hits_.assign(decoded_.size(), kNotHit);
-  hits_.shrink_to_fit();
-  for (size_t i = 0; i < TheProgram.size(); ++i) Decode(TheProgram[i], decoded_[i]);
-  decoded_.back().Exec = &TExecutors::End;
+  for (size_t i = 0; i < decoded_.size(); ++i) {
+    TDecodedLine& d = decoded_[i];
+    if (i < TheProgram.size()) Decode(TheProgram[i], d);
+    else d.Exec = &TExecutors::End;
+    d.Line = static_cast<int32_t>(i);
+    if (!d.Text && InstructionOf(d.Op).Operands == TOperandKind::Target)
+      d.Target = &decoded_[static_cast<size_t>(d.DstValue)];
+  }
   slotByKey_.clear();
   slotByKey_.rehash(0);
   ApplyBreakpoints();
@@ -152,7 +156,7 @@ int32_t TInterpreter::BreakStopLine(int32_t line) const {
 // tests nothing for breakpoints.
 void TInterpreter::ApplyBreakpoints() {
   for (size_t i = 0; i < TheProgram.size(); ++i)
-    decoded_[i].Exec = hits_[i] == kNotHit ? &TExecutors::First : Executor(decoded_[i]);
+    decoded_[i].Exec = decoded_[i].Hits == kNotHit ? &TExecutors::First : Executor(decoded_[i]);
   for (int32_t line : breakLines_) {
     const int32_t at = BreakStopLine(line);
     if (at >= 0) decoded_[static_cast<size_t>(at)].Exec = &TExecutors::Break;
@@ -314,6 +318,7 @@ Status TInterpreter::DecodeText(const TInstruction& row, const std::string& para
     Status s = ResolveTarget(params, value);
     if (!IsOk(s)) return s;
     line.DstValue = static_cast<int32_t>(value - 1);
+    line.Target = &decoded_[static_cast<size_t>(line.DstValue)];
     if (row.Operation == TOpCode::Call) line.SrcSlot = Slot(CatSubroutineCall, utf8::Upper(params));
     break;
   }
@@ -350,7 +355,8 @@ TNext TExecutors::Text(TInterpreter& in, const TDecodedLine&, int32_t l) {
   TNext next = row->Execute(in, line, l);
   if (next == kLineError || next == kLineHalt) return next;
   if (line.Tally) in.CountIf(line.Slot);
-  if (next >= 0 && row->After == TAfter::NextLine) next = l + 1;
+  // The executor ran a copy of the line: the line after the copy is the one after this line.
+  if (next == Next(line) || (next >= 0 && row->After == TAfter::NextLine)) next = in.LineAt(l + 1);
   return next;
 }
 
@@ -381,8 +387,8 @@ void TInterpreter::FirstHit(const TDecodedLine& line, int32_t lineIndex) {
 
 void TInterpreter::Unhit(int32_t lineIndex) {
   const size_t i = static_cast<size_t>(lineIndex);
-  hits_[i] = kNotHit;
   TDecodedLine& d = decoded_[i];
+  d.Hits = kNotHit;
   if (d.Exec == &TExecutors::Break) return;
   d.Exec = &TExecutors::First;
   // The line before no longer runs with this one: its first execution must be seen.
@@ -396,7 +402,7 @@ void TInterpreter::Unhit(int32_t lineIndex) {
 void TInterpreter::Flush() {
   for (int32_t l : hitLines_) {
     const TDecodedLine& d = decoded_[static_cast<size_t>(l)];
-    const int64_t more = hits_[static_cast<size_t>(l)]; // less the first
+    const int64_t more = d.Hits; // less the first
     Unhit(l);
     if (!d.Tally || more <= 0) continue;
     for (int32_t slot : {d.SrcSlot, d.DstSlot, d.Slot}) {

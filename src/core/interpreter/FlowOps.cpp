@@ -11,7 +11,7 @@ int64_t& TInterpreter::Sp() {
 
 TNext TExecutors::Push(TInterpreter& in, const TDecodedLine& d, int32_t line) {
   in.Writing(line);
-  return OneOperand(in, d, line, [](TInterpreter& it, TParamType t, int64_t v) {
+  return OneOperand(in, d, [](TInterpreter& it, TParamType t, int64_t v) {
     if (t != ptRegister) return it.Failing("Неизвестный тип параметра");
     const int32_t n = it.machine_.RegisterDescriptions[static_cast<size_t>(v)].Bytes;
     if (n > it.Sp()) return it.Failing("Переполнение стека");
@@ -21,8 +21,8 @@ TNext TExecutors::Push(TInterpreter& in, const TDecodedLine& d, int32_t line) {
   });
 }
 
-TNext TExecutors::Pop(TInterpreter& in, const TDecodedLine& d, int32_t line) {
-  return OneOperand(in, d, line, [](TInterpreter& it, TParamType t, int64_t v) {
+TNext TExecutors::Pop(TInterpreter& in, const TDecodedLine& d, int32_t) {
+  return OneOperand(in, d, [](TInterpreter& it, TParamType t, int64_t v) {
     if (t != ptRegister) return it.Failing("Неизвестный тип параметра");
     const int32_t n = it.machine_.RegisterDescriptions[static_cast<size_t>(v)].Bytes;
     int64_t value = 0;
@@ -54,7 +54,7 @@ TNext TExecutors::Call(TInterpreter& in, const TDecodedLine& d, int32_t line) {
   in.Count(CommandSlot(TOpCode::Call));
   in.Count(d.SrcSlot);
   in.stats_.AddSubroutine(in.slotIndex_[static_cast<size_t>(d.SrcSlot)], in.NextLNum);
-  return in.NextLNum;
+  return Jumped(d);
 }
 
 TNext TExecutors::Ret(TInterpreter& in, const TDecodedLine&, int32_t line) {
@@ -71,16 +71,16 @@ TNext TExecutors::Ret(TInterpreter& in, const TDecodedLine&, int32_t line) {
     stats.SetComments(top.StatisticsItemIndex, std::to_string(top.LinesCount));
     stats.Subroutines.pop_back();
   }
-  return in.NextLNum < in.LineCount() ? in.NextLNum : kLineLeave;
+  return in.NextLNum < in.LineCount() ? in.LineAt(in.NextLNum) : TNext{kLineLeave};
 }
 
-TNext TExecutors::Loop(TInterpreter& in, const TDecodedLine& d, int32_t line) {
+TNext TExecutors::Loop(TInterpreter& in, const TDecodedLine& d, int32_t) {
   // The counter wraps within its own width: 0 becomes its largest value (255 for C).
   TMachine& m = in.machine_;
   const size_t c = static_cast<size_t>(m.CounterRegisterIndex);
   int64_t& counter = m.Registers[c];
   counter = counter == 0 ? m.RegisterDescriptions[c].Max : counter - 1;
-  return counter != 0 ? d.DstValue : line + 1;
+  return counter != 0 ? Jumped(d) : Next(d);
 }
 
 TNext TExecutors::Int(TInterpreter& in, const TDecodedLine& d, int32_t line) {
@@ -89,13 +89,13 @@ TNext TExecutors::Int(TInterpreter& in, const TDecodedLine& d, int32_t line) {
   if (service < 0) return Failed(in, d, 1, "Неизвестное прерывание " + std::to_string(d.SrcValue));
   Status s = kInterrupts[static_cast<size_t>(service)].Handler(in);
   if (!IsOk(s)) return Failed(in, d, 1, std::move(s));
-  if (in.pendingDelayMs_ == 0) return line + 1;
+  if (in.pendingDelayMs_ == 0) return Next(d);
   in.NextLNum = line + 1;
   return kLineDelay;
 }
 
 TNext TExecutors::Hlt(TInterpreter&, const TDecodedLine&, int32_t) { return kLineHalt; }
-TNext TExecutors::Nop(TInterpreter&, const TDecodedLine&, int32_t line) { return line + 1; }
+TNext TExecutors::Nop(TInterpreter&, const TDecodedLine& d, int32_t) { return Next(d); }
 // Runs the line's own executor and has its counts taken at once; the line then runs its own
 // executor directly until the next Flush, so the run loop tests nothing for first executions.
 TNext TExecutors::First(TInterpreter& in, const TDecodedLine& d, int32_t line) {

@@ -15,6 +15,10 @@ namespace tarvel {
 // resolves its operands, checks, changes the machine and, for a row that does not go on to the
 // next line, sets NextLNum.
 struct TExecutors {
+  // What an executor returns for the line after D, and for D's target.
+  static TNext Next(const TDecodedLine& d) { return reinterpret_cast<TNext>(&d + 1); }
+  static TNext Jumped(const TDecodedLine& d) { return reinterpret_cast<TNext>(d.Target); }
+
   static TNext Mov(TInterpreter&, const TDecodedLine&, int32_t line);
   static TNext Add(TInterpreter&, const TDecodedLine&, int32_t line);
   static TNext Sub(TInterpreter&, const TDecodedLine&, int32_t line);
@@ -66,8 +70,8 @@ struct TExecutors {
   static TNext ArithOperands(TInterpreter& in, const TDecodedLine& d, int32_t line,
                                Compute compute);
   // NOT, PUSH and POP: Execute gets the resolved operand and returns false on failure.
-  static TNext OneOperand(TInterpreter& in, const TDecodedLine& d, int32_t line,
-                            bool (*execute)(TInterpreter&, TParamType, int64_t));
+  static TNext OneOperand(TInterpreter& in, const TDecodedLine& d,
+                          bool (*execute)(TInterpreter&, TParamType, int64_t));
 };
 
 struct TInstruction {
@@ -199,11 +203,11 @@ constexpr bool Jumps(TJump when, const std::array<bool, 2>& flags) {
 // it runs (see TInterpreter::TraceBefore), so the jump itself tests nothing but its flag.
 // Here, so that a jump inlines into the line before it (see TExecutors::Fused).
 template <TJump When>
-inline TNext TExecutors::Jump(TInterpreter& in, const TDecodedLine& d, int32_t line) {
+inline TNext TExecutors::Jump(TInterpreter& in, const TDecodedLine& d, int32_t) {
   static_assert(When != TJump::None);
   constexpr TJumpTest test = kJumpTests[static_cast<size_t>(When)];
-  if constexpr (test.Flag < 0) return d.DstValue;
-  else return in.machine_.Flags[test.Flag] == test.On ? d.DstValue : line + 1;
+  if constexpr (test.Flag < 0) return Jumped(d);
+  else return in.machine_.Flags[test.Flag] == test.On ? Jumped(d) : Next(d);
 }
 
 // A line that goes on to the next and a jump right after it run as one: the run loop then
@@ -217,7 +221,7 @@ constexpr bool Fusable(const TInstruction& row) {
 template <size_t Row, size_t JumpRow>
 [[gnu::noinline]] TNext FusedSlow(TInterpreter& in, const TDecodedLine& d, int32_t line) {
   const TNext n = kInstructions[Row].Execute(in, d, line);
-  return n != line + 1 ? n : TExecutors::FusedJump<JumpRow>(in, d, line);
+  return n != TExecutors::Next(d) ? n : TExecutors::FusedJump<JumpRow>(in, d, line);
 }
 // A register and a number, the common case, inline; everything else the plain way, so that
 // the common case saves no registers.
@@ -226,15 +230,16 @@ template <size_t Row, size_t JumpRow>
   static_assert(Fusable(kInstructions[Row]) && kInstructions[JumpRow].Jump != TJump::None);
   if (!d.RegNum) return FusedSlow<Row, JumpRow>(in, d, line);
   const TNext n = kInstructions[Row].Execute(in, d, line);
-  if (n != line + 1) [[unlikely]]
+  if (n != Next(d)) [[unlikely]]
     return n;
   return FusedJump<JumpRow>(in, d, line);
 }
 template <size_t JumpRow>
 inline TNext TExecutors::FusedJump(TInterpreter& in, const TDecodedLine& d, int32_t line) {
-  ++in.hits_[static_cast<size_t>(line) + 1];
+  const TDecodedLine& jump = (&d)[1];
+  ++jump.Hits;
   ++in.fusedRuns_;
-  return kInstructions[JumpRow].Execute(in, (&d)[1], line + 1);
+  return kInstructions[JumpRow].Execute(in, jump, line + 1);
 }
 // The executor of a line of row First followed by a jump of row Jump; null when the two do
 // not run as one.

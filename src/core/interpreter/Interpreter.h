@@ -117,6 +117,9 @@ private:
   void Complete(const TInstruction& row, TDecodedLine& line);
   void ApplyBreakpoints();
   bool Decoded() const { return decoded_.size() == TheProgram.size() + 1; }
+  // What an executor returns for line Index (0..LineCount()), and back.
+  TNext LineAt(int32_t index) { return reinterpret_cast<TNext>(&decoded_[static_cast<size_t>(index)]); }
+  static int32_t LineOf(TNext next) { return reinterpret_cast<const TDecodedLine*>(next)->Line; }
   static TExecutor Executor(const TDecodedLine& line); // the line's own, breakpoint or not
   // The executor of a line that has run since the last Flush and has no breakpoint: its own,
   // or the one that runs it and the jump after it as one (see FusedExecutor).
@@ -125,7 +128,7 @@ private:
   TRunResult Run(uint64_t maxLines, IHost* host);
   // Plain: every line by its own executor, with its trace line; else lines and jumps after
   // them may run as one (fusedRuns_ counts the jumps so run).
-  template <bool Plain> uint64_t RunChunk(int32_t& line, int32_t& next, uint64_t budget);
+  template <bool Plain> uint64_t RunChunk(int32_t& line, TNext& next, uint64_t budget);
   TRunResult Finish(TRunResult r);
   void CacheRegisters();
   void WaitDelay(IHost* host);
@@ -151,12 +154,11 @@ private:
   void ResyncSlots();
   // The counts of a decoded line (its Tally) at its first execution since the last Flush, so
   // every counter is added to the statistics in the order the lines first ran; later ones
-  // wait in the line's hits_ until Flush, done before anyone can look at the statistics.
+  // wait in the line's Hits until Flush, done before anyone can look at the statistics.
   void FirstHit(const TDecodedLine& line, int32_t lineIndex);
   void Unhit(int32_t lineIndex); // back to its first execution
   void Flush();
-  std::vector<uint32_t> hits_;    // per decoded line, see kNotHit
-  std::vector<int32_t> hitLines_; // the lines with hits_, in the order they were first hit
+  std::vector<int32_t> hitLines_; // the lines with Hits, in the order they were first hit
   uint64_t fusedRuns_ = 0;
 
   // Level-10 trace lines, built from the instruction table.

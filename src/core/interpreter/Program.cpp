@@ -47,8 +47,6 @@ void TInterpreter::ClearProgram() {
   labelLines_.clear();
   decoded_.clear();
   decoded_.shrink_to_fit();
-  hits_.clear();
-  hits_.shrink_to_fit();
   hitLines_.clear();
   slots_.clear();
   for (const TInstruction& in : kInstructions)

@@ -57,31 +57,28 @@ TRunResult TInterpreter::Finish(TRunResult r) {
 // they go on to another line, at most Budget calls of executors. Returns the budget left; when
 // a line stopped it (Next < 0, see TLineStop), Line is that line and it is not counted.
 template <bool Plain>
-[[gnu::noinline]] uint64_t TInterpreter::RunChunk(int32_t& line, int32_t& next, uint64_t budget) {
-  TDecodedLine* const lines = decoded_.data();
-  uint32_t* const hits = hits_.data();
-  TNext l = line;
+[[gnu::noinline]] uint64_t TInterpreter::RunChunk(int32_t& line, TNext& next, uint64_t budget) {
+  const TDecodedLine* d = &decoded_[static_cast<size_t>(line)];
   do {
-    TDecodedLine& d = lines[l];
-    TExecutor exec = d.Exec;
+    TExecutor exec = d->Exec;
     if constexpr (Plain) {
       // A line run with the jump after it runs alone (the others run their own already).
       if (exec != &TExecutors::First && exec != &TExecutors::Break && exec != &TExecutors::End)
-        exec = Executor(d);
-      if (traceOn_ && exec != &TExecutors::Break) TraceBefore(d, static_cast<int32_t>(l));
+        exec = Executor(*d);
+      if (traceOn_ && exec != &TExecutors::Break) TraceBefore(*d, d->Line);
     }
-    const TNext n = exec(*this, d, static_cast<int32_t>(l));
+    const TNext n = exec(*this, *d, d->Line);
     if (n < 0) [[unlikely]] {
-      line = static_cast<int32_t>(l);
-      next = static_cast<int32_t>(n);
+      line = d->Line;
+      next = n;
       return budget;
     }
     // From kNotHit to 0 at the line's first execution since the last Flush (its executor
     // then was First, which took its counts).
-    ++hits[l];
-    l = n;
+    ++d->Hits;
+    d = reinterpret_cast<const TDecodedLine*>(n);
   } while (--budget != 0);
-  line = static_cast<int32_t>(l);
+  line = d->Line;
   next = 0;
   return 0;
 }
@@ -92,7 +89,7 @@ TRunResult TInterpreter::Run(uint64_t maxLines, IHost* host) {
   // Lines between two looks at the clock: reading it costs more than a simple line.
   constexpr uint64_t kChunk = 256;
   // Without a host the counts are brought into the statistics at least this often, so a
-  // line's hits_ cannot overflow.
+  // line's Hits cannot overflow.
   constexpr uint64_t kChunkAlone = uint64_t{1} << 24;
 
   TRunResult r;
@@ -122,7 +119,7 @@ TRunResult TInterpreter::Run(uint64_t maxLines, IHost* host) {
     const bool plain = traceOn_ || left < 2;
     const uint64_t chunk = std::min(plain ? left : left / 2, most);
     int32_t l = LNum;
-    int32_t next = 0;
+    TNext next = 0;
     fusedRuns_ = 0;
     const uint64_t budget =
         plain ? RunChunk<true>(l, next, chunk) : RunChunk<false>(l, next, chunk);
@@ -156,11 +153,10 @@ TRunResult TInterpreter::Run(uint64_t maxLines, IHost* host) {
         return Finish(r);
       }
       if (next != kLineEnd) { // done: the held breakpoint's line, a delay or a return out
-        uint32_t& hits = hits_[static_cast<size_t>(l)];
-        if (__builtin_add_overflow(hits, 1u, &hits)) FirstHit(d, l);
+        if (__builtin_add_overflow(d.Hits, 1u, &d.Hits)) FirstHit(d, l);
         ++n;
         turn = next == kLineDelay;
-        l = next >= 0 ? next : NextLNum;
+        l = next >= 0 ? LineOf(next) : NextLNum;
       }
     }
     r.Executed += n;
