@@ -86,7 +86,7 @@ template <bool Plain>
 TRunResult TInterpreter::Run(uint64_t maxLines, IHost* host) {
   using Clock = std::chrono::steady_clock;
   constexpr auto kHostEvery = std::chrono::milliseconds(1);
-  // Lines between two looks at the clock: reading it costs more than a simple line.
+  // Executor calls between two looks at the clock: reading it costs more than a simple line.
   constexpr uint64_t kChunk = 256;
   // Without a host the counts are brought into the statistics at least this often, so a
   // line's Hits cannot overflow.
