@@ -12,6 +12,8 @@ PACKAGES=(
   cups printer-driver-cups-pdf poppler-utils
   console-setup-linux
   dpkg-dev file lintian appstream
+  qt6-httpserver-dev qt6-websockets-dev libqrencode-dev chromium
+  python3-pyatspi at-spi2-core dbus dbus-x11
 )
 
 missing=()
