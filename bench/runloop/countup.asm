@@ -1,0 +1,9 @@
+MOV C, 0
+l1: MOV B, 0
+l2: MOV A, 0
+l3: ADD A, 1
+JNZ l3
+ADD B, 1
+JNZ l2
+ADD C, 1
+JNZ l1

@@ -1,0 +1,9 @@
+MOV D, 2000
+l1: MOV C, 0FFH
+l2: PUSH C
+POP A
+NOT A
+SUB C, 1
+JNZ l2
+SUB D, 1
+JNZ l1
