@@ -70,23 +70,23 @@ TEST(Machine, ClearRegistersEmptiesTheStack) {
 TEST(Machine, MemoryBoundsAndByteOrder) {
   TMachine m;
   int64_t v = 77;
-  EXPECT_EQ(m.WriteToMemoryW(998, 1), "Ok");
-  EXPECT_EQ(m.WriteToMemoryW(999, 1), "Выход за пределы памяти");
+  EXPECT_EQ(m.WriteToMemoryW(998, 1, NoWriter), "Ok");
+  EXPECT_EQ(m.WriteToMemoryW(999, 1, NoWriter), "Выход за пределы памяти");
   EXPECT_EQ(m.ReadFromMemory(999, v, 1), "Ok");
   v = 77;
   EXPECT_EQ(m.ReadFromMemory(999, v, 2), "Выход за пределы памяти");
   EXPECT_EQ(v, 77);
-  EXPECT_EQ(m.WriteToMemoryB(-1, 1), "Выход за пределы памяти");
-  EXPECT_EQ(m.WriteToMemoryW(10, 0x1234), "Ok");
+  EXPECT_EQ(m.WriteToMemoryB(-1, 1, NoWriter), "Выход за пределы памяти");
+  EXPECT_EQ(m.WriteToMemoryW(10, 0x1234, NoWriter), "Ok");
   EXPECT_EQ(m.TheMemory[10], 0x34);
   EXPECT_EQ(m.TheMemory[11], 0x12);
   EXPECT_EQ(m.ReadFromMemory(10, v, 2), "Ok");
   EXPECT_EQ(v, 0x1234);
-  EXPECT_EQ(m.WriteToMemory(20, 0xAABBCCDD, 4), "Ok");
+  EXPECT_EQ(m.WriteToMemory(20, 0xAABBCCDD, 4, NoWriter), "Ok");
   EXPECT_EQ(m.ReadFromMemory(20, v, 4), "Ok");
   EXPECT_EQ(v, 0xAABBCCDD);
   m.SetMemorySize(2000);
-  EXPECT_EQ(m.WriteToMemoryB(1999, 1), "Ok");
+  EXPECT_EQ(m.WriteToMemoryB(1999, 1, NoWriter), "Ok");
 }
 
 TEST(Machine, PortReadsOncePerRefresh) {
@@ -106,7 +106,7 @@ TEST(Machine, GeometryDerivedValues) {
   // A screen larger than memory: only existing bytes are read, cleared or recorded.
   m.SetMemorySize(100);
   m.TheMemory.assign(100, 0xFF);
-  m.ClearScreen();
+  m.ClearScreen(NoWriter);
   EXPECT_EQ(m.TheMemory[99], 0);
   EXPECT_FALSE(m.PixelLit(0, 71));
   EXPECT_EQ(m.AddVideoHistory(), "Ok");
@@ -122,7 +122,7 @@ TEST(Machine, PutCharPlacesGlyphRows) {
   for (auto c : cases) {
     m.ClearMemory();
     m.DoSetCursor(c.X, c.Y);
-    EXPECT_EQ(m.DoPutChar(0xC0), "Ok");
+    EXPECT_EQ(m.DoPutChar(0xC0, NoWriter), "Ok");
     int changed = 0;
     for (size_t a = 0; a < m.TheMemory.size(); ++a) changed += m.TheMemory[a] != 0;
     EXPECT_EQ(changed, 8) << c.X << "," << c.Y;
@@ -131,10 +131,10 @@ TEST(Machine, PutCharPlacesGlyphRows) {
   }
   // Outside memory and outside the font: nothing breaks, nothing outside memory is touched.
   m.DoSetCursor(0, 100000);
-  EXPECT_EQ(m.DoPutChar(0xC0), "Ok");
+  EXPECT_EQ(m.DoPutChar(0xC0, NoWriter), "Ok");
   m.DoSetCursor(-5, -3);
-  EXPECT_EQ(m.DoPutChar(-1), "Ok");
-  EXPECT_EQ(m.DoPutChar(100000), "Ok");
+  EXPECT_EQ(m.DoPutChar(-1, NoWriter), "Ok");
+  EXPECT_EQ(m.DoPutChar(100000, NoWriter), "Ok");
 }
 
 TEST(Machine, PixelLayout) {
@@ -145,7 +145,7 @@ TEST(Machine, PixelLayout) {
   EXPECT_FALSE(m.PixelLit(1, 0));
   EXPECT_TRUE(m.PixelLit(79, 71));
   m.TheMemory[720] = 0xFF;
-  m.ClearScreen();
+  m.ClearScreen(NoWriter);
   EXPECT_EQ(m.TheMemory[720], 0xFF);
   EXPECT_EQ(m.TheMemory[0], 0);
 }

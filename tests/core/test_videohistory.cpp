@@ -201,7 +201,7 @@ TEST(VideoHistory, MachineStopsRecordingAtTheCapAndGoesOn) {
   ASSERT_TRUE(m.VideoHistoryCut);
   EXPECT_GT(recorded, 10u);
   EXPECT_EQ(m.VideoHistory.Count(), recorded);
-  EXPECT_EQ(m.WriteToMemoryB(0, 1), kOk); // a video write past the cap is no error either
+  EXPECT_EQ(m.WriteToMemoryB(0, 1, NoWriter), kOk); // a video write past the cap is no error either
   const std::string log = tarvel::testing::ReadFile(logger.LogFilePath);
   const std::string note = "Video history stopped at " + std::to_string(recorded) + " frames";
   EXPECT_NE(log.find(note), std::string::npos) << log;

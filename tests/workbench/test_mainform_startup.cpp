@@ -106,7 +106,7 @@ private slots:
     bench.Start();
     TMachine& machine = bench.ctx->Machine;
     QCOMPARE(machine.TheMemory.size(), size_t(2000));
-    QCOMPARE(machine.WriteToMemoryB(1999, 7), kOk);
+    QCOMPARE(machine.WriteToMemoryB(1999, 7, NoWriter), kOk);
     int64_t value = 0;
     QVERIFY(machine.ReadFromMemory(2000, value, 1) != kOk);
     QCOMPARE(machine.MonitorWidthBytes, 12);

@@ -1,8 +1,9 @@
 #pragma once
 // The decoded form of a program line: what its text says, resolved once when the program is
-// prepared, and the executor of its row. A line whose operands cannot be decoded without an
-// error keeps its text: its executor interprets the text each time (decoding it then, with
-// the machine state of that moment), so the error still appears only when the line is reached.
+// prepared, and the executor its state gives it (see LineStates.cpp). A line whose operands
+// cannot be decoded without an error keeps its text: its step interprets the text each time
+// (decoding it then, with the machine state of that moment), so the error still appears only
+// when the line is reached.
 #include <cstdint>
 
 #include "interpreter/Host.h"
@@ -13,8 +14,9 @@ namespace tarvel {
 class TInterpreter;
 struct TDecodedLine;
 
-// What an executor returns: the line to run next (see TExecutors::Next), or one of these.
+// Why a run stops on a line.
 enum TLineStop : int32_t {
+  kLineGoesOn = 0, // no stop
   kLineHalt = -1,  // HLT: the run is finished, NextLNum unchanged
   kLineError = -2, // the line failed; LNum stays on it
   kLineBreak = -3, // not executed: a breakpoint is on the line
@@ -23,12 +25,35 @@ enum TLineStop : int32_t {
   kLineLeave = -6  // done, and NextLNum is outside the program (a return past its end)
 };
 
-// Executes line Line and returns the next (see TLineStop); counts nothing that the run counts
-// for it (see TDecodedLine::Tally).
-// The next line's address, so that the run loop goes on without computing it from an index:
-// the address of a line is on the path from one line to the next.
-using TNext = intptr_t;
-using TExecutor = TNext (*)(TInterpreter&, const TDecodedLine&, int32_t line);
+// What a step gives: the line to run next, or why the run stops on this line. One word, as
+// the line's address is what the run needs to go on.
+class TNextLine {
+public:
+  constexpr TNextLine(TLineStop stop) : raw_(stop) {}
+  explicit TNextLine(const TDecodedLine* line) : raw_(reinterpret_cast<intptr_t>(line)) {}
+  bool Stops() const { return raw_ < 0; }
+  TLineStop Stop() const { return static_cast<TLineStop>(raw_); }
+  const TDecodedLine* Line() const { return reinterpret_cast<const TDecodedLine*>(raw_); }
+  bool operator==(const TNextLine&) const = default;
+
+private:
+  intptr_t raw_;
+};
+
+// A row's work on one line: resolves, checks, changes the machine, and gives the next line.
+// Counts nothing that the run counts for the line (see TDecodedLine::Tally).
+using TStep = TNextLine (*)(TInterpreter&, const TDecodedLine&);
+
+// Where a run of lines ended: the line it stopped before (the next to run), and how many of
+// the lines it was given were left. Why it stopped, when a line stopped it, the interpreter
+// keeps (TInterpreter::stop_).
+struct TChainEnd {
+  const TDecodedLine* At;
+  int64_t Left;
+};
+// A line's executor: runs the line (or the line and the jump after it) and hands on to the
+// next line's executor, until Left lines have run or a line stops the run.
+using TExecutor = TChainEnd (*)(TInterpreter&, const TDecodedLine*, int64_t left);
 
 enum class TOperandForm : uint8_t {
   Register,    // A..D as a register: the value is its index
@@ -38,35 +63,32 @@ enum class TOperandForm : uint8_t {
   MemDOffset   // [D+n] / [D-n]: the value is the offset
 };
 
-// A line's Hits when it has not run since the run last brought its counts into the
-// statistics: it then runs through TExecutors::First, and the run loop's increment after it
-// wraps the count to 0.
-constexpr uint32_t kNotHit = UINT32_MAX;
+// A line's Uncounted when it has not run since the run last brought its counts into the
+// statistics: it then runs through TExecutors::First.
+constexpr uint32_t kNotRunYet = UINT32_MAX;
 
 struct TDecodedLine {
   TExecutor Exec = nullptr;
-  const TDecodedLine* Target = nullptr; // the target line of a jump, CALL or LOOP
-  int32_t SrcValue = 0; // per SrcForm; the number of an INT
+  // Per SrcForm; the number of an INT. A jump, CALL or LOOP: the distance to its target line in
+  // bytes (see TExecutors::Jumped), so that a jump needs no table.
+  int32_t SrcValue = 0;
   int32_t DstValue = 0; // per DstForm (the one operand of NOT, PUSH, POP); the target line, 0-based
-  // Counters, -1 for none: the source's number (CALL: its subroutine), the destination's number
-  // or the target's label, and the command (INT: its service).
+  // Its executions since the first since the run last brought its counts into the statistics
+  // (kNotRunYet before that first). A line run with the jump after it counts the pairs here.
+  mutable uint32_t Uncounted = kNotRunYet;
+  // Number counters, -1 for none: the source's number (CALL: its subroutine), the destination's
+  // number or the target's label. The command's counter follows from Op (see CommandSlotOf).
   int32_t SrcSlot = -1;
   int32_t DstSlot = -1;
-  int32_t Slot = -1;
-  int32_t Line = 0; // its index
-  // The line's executions since the run last brought its counts into the statistics, less the
-  // first (see kNotHit); counted by the run through the view executors get.
-  mutable uint32_t Hits = kNotHit;
   TOpCode Op = TOpCode::Nop;
   TOperandForm SrcForm = TOperandForm::Number;
   TOperandForm DstForm = TOperandForm::Number;
-  bool Next : 1 = true;        // the row goes on to the next line (else its executor chooses)
-  bool RegNum : 1 = false;     // a register destination and a number source, the common case
-  bool Tally : 1 = false;      // a successful execution counts SrcSlot, DstSlot and Slot, in order
+  bool Next : 1 = true;        // the row goes on to the next line (else its step chooses)
+  bool Tally : 1 = false;      // a successful execution counts SrcSlot, DstSlot and the command
   bool TraceFirst : 1 = false; // the row writes its trace line before its operands are resolved
   bool TraceJump : 1 = false;  // the row writes its trace line when it is about to jump
-  bool Text : 1 = false;       // kept as text: Exec decodes it each time
+  bool Text : 1 = false;       // kept as text: its step decodes it each time
 };
-static_assert(sizeof(TDecodedLine) == 48, "kept small: one per program line");
+static_assert(sizeof(TDecodedLine) == 32, "kept small: one per program line");
 
 } // namespace tarvel

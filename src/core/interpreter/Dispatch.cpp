@@ -120,18 +120,17 @@ bool DecodeOperand(std::string_view text, uint32_t memorySize, TOperandText& out
 } // namespace
 
 void TInterpreter::Decode() {
-  hitLines_.clear();
-  // One more: the line after the last ends the run, so the run loop needs no bounds test.
+  runLines_.clear();
+  // A jump holds the distance to its target in 32 bits (see TDecodedLine::SrcValue).
+  if (TheProgram.size() >= (size_t{1} << 26)) throw std::bad_alloc();
+  // One more: the line after the last ends the run, so the run needs no bounds test.
   decoded_.assign(TheProgram.size() + 1, TDecodedLine{});
   decoded_.shrink_to_fit();
-  for (size_t i = 0; i < decoded_.size(); ++i) {
-    TDecodedLine& d = decoded_[i];
-    if (i < TheProgram.size()) Decode(TheProgram[i], d);
-    else d.Exec = &TExecutors::End;
-    d.Line = static_cast<int32_t>(i);
-    if (!d.Text && InstructionOf(d.Op).Operands == TOperandKind::Target)
-      d.Target = &decoded_[static_cast<size_t>(d.DstValue)];
+  for (size_t i = 0; i < TheProgram.size(); ++i) {
+    Decode(TheProgram[i], decoded_[i], static_cast<int32_t>(i));
+    decoded_[i].Exec = &TExecutors::First;
   }
+  decoded_.back().Exec = &TExecutors::End;
   slotByKey_.clear();
   slotByKey_.rehash(0);
   ApplyBreakpoints();
@@ -152,42 +151,16 @@ int32_t TInterpreter::BreakStopLine(int32_t line) const {
   return line < count ? line : -1;
 }
 
-// The line the run stops at reports the breakpoint instead of executing, so the run loop
-// tests nothing for breakpoints.
-void TInterpreter::ApplyBreakpoints() {
-  for (size_t i = 0; i < TheProgram.size(); ++i)
-    decoded_[i].Exec = decoded_[i].Hits == kNotHit ? &TExecutors::First : Executor(decoded_[i]);
-  for (int32_t line : breakLines_) {
-    const int32_t at = BreakStopLine(line);
-    if (at >= 0) decoded_[static_cast<size_t>(at)].Exec = &TExecutors::Break;
-  }
-  for (size_t i = 0; i < TheProgram.size(); ++i)
-    if (decoded_[i].Exec == Executor(decoded_[i])) decoded_[i].Exec = Running(i);
+// The distance in bytes from line From to line To, as a jump holds it.
+static int32_t Distance(int32_t from, int32_t to) {
+  return static_cast<int32_t>((to - from) * static_cast<int32_t>(sizeof(TDecodedLine)));
 }
 
-TExecutor TInterpreter::Executor(const TDecodedLine& line) {
-  return line.Text ? &TExecutors::Text : InstructionOf(line.Op).Execute;
-}
-
-TExecutor TInterpreter::Running(size_t i) const {
-  const TDecodedLine& d = decoded_[i];
-  const TExecutor own = Executor(d);
-  if (d.Text || i + 1 >= TheProgram.size()) return own;
-  const TDecodedLine& jump = decoded_[i + 1];
-  if (jump.Text || jump.Exec != Executor(jump)) return own; // not run yet, or a breakpoint
-  const TExecutor fused = FusedExecutor(d.Op, jump.Op);
-  return fused ? fused : own;
-}
-
-void TInterpreter::Decode(std::string_view text, TDecodedLine& line) {
+void TInterpreter::Decode(std::string_view text, TDecodedLine& line, int32_t index) {
   std::string_view cmd = numbers::TrimView(text);
-  if (Blank(cmd)) {
-    line.Exec = &TExecutors::Nop;
-    return;
-  }
+  if (Blank(cmd)) return; // as NOP
   auto [word, params] = SplitCommand(cmd);
   const TInstruction* in = FindInstruction(word);
-  line.Exec = &TExecutors::Text;
   line.Text = true;
   line.Next = false; // the text's executor sets the next line
   if (!in || !decoding_) return;
@@ -231,6 +204,7 @@ void TInterpreter::Decode(std::string_view text, TDecodedLine& line) {
     if (!label && (params.empty() || !numbers::ParseNumber(params, v).empty())) return;
     if (v < 1 || v > LineCount()) return;
     d.DstValue = static_cast<int32_t>(v - 1);
+    d.SrcValue = Distance(index, d.DstValue);
     d.DstSlot = label ? Slot(CatLabel, utf8::Upper(params)) : -1;
     if (in->Operation == TOpCode::Call) d.SrcSlot = Slot(CatSubroutineCall, utf8::Upper(params));
     break;
@@ -247,25 +221,17 @@ void TInterpreter::Decode(std::string_view text, TDecodedLine& line) {
     break;
   case TOperandKind::Ignored: break;
   }
-  Complete(*in, d);
+  TakeRow(*in, d);
   line = d;
 }
 
-// What every decoded line of a row has: its executor, the next line and its command counter.
-void TInterpreter::Complete(const TInstruction& row, TDecodedLine& d) {
-  d.Exec = row.Execute;
+// What every decoded line of a row has from it: the next line, what the run counts and traces.
+void TInterpreter::TakeRow(const TInstruction& row, TDecodedLine& d) {
   d.Op = row.Operation;
   d.Next = row.After == TAfter::NextLine;
   d.Tally = !row.CountsItself;
   d.TraceFirst = TracesFirst(row);
   d.TraceJump = TracesJumping(row);
-  d.RegNum = row.Operands == TOperandKind::Two && d.SrcForm == TOperandForm::Number &&
-             d.DstForm == TOperandForm::Register;
-  d.Slot = row.Counter.empty() ? -1 : CommandSlot(row.Operation);
-  if (row.Operands == TOperandKind::Number) {
-    const int service = InterruptIndex(d.SrcValue);
-    d.Slot = service < 0 ? -1 : InterruptSlot(static_cast<size_t>(service));
-  }
 }
 
 namespace {
@@ -286,8 +252,13 @@ std::string LowerAscii(std::string_view word) {
 }
 } // namespace
 
+// Only the operands and the operation: the line stays a text line in its state.
 Status TInterpreter::DecodeText(const TInstruction& row, const std::string& params,
                                 TDecodedLine& line) {
+  line.Op = row.Operation;
+  line.SrcForm = line.DstForm = TOperandForm::Number;
+  line.SrcValue = line.DstValue = 0;
+  line.SrcSlot = line.DstSlot = -1;
   TParamType type;
   int64_t value = 0;
   switch (row.Operands) {
@@ -318,7 +289,7 @@ Status TInterpreter::DecodeText(const TInstruction& row, const std::string& para
     Status s = ResolveTarget(params, value);
     if (!IsOk(s)) return s;
     line.DstValue = static_cast<int32_t>(value - 1);
-    line.Target = &decoded_[static_cast<size_t>(line.DstValue)];
+    line.SrcValue = Distance(IndexOf(line), line.DstValue);
     if (row.Operation == TOpCode::Call) line.SrcSlot = Slot(CatSubroutineCall, utf8::Upper(params));
     break;
   }
@@ -334,13 +305,12 @@ Status TInterpreter::DecodeText(const TInstruction& row, const std::string& para
     break;
   case TOperandKind::Ignored: break;
   }
-  Complete(row, line);
   return kOk;
 }
 
-// Numbers and labels were counted as the text was decoded; the command after its success. The
-// next line is the row's: the decoded path trusts the executor, and the fuzz test compares both.
-TNext TExecutors::Text(TInterpreter& in, const TDecodedLine&, int32_t l) {
+// Numbers and labels were counted as the text was decoded; the command after its success.
+TNextLine TExecutors::Text(TInterpreter& in, const TDecodedLine& d) {
+  const int32_t l = in.IndexOf(d);
   const std::string_view cmd = numbers::TrimView(in.TheProgram[static_cast<size_t>(l)]);
   auto [word, paramsView] = SplitCommand(cmd);
   const TInstruction* row = FindInstruction(word);
@@ -348,15 +318,14 @@ TNext TExecutors::Text(TInterpreter& in, const TDecodedLine&, int32_t l) {
   if (row->After == TAfter::NextLine) in.NextLNum = l + 1;
   const std::string params(paramsView);
   if (TracesFirst(*row)) in.Trace(row->Operation, params);
-  TDecodedLine line;
+  // A text line's operands are decoded anew at each run, into the line itself.
+  TDecodedLine& line = const_cast<TDecodedLine&>(d);
   Status s = in.DecodeText(*row, params, line);
   if (!IsOk(s)) return in.Fail(std::move(s));
   if (TracesJumping(*row) && Jumps(row->Jump, in.machine_.Flags)) in.Trace(row->Operation, params);
-  TNext next = row->Execute(in, line, l);
-  if (next == kLineError || next == kLineHalt) return next;
-  if (line.Tally) in.CountIf(line.Slot);
-  // The executor ran a copy of the line: the line after the copy is the one after this line.
-  if (next == Next(line) || (next >= 0 && row->After == TAfter::NextLine)) next = in.LineAt(l + 1);
+  const TNextLine next = row->Steps[static_cast<size_t>(TShape::Any)](in, line);
+  if (next == TNextLine(kLineError) || next == TNextLine(kLineHalt)) return next;
+  if (!row->CountsItself) in.CountIf(CommandSlotOf(*row, line.SrcValue));
   return next;
 }
 
@@ -367,56 +336,6 @@ void TInterpreter::TraceRow(int32_t lineIndex) {
 void TInterpreter::TraceBefore(const TDecodedLine& d, int32_t lineIndex) {
   if (d.TraceFirst || (d.TraceJump && Jumps(InstructionOf(d.Op).Jump, machine_.Flags)))
     TraceRow(lineIndex);
-}
-
-void TInterpreter::FirstHit(const TDecodedLine& line, int32_t lineIndex) {
-  hitLines_.push_back(lineIndex);
-  const size_t i = static_cast<size_t>(lineIndex);
-  TDecodedLine& own = decoded_[i];
-  if (own.Exec == &TExecutors::First) {
-    own.Exec = Running(i);
-    // The line before, run already, may now run with this one.
-    if (i > 0 && decoded_[i - 1].Exec == Executor(decoded_[i - 1]))
-      decoded_[i - 1].Exec = Running(i - 1);
-  }
-  if (!line.Tally) return;
-  CountIf(line.SrcSlot);
-  CountIf(line.DstSlot);
-  CountIf(line.Slot);
-}
-
-void TInterpreter::Unhit(int32_t lineIndex) {
-  const size_t i = static_cast<size_t>(lineIndex);
-  TDecodedLine& d = decoded_[i];
-  d.Hits = kNotHit;
-  if (d.Exec == &TExecutors::Break) return;
-  d.Exec = &TExecutors::First;
-  // The line before no longer runs with this one: its first execution must be seen.
-  if (i > 0) {
-    TDecodedLine& before = decoded_[i - 1];
-    if (before.Exec != &TExecutors::First && before.Exec != &TExecutors::Break)
-      before.Exec = Executor(before);
-  }
-}
-
-void TInterpreter::Flush() {
-  for (int32_t l : hitLines_) {
-    const TDecodedLine& d = decoded_[static_cast<size_t>(l)];
-    const int64_t more = d.Hits; // less the first
-    Unhit(l);
-    if (!d.Tally || more <= 0) continue;
-    for (int32_t slot : {d.SrcSlot, d.DstSlot, d.Slot}) {
-      if (slot < 0) continue;
-      int64_t n = more;
-      int32_t i = slotIndex_[static_cast<size_t>(slot)];
-      if (i < 0) {
-        i = CountSlow(slot);
-        --n;
-      }
-      stats_.SetValueAt(i, stats_.Data()[static_cast<size_t>(i)].Value + n);
-    }
-  }
-  hitLines_.clear();
 }
 
 } // namespace tarvel

@@ -1,5 +1,5 @@
 #pragma once
-// The instruction set, once: a row per command word, naming its executor. Decoding, the text
+// The instruction set, once: a row per command word, naming its steps. Decoding, the text
 // path, the run loop, the statistics counters, the level-10 trace and the fuzz test all read
 // this table; nothing else lists command words or instructions.
 #include <array>
@@ -11,74 +11,94 @@
 
 namespace tarvel {
 
-// The executors of the rows and the interrupt services: the interpreter's friends. An executor
-// resolves its operands, checks, changes the machine and, for a row that does not go on to the
-// next line, sets NextLNum.
+// The result of an operation computed from its operands (see TwoOperands and OneOperand).
+struct TArithResult {
+  int64_t Stored = 0; // the value the destination receives
+  bool Z = false;
+  bool C = false;
+  const char* Error = nullptr; // the operation cannot be done
+};
+
+// The steps of the rows, the executors that run them one line after another, and the
+// interrupt services: the interpreter's friends. A step resolves its operands, checks, changes
+// the machine and gives the next line (see TNextLine).
 struct TExecutors {
-  // What an executor returns for the line after D, and for D's target.
-  static TNext Next(const TDecodedLine& d) { return reinterpret_cast<TNext>(&d + 1); }
-  static TNext Jumped(const TDecodedLine& d) { return reinterpret_cast<TNext>(d.Target); }
+  static TNextLine Next(const TDecodedLine& d) { return TNextLine(&d + 1); }
+  static TNextLine Jumped(const TDecodedLine& d) {
+    return TNextLine(reinterpret_cast<const TDecodedLine*>(reinterpret_cast<const char*>(&d) +
+                                                           d.SrcValue));
+  }
 
-  static TNext Mov(TInterpreter&, const TDecodedLine&, int32_t line);
-  static TNext Add(TInterpreter&, const TDecodedLine&, int32_t line);
-  static TNext Sub(TInterpreter&, const TDecodedLine&, int32_t line);
-  static TNext Cmp(TInterpreter&, const TDecodedLine&, int32_t line);
-  static TNext Mul(TInterpreter&, const TDecodedLine&, int32_t line);
-  static TNext Div(TInterpreter&, const TDecodedLine&, int32_t line);
-  static TNext Mod(TInterpreter&, const TDecodedLine&, int32_t line);
-  static TNext Not(TInterpreter&, const TDecodedLine&, int32_t line);
-  static TNext And(TInterpreter&, const TDecodedLine&, int32_t line);
-  static TNext Or(TInterpreter&, const TDecodedLine&, int32_t line);
-  static TNext In(TInterpreter&, const TDecodedLine&, int32_t line);
-  static TNext Push(TInterpreter&, const TDecodedLine&, int32_t line);
-  static TNext Pop(TInterpreter&, const TDecodedLine&, int32_t line);
-  template <TJump When> static TNext Jump(TInterpreter&, const TDecodedLine&, int32_t line);
-  // A line and the jump after it, run by one call (see FusedExecutor): Row and JumpRow are
-  // their rows' indexes.
-  template <size_t Row, size_t JumpRow>
-  static TNext Fused(TInterpreter&, const TDecodedLine&, int32_t line);
-  // The jump of a fused pair whose line went on to it.
-  template <size_t JumpRow> static TNext FusedJump(TInterpreter&, const TDecodedLine&, int32_t line);
-  static TNext Call(TInterpreter&, const TDecodedLine&, int32_t line);
-  static TNext Ret(TInterpreter&, const TDecodedLine&, int32_t line);
-  static TNext Loop(TInterpreter&, const TDecodedLine&, int32_t line);
-  static TNext Int(TInterpreter&, const TDecodedLine&, int32_t line);
-  static TNext Hlt(TInterpreter&, const TDecodedLine&, int32_t line);
-  static TNext Nop(TInterpreter&, const TDecodedLine&, int32_t line);
-  // A line kept as text: decodes it now and runs the executor of its row.
-  static TNext Text(TInterpreter&, const TDecodedLine&, int32_t line);
-  // Not instructions: a line's first execution since its counts were last brought into the
-  // statistics (see TInterpreter::FirstHit), a line with a breakpoint, and the line after the
-  // last.
-  static TNext First(TInterpreter&, const TDecodedLine&, int32_t line);
-  static TNext Break(TInterpreter&, const TDecodedLine&, int32_t line);
-  static TNext End(TInterpreter&, const TDecodedLine&, int32_t line);
+  // Computed rows (DataOps.h): Op gives the operation, these give its steps by shape.
+  template <class Op, TShape S> static TNextLine Arith(TInterpreter&, const TDecodedLine&);
+  template <class Op> static TNextLine ArithAny(TInterpreter&, const TDecodedLine&);
+  template <class Op, TShape S> static TNextLine Unary(TInterpreter&, const TDecodedLine&);
+  template <class Op> static TNextLine UnaryAny(TInterpreter&, const TDecodedLine&);
+  template <TShape S> static TNextLine Mov(TInterpreter&, const TDecodedLine&);
+  static TNextLine MovAny(TInterpreter&, const TDecodedLine&);
+  // The stack and the jumps (FlowOps.h); the rest in FlowOps.cpp.
+  template <TShape S> static TNextLine Push(TInterpreter&, const TDecodedLine&);
+  template <TShape S> static TNextLine Pop(TInterpreter&, const TDecodedLine&);
+  template <TJump When> static TNextLine Jump(TInterpreter&, const TDecodedLine&);
+  static TNextLine Loop(TInterpreter&, const TDecodedLine&);
+  static TNextLine Nop(TInterpreter&, const TDecodedLine& d) { return Next(d); }
+  static TNextLine Hlt(TInterpreter&, const TDecodedLine&) { return kLineHalt; }
+  static TNextLine Call(TInterpreter&, const TDecodedLine&);
+  static TNextLine Ret(TInterpreter&, const TDecodedLine&);
+  static TNextLine Int(TInterpreter&, const TDecodedLine&);
+  // A line kept as text: decodes it now and runs the Any step of its row.
+  static TNextLine Text(TInterpreter&, const TDecodedLine&);
 
-  static Status Int16(TInterpreter&);
-  static Status Int21(TInterpreter&);
-  static Status Int22(TInterpreter&);
+  // The executors (see LineStates.cpp for which a line has when): a line by its step, a line
+  // and the jump after it by theirs, a line's first run since its counts were taken, a line
+  // with a breakpoint, the line after the last.
+  template <TStep Step> static TChainEnd Running(TInterpreter&, const TDecodedLine*, int64_t);
+  template <TStep Step, TStep JumpStep>
+  static TChainEnd Paired(TInterpreter&, const TDecodedLine*, int64_t);
+  static TChainEnd First(TInterpreter&, const TDecodedLine*, int64_t);
+  static TChainEnd Break(TInterpreter&, const TDecodedLine*, int64_t);
+  static TChainEnd End(TInterpreter&, const TDecodedLine*, int64_t);
+  // A line stopped the run (counted when it was done, see TLineStop); a paired line with one
+  // line left runs alone.
+  [[gnu::cold]] static TChainEnd Stopped(TInterpreter&, const TDecodedLine*, int64_t left,
+                                         TLineStop stop);
+  [[gnu::cold]] static TChainEnd Alone(TInterpreter&, const TDecodedLine*, int64_t left);
 
-  // Shared by the executors. Resolve gives an operand as ParseParam gives its text, counting
+  static Status Int16(TInterpreter&, int32_t line);
+  static Status Int21(TInterpreter&, int32_t line);
+  static Status Int22(TInterpreter&, int32_t line);
+
+  // Shared by the steps. Resolve gives an operand as ParseParam gives its text, counting
   // nothing; Failed counts the numbers of the first Counted operands (source, destination) that
-  // a successful run of the line would have counted, and fails with Message.
+  // a successful run of the line would have counted, and fails with Message; Store writes
+  // memory as line D's (false: failed, the message kept).
   static bool Resolve(TInterpreter& in, TOperandForm form, int32_t value, TParamType& type,
                       int64_t& out);
-  static TNext Failed(TInterpreter& in, const TDecodedLine& d, int counted, Status message);
-  template <bool SetsC, bool Stores, class Compute>
-  static TNext Arith(TInterpreter& in, const TDecodedLine& d, int32_t line, Compute compute);
-  template <bool SetsC, bool Stores, class Compute>
-  static TNext ArithOperands(TInterpreter& in, const TDecodedLine& d, int32_t line,
-                               Compute compute);
-  // NOT, PUSH and POP: Execute gets the resolved operand and returns false on failure.
-  static TNext OneOperand(TInterpreter& in, const TDecodedLine& d,
-                          bool (*execute)(TInterpreter&, TParamType, int64_t));
+  [[gnu::cold]] static TNextLine Failed(TInterpreter& in, const TDecodedLine& d, int counted,
+                                        Status message);
+  static bool Store(TInterpreter& in, const TDecodedLine& d, int64_t address, uint64_t value,
+                    int32_t bytes) {
+    return in.machine_.WriteQuickly(address, value, bytes) || StoreNoted(in, d, address, value, bytes);
+  }
+  [[gnu::cold]] static bool StoreNoted(TInterpreter& in, const TDecodedLine& d, int64_t address,
+                                       uint64_t value, int32_t bytes);
 };
+
+// The message of a computed row's destination that is a number.
+[[gnu::cold]] std::string DestinationMessage(TOpCode op, bool one);
+
+} // namespace tarvel
+
+#include "interpreter/DataOps.h"
+#include "interpreter/FlowOps.h"
+
+namespace tarvel {
 
 struct TInstruction {
   std::string_view Word; // as matched, upper case
   TOperandKind Operands;
   TOpCode Operation;
-  TExecutor Execute;
+  std::array<TStep, kShapeCount> Steps; // by TShape: see the row makers below
   TAfter After;             // which line runs next
   // Optional from here on.
   TJump Jump = TJump::None;      // the condition of a jump
@@ -86,81 +106,98 @@ struct TInstruction {
   std::string_view Trace = {};   // first word of the level-10 trace line; empty: no trace. A
                             // conditional jump writes it when it jumps, the others first thing
   std::string_view TraceSp = {}; // text before the stack pointer's value in the trace line
-  bool CountsItself = false; // the executor counts the line (else the run does, see Tally)
+  bool CountsItself = false; // the step counts the line (else the run does, see Tally)
 };
 
 inline constexpr std::string_view kSpTrace = " when Stack pointer=";
 
-constexpr TInstruction TwoOperands(std::string_view word, TOpCode op, TExecutor execute) {
-  return {.Word = word, .Operands = TOperandKind::Two, .Operation = op, .Execute = execute,
-          .After = TAfter::NextLine, .Jump = TJump::None, .Counter = word, .Trace = {}, .TraceSp = {}};
+// The steps of a row: one for every shape, the same where a row has no quicker one.
+constexpr std::array<TStep, kShapeCount> AnyShape(TStep any) { return {any, any, any, any}; }
+
+// A row whose destination receives a value computed from both operands (Op: see DataOps.h):
+// every shape gets its quick step from Op.
+template <class Op> constexpr TInstruction TwoOperands(std::string_view word, TOpCode op) {
+  return {.Word = word, .Operands = TOperandKind::Two, .Operation = op,
+          .Steps = {&TExecutors::Arith<Op, TShape::Any>, &TExecutors::Arith<Op, TShape::Any>,
+                    &TExecutors::Arith<Op, TShape::RegNum>, &TExecutors::Arith<Op, TShape::RegReg>},
+          .After = TAfter::NextLine, .Counter = word};
+}
+// A row whose one operand receives a value computed from it (Op: see DataOps.h).
+template <class Op> constexpr TInstruction OneOperand(std::string_view word, TOpCode op) {
+  return {.Word = word, .Operands = TOperandKind::One, .Operation = op,
+          .Steps = {&TExecutors::Unary<Op, TShape::Any>, &TExecutors::Unary<Op, TShape::Reg>,
+                    &TExecutors::Unary<Op, TShape::Any>, &TExecutors::Unary<Op, TShape::Any>},
+          .After = TAfter::NextLine, .Counter = word};
 }
 template <TJump When>
 constexpr TInstruction JumpIf(std::string_view word, TOpCode op, std::string_view trace) {
   return {.Word = word, .Operands = TOperandKind::Target, .Operation = op,
-          .Execute = &TExecutors::Jump<When>, .After = TAfter::Executor, .Jump = When,
-          .Counter = word, .Trace = trace, .TraceSp = {}};
+          .Steps = AnyShape(&TExecutors::Jump<When>), .After = TAfter::Executor, .Jump = When,
+          .Counter = word, .Trace = trace};
 }
 
 // In the order the command words are matched; the row of an operation is at its own index.
-inline constexpr std::array<TInstruction, kOperationCount> kInstructions = {{
-    TwoOperands("MOV", TOpCode::Mov, &TExecutors::Mov),
-    TwoOperands("ADD", TOpCode::Add, &TExecutors::Add),
-    TwoOperands("SUB", TOpCode::Sub, &TExecutors::Sub),
-    TwoOperands("CMP", TOpCode::Cmp, &TExecutors::Cmp),
-    TwoOperands("MUL", TOpCode::Mul, &TExecutors::Mul),
-    TwoOperands("DIV", TOpCode::Div, &TExecutors::Div),
-    TwoOperands("MOD", TOpCode::Mod, &TExecutors::Mod),
-    {.Word = "NOT", .Operands = TOperandKind::One, .Operation = TOpCode::Not,
-     .Execute = &TExecutors::Not, .After = TAfter::NextLine, .Jump = TJump::None, .Counter = "NOT",
-     .Trace = {}, .TraceSp = {}},
-    TwoOperands("AND", TOpCode::And, &TExecutors::And),
-    TwoOperands("OR", TOpCode::Or, &TExecutors::Or),
+inline constexpr auto kInstructions = std::to_array<TInstruction>({
+    {.Word = "MOV", .Operands = TOperandKind::Two, .Operation = TOpCode::Mov,
+     .Steps = {&TExecutors::Mov<TShape::Any>, &TExecutors::Mov<TShape::Any>,
+               &TExecutors::Mov<TShape::RegNum>, &TExecutors::Mov<TShape::RegReg>},
+     .After = TAfter::NextLine, .Counter = "MOV"},
+    TwoOperands<TAdd>("ADD", TOpCode::Add),
+    TwoOperands<TSub>("SUB", TOpCode::Sub),
+    TwoOperands<TCmp>("CMP", TOpCode::Cmp),
+    TwoOperands<TMul>("MUL", TOpCode::Mul),
+    TwoOperands<TDiv>("DIV", TOpCode::Div),
+    TwoOperands<TMod>("MOD", TOpCode::Mod),
+    OneOperand<TNot>("NOT", TOpCode::Not),
+    TwoOperands<TAnd>("AND", TOpCode::And),
+    TwoOperands<TOr>("OR", TOpCode::Or),
     {.Word = "PUSH", .Operands = TOperandKind::One, .Operation = TOpCode::Push,
-     .Execute = &TExecutors::Push, .After = TAfter::NextLine, .Jump = TJump::None, .Counter = "PUSH",
-     .Trace = "push", .TraceSp = kSpTrace},
+     .Steps = {&TExecutors::Push<TShape::Any>, &TExecutors::Push<TShape::Reg>,
+               &TExecutors::Push<TShape::Any>, &TExecutors::Push<TShape::Any>},
+     .After = TAfter::NextLine, .Counter = "PUSH", .Trace = "push", .TraceSp = kSpTrace},
     {.Word = "POP", .Operands = TOperandKind::One, .Operation = TOpCode::Pop,
-     .Execute = &TExecutors::Pop, .After = TAfter::NextLine, .Jump = TJump::None, .Counter = "POP",
-     .Trace = "pop", .TraceSp = " when StackPointer="},
+     .Steps = {&TExecutors::Pop<TShape::Any>, &TExecutors::Pop<TShape::Reg>,
+               &TExecutors::Pop<TShape::Any>, &TExecutors::Pop<TShape::Any>},
+     .After = TAfter::NextLine, .Counter = "POP", .Trace = "pop",
+     .TraceSp = " when StackPointer="},
     JumpIf<TJump::Always>("JP", TOpCode::Jp, "jp"),
     JumpIf<TJump::IfZ>("JZ", TOpCode::Jz, "jz"),
     JumpIf<TJump::IfNotZ>("JNZ", TOpCode::Jnz, "jnz"),
     JumpIf<TJump::IfC>("JC", TOpCode::Jc, "jc"),
     JumpIf<TJump::IfNotC>("JNC", TOpCode::Jnc, "jnc"),
     {.Word = "CALL", .Operands = TOperandKind::Target, .Operation = TOpCode::Call,
-     .Execute = &TExecutors::Call, .After = TAfter::Executor, .Jump = TJump::None, .Counter = "CALL",
+     .Steps = AnyShape(&TExecutors::Call), .After = TAfter::Executor, .Counter = "CALL",
      .Trace = "call", .TraceSp = kSpTrace, .CountsItself = true},
     {.Word = "RET", .Operands = TOperandKind::None, .Operation = TOpCode::Ret,
-     .Execute = &TExecutors::Ret, .After = TAfter::Executor, .Jump = TJump::None, .Counter = "RET",
+     .Steps = AnyShape(&TExecutors::Ret), .After = TAfter::Executor, .Counter = "RET",
      .Trace = "ret", .TraceSp = kSpTrace},
     {.Word = "LOOP", .Operands = TOperandKind::Target, .Operation = TOpCode::Loop,
-     .Execute = &TExecutors::Loop, .After = TAfter::Executor, .Jump = TJump::None, .Counter = "LOOP",
-     .Trace = {}, .TraceSp = {}},
+     .Steps = AnyShape(&TExecutors::Loop), .After = TAfter::Executor, .Counter = "LOOP"},
     // Counted under its service (kInterrupts), not as a command.
     {.Word = "INT", .Operands = TOperandKind::Number, .Operation = TOpCode::Int,
-     .Execute = &TExecutors::Int, .After = TAfter::NextLine, .Jump = TJump::None, .Counter = {},
-     .Trace = "int", .TraceSp = {}},
+     .Steps = AnyShape(&TExecutors::Int), .After = TAfter::NextLine, .Trace = "int"},
     {.Word = "HLT", .Operands = TOperandKind::Ignored, .Operation = TOpCode::Hlt,
-     .Execute = &TExecutors::Hlt, .After = TAfter::Executor, .Jump = TJump::None, .Counter = {},
-     .Trace = {}, .TraceSp = {}},
-    TwoOperands("IN", TOpCode::In, &TExecutors::In),
+     .Steps = AnyShape(&TExecutors::Hlt), .After = TAfter::Executor},
+    TwoOperands<TIn>("IN", TOpCode::In),
     {.Word = "NOP", .Operands = TOperandKind::Ignored, .Operation = TOpCode::Nop,
-     .Execute = &TExecutors::Nop, .After = TAfter::NextLine, .Jump = TJump::None, .Counter = {},
-     .Trace = {}, .TraceSp = {}},
-}};
+     .Steps = AnyShape(&TExecutors::Nop), .After = TAfter::NextLine},
+});
+constexpr int kOperationCount = static_cast<int>(kInstructions.size());
 
 constexpr const TInstruction& InstructionOf(TOpCode op) {
   return kInstructions[static_cast<size_t>(op)];
 }
 
-// Every row complete and at its operation's index: a row left without a word or an executor,
+// Every row complete and at its operation's index: a row left without a word or a step,
 // or one out of place, does not compile.
 constexpr bool RowsComplete() {
   for (size_t i = 0; i < kInstructions.size(); ++i) {
     const TInstruction& in = kInstructions[i];
-    if (static_cast<size_t>(in.Operation) != i || in.Word.empty() || !in.Execute ||
+    if (static_cast<size_t>(in.Operation) != i || in.Word.empty() ||
         in.Operands == TOperandKind::Unset || in.After == TAfter::Unset)
       return false;
+    for (TStep s : in.Steps)
+      if (!s) return false;
     if (in.Word.size() > 8) return false; // FindInstruction's buffer
     const bool conditional = in.Jump != TJump::None && in.Jump != TJump::Always;
     if (conditional && in.After != TAfter::Executor) return false; // a jump sets the next line itself
@@ -173,6 +210,16 @@ constexpr bool RowsComplete() {
 static_assert(RowsComplete(), "a complete row per operation, at the operation's index");
 #endif
 
+// The shape of a line of a row with these operand forms (see TShape).
+constexpr TShape ShapeOf(const TInstruction& row, TOperandForm dst, TOperandForm src) {
+  if (dst != TOperandForm::Register) return TShape::Any;
+  if (row.Operands == TOperandKind::One) return TShape::Reg;
+  if (row.Operands != TOperandKind::Two) return TShape::Any;
+  return src == TOperandForm::Number     ? TShape::RegNum
+         : src == TOperandForm::Register ? TShape::RegReg
+                                         : TShape::Any;
+}
+
 // A row whose trace line comes before its operands are resolved (a conditional jump's comes
 // only when it jumps).
 constexpr bool TracesFirst(const TInstruction& in) {
@@ -182,74 +229,23 @@ constexpr bool TracesJumping(const TInstruction& in) {
   return !in.Trace.empty() && !TracesFirst(in);
 }
 
-// What a jump tests, by its condition: the flag and the value it jumps on (no flag: it always
-// jumps, but for None). The jumps change no flag, so the trace asks before a jump runs.
-struct TJumpTest {
-  int32_t Flag;
-  bool On;
-};
-inline constexpr std::array<TJumpTest, 6> kJumpTests = {{
-    {-1, false},       // None
-    {-1, true},        // Always
-    {FlagZIndex, true}, {FlagZIndex, false}, {FlagCIndex, true}, {FlagCIndex, false},
-}};
-static_assert(static_cast<size_t>(TJump::IfNotC) + 1 == kJumpTests.size());
-constexpr bool Jumps(TJump when, const std::array<bool, 2>& flags) {
-  const TJumpTest t = kJumpTests[static_cast<size_t>(when)];
-  return t.Flag < 0 ? t.On : flags[static_cast<size_t>(t.Flag)] == t.On;
-}
-
-// JP and the conditional jumps. A conditional jump's trace line is written by the run before
-// it runs (see TInterpreter::TraceBefore), so the jump itself tests nothing but its flag.
-// Here, so that a jump inlines into the line before it (see TExecutors::Fused).
-template <TJump When>
-inline TNext TExecutors::Jump(TInterpreter& in, const TDecodedLine& d, int32_t) {
-  static_assert(When != TJump::None);
-  constexpr TJumpTest test = kJumpTests[static_cast<size_t>(When)];
-  if constexpr (test.Flag < 0) return Jumped(d);
-  else return in.machine_.Flags[test.Flag] == test.On ? Jumped(d) : Next(d);
-}
-
-// A line that goes on to the next and a jump right after it run as one: the run loop then
-// goes round once for the two. Only while both have run since the counts were last taken and
-// the jump has no breakpoint (see TInterpreter::Running), so the counts and breakpoints stay
-// exact; the line's own executor and the jump's run unchanged, one after the other.
-constexpr bool Fusable(const TInstruction& row) {
+// A line of this row may run together with a jump right after it (see LineStates.cpp).
+constexpr bool Pairs(const TInstruction& row) {
   return row.After == TAfter::NextLine && !row.CountsItself &&
          (row.Operands == TOperandKind::Two || row.Operands == TOperandKind::One);
 }
-template <size_t Row, size_t JumpRow>
-[[gnu::noinline]] TNext FusedSlow(TInterpreter& in, const TDecodedLine& d, int32_t line) {
-  const TNext n = kInstructions[Row].Execute(in, d, line);
-  return n != TExecutors::Next(d) ? n : TExecutors::FusedJump<JumpRow>(in, d, line);
-}
-// A register and a number, the common case, inline; everything else the plain way, so that
-// the common case saves no registers.
-template <size_t Row, size_t JumpRow>
-[[gnu::flatten]] TNext TExecutors::Fused(TInterpreter& in, const TDecodedLine& d, int32_t line) {
-  static_assert(Fusable(kInstructions[Row]) && kInstructions[JumpRow].Jump != TJump::None);
-  if (!d.RegNum) return FusedSlow<Row, JumpRow>(in, d, line);
-  const TNext n = kInstructions[Row].Execute(in, d, line);
-  if (n != Next(d)) [[unlikely]]
-    return n;
-  return FusedJump<JumpRow>(in, d, line);
-}
-template <size_t JumpRow>
-inline TNext TExecutors::FusedJump(TInterpreter& in, const TDecodedLine& d, int32_t line) {
-  const TDecodedLine& jump = (&d)[1];
-  ++jump.Hits;
-  ++in.fusedRuns_;
-  return kInstructions[JumpRow].Execute(in, jump, line + 1);
-}
-// The executor of a line of row First followed by a jump of row Jump; null when the two do
-// not run as one.
-TExecutor FusedExecutor(TOpCode first, TOpCode jump);
+
+// A line's step, and the executors of its states (Chains.cpp): by its step, and with the jump
+// of row Jump after it (null when the two do not run as one).
+TStep StepOf(const TDecodedLine& line);
+TExecutor RunningExecutor(const TDecodedLine& line);
+TExecutor PairedExecutor(const TDecodedLine& line, TOpCode jump);
 
 // The interrupt services of INT, each counted under its own name.
 struct TInterruptService {
   int64_t Number;
   std::string_view Counter;
-  Status (*Handler)(TInterpreter&);
+  Status (*Handler)(TInterpreter&, int32_t line);
 };
 inline constexpr std::array<TInterruptService, 3> kInterrupts = {{
     {.Number = 16, .Counter = "INT 16", .Handler = &TExecutors::Int16},
@@ -275,7 +271,15 @@ constexpr int32_t CommandSlot(TOpCode op) { return static_cast<int32_t>(op); }
 constexpr int32_t InterruptSlot(size_t service) {
   return kOperationCount + static_cast<int32_t>(service);
 }
-constexpr int32_t kFixedSlots = kOperationCount + static_cast<int32_t>(kInterrupts.size());
+// The command counter of a line of Row whose source value is SrcValue (INT: its service);
+// -1 for none.
+constexpr int32_t CommandSlotOf(const TInstruction& row, int32_t srcValue) {
+  if (row.Operands == TOperandKind::Number) {
+    const int service = InterruptIndex(srcValue);
+    return service < 0 ? -1 : InterruptSlot(static_cast<size_t>(service));
+  }
+  return row.Counter.empty() ? -1 : CommandSlot(row.Operation);
+}
 
 // The row of a command word in any letter case, or null.
 const TInstruction* FindInstruction(std::string_view word);

@@ -102,6 +102,10 @@ public:
   // Off: every line is interpreted from its text (the tests compare both paths).
   void SetLineDecoding(bool on);
 
+  // The state of a line's executor (see LineStates.cpp), for the tests.
+  enum class TLineState { NotRunYet, Running, Paired, Breakpoint, End };
+  TLineState StateOf(int32_t line) const;
+
 private:
   friend struct TExecutors;
 
@@ -109,26 +113,27 @@ private:
                       int depth);
   Status AddressTest(int64_t address) const;
   Status ResolveTarget(const std::string& params, int64_t& target);
-  // Decodes the text of a line kept as text, as its row's executor takes it: operands are
-  // resolved now and their numbers and labels counted; "Ok" or the message of the first error.
+  // Decodes the text of a line kept as text into its operands, as its row's steps take them:
+  // operands are resolved now and their numbers and labels counted; "Ok" or the message of the
+  // first error.
   Status DecodeText(const TInstruction& row, const std::string& params, TDecodedLine& line);
   void Decode();
-  void Decode(std::string_view text, TDecodedLine& line);
-  void Complete(const TInstruction& row, TDecodedLine& line);
-  void ApplyBreakpoints();
+  void Decode(std::string_view text, TDecodedLine& line, int32_t index);
+  void TakeRow(const TInstruction& row, TDecodedLine& line);
   bool Decoded() const { return decoded_.size() == TheProgram.size() + 1; }
-  // What an executor returns for line Index (0..LineCount()), and back.
-  TNext LineAt(int32_t index) { return reinterpret_cast<TNext>(&decoded_[static_cast<size_t>(index)]); }
-  static int32_t LineOf(TNext next) { return reinterpret_cast<const TDecodedLine*>(next)->Line; }
-  static TExecutor Executor(const TDecodedLine& line); // the line's own, breakpoint or not
-  // The executor of a line that has run since the last Flush and has no breakpoint: its own,
-  // or the one that runs it and the jump after it as one (see FusedExecutor).
-  TExecutor Running(size_t lineIndex) const;
+  // A line's index, and the line at an index (0..LineCount()) as a step gives it.
+  int32_t IndexOf(const TDecodedLine& line) const {
+    return static_cast<int32_t>(&line - decoded_.data());
+  }
+  TNextLine LineAt(int32_t index) const {
+    return TNextLine(&decoded_[static_cast<size_t>(index)]);
+  }
 
   TRunResult Run(uint64_t maxLines, IHost* host);
-  // Plain: every line by its own executor, with its trace line; else lines and jumps after
-  // them may run as one (fusedRuns_ counts the jumps so run).
-  template <bool Plain> uint64_t RunChunk(int32_t& line, TNext& next, uint64_t budget);
+  // Every line by its step, with its trace line (see TExecutors::Running for the quick way).
+  TChainEnd RunPlain(const TDecodedLine* d, int64_t left);
+  // Runs line D alone by its step, with its trace line, and counts it.
+  TNextLine RunAlone(const TDecodedLine& d);
   TRunResult Finish(TRunResult r);
   void CacheRegisters();
   void WaitDelay(IHost* host);
@@ -152,14 +157,18 @@ private:
     if (slot >= 0) Count(slot);
   }
   void ResyncSlots();
-  // The counts of a decoded line (its Tally) at its first execution since the last Flush, so
-  // every counter is added to the statistics in the order the lines first ran; later ones
-  // wait in the line's Hits until Flush, done before anyone can look at the statistics.
-  void FirstHit(const TDecodedLine& line, int32_t lineIndex);
-  void Unhit(int32_t lineIndex); // back to its first execution
+
+  // The states of the lines' executors (LineStates.cpp).
+  void ApplyBreakpoints();
+  void CountRun(const TDecodedLine& line); // a line run alone: its first run or one more
+  void FirstRun(const TDecodedLine& line);
+  void Arm(size_t index);    // running: paired with the jump after it when it can be
+  void Unpair(size_t index); // a paired line runs alone from now on
+  void NotRunYet(size_t index);
+  void AddCounts(const TDecodedLine& line, int64_t more);
   void Flush();
-  std::vector<int32_t> hitLines_; // the lines with Hits, in the order they were first hit
-  uint64_t fusedRuns_ = 0;
+  std::vector<int32_t> runLines_; // the lines run since the last Flush, in the order they first ran
+  TLineStop stop_ = kLineGoesOn; // why the last run of lines stopped
 
   // Level-10 trace lines, built from the instruction table.
   void Trace(TOpCode op, std::string_view params);
@@ -191,7 +200,7 @@ private:
   bool decoding_ = true;
   bool traceOn_ = false;
   Status err_; // the message of the line that failed
-  int32_t Fail(Status message) {
+  TNextLine Fail(Status message) {
     err_ = std::move(message);
     return kLineError;
   }
@@ -199,11 +208,12 @@ private:
     err_ = std::move(message);
     return false;
   }
-  // Line writes memory: the video bytes it writes are its.
-  void Writing(int32_t line) { machine_.WritingLine = line; }
-  // The registers A..D and their MaxPlus1, as a run reads them most (see RunLines).
+  // The registers A..D, their largest values and bytes, and the stack pointer, as a run reads
+  // them most (see CacheRegisters).
   int64_t* regs_ = nullptr;
-  std::array<int64_t, 4> maxPlus1_{};
+  int64_t* sp_ = nullptr;
+  std::array<int64_t, 4> max_{};
+  std::array<int32_t, 4> bytes_{};
 };
 
 } // namespace tarvel

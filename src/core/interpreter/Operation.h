@@ -1,10 +1,12 @@
 #pragma once
 // The operations of the instruction set and the kinds of operands they take. Which command word
-// names which operation is said once, in the instruction table (Instructions.h).
+// names which operation is said once, in the instruction table (Instructions.h), which also
+// gives their number.
 #include <cstdint>
 
 namespace tarvel {
 
+// In the order of the table's rows: a new operation goes where its row goes.
 enum class TOpCode : uint8_t {
   Mov,
   Add,
@@ -31,7 +33,6 @@ enum class TOpCode : uint8_t {
   In,
   Nop
 };
-constexpr int kOperationCount = static_cast<int>(TOpCode::Nop) + 1;
 
 // When a jump is taken; None for the operations that do not jump.
 enum class TJump : uint8_t { None, Always, IfZ, IfNotZ, IfC, IfNotC };
@@ -53,5 +54,15 @@ enum class TAfter : uint8_t {
   NextLine, // the next one, whatever the result
   Executor  // the one the executor set (a jump, a call, a return, a loop); HLT: none
 };
+
+// The operands of a decoded line as its row's steps take them: a row gives a step for Any
+// and may give quicker ones for the common forms, chosen once when the line is decoded.
+enum class TShape : uint8_t {
+  Any,    // operands resolved as they come
+  Reg,    // one operand, a register
+  RegNum, // a register and a number
+  RegReg  // two registers
+};
+constexpr int kShapeCount = 4;
 
 } // namespace tarvel

@@ -47,7 +47,7 @@ void TInterpreter::ClearProgram() {
   labelLines_.clear();
   decoded_.clear();
   decoded_.shrink_to_fit();
-  hitLines_.clear();
+  runLines_.clear();
   slots_.clear();
   for (const TInstruction& in : kInstructions)
     slots_.push_back({CatCommand, std::string(in.Counter)});

@@ -32,8 +32,8 @@ TRunResult TInterpreter::RunLines(uint64_t maxLines, IHost* host) {
     try {
       Flush();
     } catch (const std::bad_alloc&) {
-      for (int32_t l : hitLines_) Unhit(l);
-      hitLines_.clear();
+      for (int32_t l : runLines_) NotRunYet(static_cast<size_t>(l));
+      runLines_.clear();
     }
     TRunResult r;
     r.End = rlError;
@@ -44,8 +44,11 @@ TRunResult TInterpreter::RunLines(uint64_t maxLines, IHost* host) {
 
 void TInterpreter::CacheRegisters() {
   regs_ = machine_.Registers.data();
-  for (size_t i = 0; i < maxPlus1_.size(); ++i)
-    maxPlus1_[i] = machine_.RegisterDescriptions[i].MaxPlus1;
+  sp_ = &Sp();
+  for (size_t i = 0; i < max_.size(); ++i) {
+    max_[i] = machine_.RegisterDescriptions[i].Max;
+    bytes_[i] = machine_.RegisterDescriptions[i].Bytes;
+  }
 }
 
 TRunResult TInterpreter::Finish(TRunResult r) {
@@ -53,44 +56,43 @@ TRunResult TInterpreter::Finish(TRunResult r) {
   return r;
 }
 
-// The hot loop, apart so that its few values stay in registers: runs lines from Line while
-// they go on to another line, at most Budget calls of executors. Returns the budget left; when
-// a line stopped it (Next < 0, see TLineStop), Line is that line and it is not counted.
-template <bool Plain>
-[[gnu::noinline]] uint64_t TInterpreter::RunChunk(int32_t& line, TNext& next, uint64_t budget) {
-  const TDecodedLine* d = &decoded_[static_cast<size_t>(line)];
-  do {
-    TExecutor exec = d->Exec;
-    if constexpr (Plain) {
-      // A line run with the jump after it runs alone (the others run their own already).
-      if (exec != &TExecutors::First && exec != &TExecutors::Break && exec != &TExecutors::End)
-        exec = Executor(*d);
-      if (traceOn_ && exec != &TExecutors::Break) TraceBefore(*d, d->Line);
+TNextLine TInterpreter::RunAlone(const TDecodedLine& d) {
+  if (traceOn_) TraceBefore(d, IndexOf(d));
+  const TNextLine n = StepOf(d)(*this, d);
+  if (!n.Stops() || n.Stop() == kLineDelay || n.Stop() == kLineLeave) CountRun(d);
+  return n;
+}
+
+TChainEnd TInterpreter::RunPlain(const TDecodedLine* d, int64_t left) {
+  for (; left > 0; --left) {
+    if (d->Exec == &TExecutors::Break || d->Exec == &TExecutors::End) {
+      stop_ = d->Exec == &TExecutors::Break ? kLineBreak : kLineEnd;
+      return {d, left};
     }
-    const TNext n = exec(*this, *d, d->Line);
-    if (n < 0) [[unlikely]] {
-      line = d->Line;
-      next = n;
-      return budget;
+    const TNextLine n = RunAlone(*d);
+    if (n.Stops()) {
+      stop_ = n.Stop();
+      return {d, stop_ == kLineDelay || stop_ == kLineLeave ? left - 1 : left};
     }
-    // From kNotHit to 0 at the line's first execution since the last Flush (its executor
-    // then was First, which took its counts).
-    ++d->Hits;
-    d = reinterpret_cast<const TDecodedLine*>(n);
-  } while (--budget != 0);
-  line = d->Line;
-  next = 0;
-  return 0;
+    d = n.Line();
+  }
+  return {d, 0};
 }
 
 TRunResult TInterpreter::Run(uint64_t maxLines, IHost* host) {
   using Clock = std::chrono::steady_clock;
   constexpr auto kHostEvery = std::chrono::milliseconds(1);
-  // Executor calls between two looks at the clock: reading it costs more than a simple line.
-  constexpr uint64_t kChunk = 256;
+  // Lines between two looks at the clock: reading it costs more than a simple line.
+  constexpr uint64_t kChunk = 512;
   // Without a host the counts are brought into the statistics at least this often, so a
-  // line's Hits cannot overflow.
+  // line's Uncounted cannot overflow. Unoptimised (and under the sanitizers) the executors'
+  // calls to the next line's may not be made jumps, so each line takes stack until the chunk
+  // returns: fewer then.
+#if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__)
   constexpr uint64_t kChunkAlone = uint64_t{1} << 24;
+#else
+  constexpr uint64_t kChunkAlone = 256;
+#endif
 
   TRunResult r;
   const uint64_t generation = programGeneration_;
@@ -113,52 +115,44 @@ TRunResult TInterpreter::Run(uint64_t maxLines, IHost* host) {
       r.End = rlBudget;
       return Finish(r);
     }
-    // A call may run two lines: a chunk that may fuse takes calls for half the lines left, so
-    // the limit stays exact; the last line left runs plain.
-    const uint64_t most = host ? kChunk : kChunkAlone;
-    const bool plain = traceOn_ || left < 2;
-    const uint64_t chunk = std::min(plain ? left : left / 2, most);
-    int32_t l = LNum;
-    TNext next = 0;
-    fusedRuns_ = 0;
-    const uint64_t budget =
-        plain ? RunChunk<true>(l, next, chunk) : RunChunk<false>(l, next, chunk);
-    // The lines done; a stop's line l is not among them yet.
-    uint64_t n = chunk - budget + fusedRuns_;
-    bool turn = false;
-    if (next < 0) {
-      TDecodedLine& d = decoded_[static_cast<size_t>(l)];
-      LNum = l;
-      if (next == kLineBreak) {
-        if (l != held || r.Executed + n != 0) {
-          r.Executed += n;
-          if (n > 0) NextLNum = l;
-          breakHeld_ = l;
-          r.End = rlBreakpoint;
-          return Finish(r);
-        }
-        if (traceOn_) TraceBefore(d, l);
-        next = Executor(d)(*this, d, l);
-      }
-      if (next == kLineHalt || next == kLineError) {
-        r.Executed += n + 1;
-        if (next == kLineHalt) {
-          r.End = rlHalt;
-        } else {
-          if (d.Next) NextLNum = l + 1;
-          r.End = rlError;
-          r.Message = std::move(err_);
-          err_.clear();
-        }
+    const uint64_t chunk = std::min(left, host ? kChunk : kChunkAlone);
+    const TDecodedLine* start = &decoded_[static_cast<size_t>(LNum)];
+    stop_ = kLineGoesOn;
+    const int64_t given = static_cast<int64_t>(chunk);
+    const TChainEnd end = traceOn_ ? RunPlain(start, given) : start->Exec(*this, start, given);
+    TLineStop stop = std::exchange(stop_, kLineGoesOn);
+    // The lines done, with a line that stopped the run when it was done (see TLineStop).
+    uint64_t n = chunk - static_cast<uint64_t>(end.Left);
+    int32_t l = IndexOf(*end.At);
+    if (stop == kLineBreak) {
+      if (l != held || r.Executed + n != 0) {
+        r.Executed += n;
+        LNum = l;
+        if (n > 0) NextLNum = l;
+        breakHeld_ = l;
+        r.End = rlBreakpoint;
         return Finish(r);
       }
-      if (next != kLineEnd) { // done: the held breakpoint's line, a delay or a return out
-        if (__builtin_add_overflow(d.Hits, 1u, &d.Hits)) FirstHit(d, l);
-        ++n;
-        turn = next == kLineDelay;
-        l = next >= 0 ? LineOf(next) : NextLNum;
-      }
+      const TNextLine alone = RunAlone(*end.At);
+      stop = alone.Stops() ? alone.Stop() : kLineGoesOn;
+      if (!alone.Stops()) l = IndexOf(*alone.Line());
+      if (!alone.Stops() || stop == kLineDelay || stop == kLineLeave) ++n;
     }
+    if (stop == kLineHalt || stop == kLineError) {
+      LNum = l;
+      r.Executed += n + 1;
+      if (stop == kLineHalt) {
+        r.End = rlHalt;
+      } else {
+        if (decoded_[static_cast<size_t>(l)].Next) NextLNum = l + 1;
+        r.End = rlError;
+        r.Message = std::move(err_);
+        err_.clear();
+      }
+      return Finish(r);
+    }
+    const bool turn = stop == kLineDelay;
+    if (stop == kLineDelay || stop == kLineLeave) l = NextLNum;
     r.Executed += n;
     LNum = l;
     if (n > 0) NextLNum = l;

@@ -22,7 +22,6 @@ void TStepRecord::Begin(TInterpreter& interp) {
   current_.CursorY = m.CursorY;
   current_.LNum = interp.LNum;
   current_.NextLNum = interp.NextLNum;
-  current_.WritingLine = m.WritingLine;
   current_.PropertyCount = stats.Data().size();
   current_.SubroutineCount = stats.Subroutines.size();
   if (!stats.Subroutines.empty()) current_.TopSubroutine = stats.Subroutines.back();
@@ -79,7 +78,6 @@ bool TStepRecord::Undo(TInterpreter& interp) {
   m.Port03DA = l.Port03DA;
   m.CursorX = l.CursorX;
   m.CursorY = l.CursorY;
-  m.WritingLine = l.WritingLine;
   stats.Truncate(l.PropertyCount);
   for (const auto& [i, v] : l.Values) stats.SetValueAt(i, v);
   for (const auto& [i, c] : l.Comments) stats.SetComments(i, c);

@@ -43,7 +43,7 @@ private:
     std::array<bool, 2> Flags{};
     uint16_t Port03DA = 0;
     int32_t CursorX = 0, CursorY = 0;
-    int32_t LNum = -1, NextLNum = -1, WritingLine = NoWriter;
+    int32_t LNum = -1, NextLNum = -1;
     size_t PropertyCount = 0;
     std::vector<std::pair<int32_t, int64_t>> Values;       // properties whose value changed
     std::vector<std::pair<int32_t, std::string>> Comments; // and whose comments changed

@@ -151,7 +151,6 @@ void TMachine::ClearRegisters() {
 void TMachine::ClearMemory() {
   std::fill(TheMemory.begin(), TheMemory.end(), 0);
   VideoWriters.assign(VisibleVideoBytes(), NoWriter);
-  WritingLine = NoWriter;
   VideoHistory.Clear();
   VideoHistoryCut = false;
 }
@@ -165,20 +164,21 @@ uint16_t TMachine::GetFromPort(int64_t portNum) {
   return v;
 }
 
-Status TMachine::WriteToMemoryB(int64_t memAddress, uint8_t value) {
-  return WriteToMemory(memAddress, value, 1);
+Status TMachine::WriteToMemoryB(int64_t memAddress, uint8_t value, int32_t writer) {
+  return WriteToMemory(memAddress, value, 1, writer);
 }
 
-Status TMachine::WriteToMemoryW(int64_t memAddress, uint16_t value) {
-  return WriteToMemory(memAddress, value, 2);
+Status TMachine::WriteToMemoryW(int64_t memAddress, uint16_t value, int32_t writer) {
+  return WriteToMemory(memAddress, value, 2, writer);
 }
 
-Status TMachine::WriteToMemory(int64_t memAddress, int64_t value, int32_t bytesNum) {
+Status TMachine::WriteToMemory(int64_t memAddress, int64_t value, int32_t bytesNum,
+                               int32_t writer) {
   if (!InBounds(memAddress, bytesNum, MemorySize)) return kOutOfMemory;
   uint64_t v = static_cast<uint64_t>(value);
   for (int32_t i = 0; i < bytesNum; ++i) {
     const size_t at = static_cast<size_t>(memAddress + i);
-    NoteWrite(at);
+    NoteWrite(at, writer);
     TheMemory[at] = static_cast<uint8_t>(i < 8 ? v >> (8 * i) : 0);
   }
   if (memAddress < VideoMemorySize && SaveVideoHistory) return AddVideoHistory();
@@ -221,13 +221,13 @@ bool TMachine::PixelLit(int32_t x, int32_t y) const {
   return (TheMemory[addr] >> PixelBit(x)) & 1;
 }
 
-Status TMachine::DoPutChar(int32_t charCode) {
+Status TMachine::DoPutChar(int32_t charCode, int32_t writer) {
   // A code outside 0..255 takes its low byte; glyph rows that fall outside memory are dropped.
   const uint8_t code = static_cast<uint8_t>(charCode & 0xFF);
   int64_t mem = static_cast<int64_t>(CursorY) * 8 * MonitorWidthBytes + CursorX + VideoMemoryStart;
   for (int row = 0; row < 8; ++row, mem += MonitorWidthBytes) {
     if (mem >= 0 && mem < static_cast<int64_t>(TheMemory.size())) {
-      NoteWrite(static_cast<size_t>(mem));
+      NoteWrite(static_cast<size_t>(mem), writer);
       TheMemory[static_cast<size_t>(mem)] = Font8x8[code * 8 + row];
     }
   }
@@ -240,9 +240,9 @@ Status TMachine::DoSetCursor(int32_t x, int32_t y) {
   return kOk;
 }
 
-void TMachine::ClearScreen() {
+void TMachine::ClearScreen(int32_t writer) {
   const size_t visible = VisibleVideoBytes();
-  for (size_t a = VideoMemoryStart; a < VideoMemoryStart + visible; ++a) NoteWrite(a);
+  for (size_t a = VideoMemoryStart; a < VideoMemoryStart + visible; ++a) NoteWrite(a, writer);
   std::fill_n(TheMemory.begin() + VideoMemoryStart, visible, 0);
 }
 

@@ -83,9 +83,21 @@ public:
   void SignalScreenRefreshed() { Port03DA = 8; }
 
   // --- memory (addresses are tested against 0 ... MemorySize - 1) ---
-  Status WriteToMemoryB(int64_t memAddress, uint8_t value);
-  Status WriteToMemoryW(int64_t memAddress, uint16_t value);
-  Status WriteToMemory(int64_t memAddress, int64_t value, int32_t bytesNum);
+  // Writer is the program line (0-based) that writes, noted per video byte (NoWriter: none);
+  // it is an argument so that no write can leave it out.
+  Status WriteToMemoryB(int64_t memAddress, uint8_t value, int32_t writer);
+  Status WriteToMemoryW(int64_t memAddress, uint16_t value, int32_t writer);
+  Status WriteToMemory(int64_t memAddress, int64_t value, int32_t bytesNum, int32_t writer);
+  // The run's quick write: below the video memory's end nothing is noted, so a write past it
+  // without a journal is done here; false leaves the write to WriteToMemory.
+  bool WriteQuickly(int64_t memAddress, uint64_t value, int32_t bytesNum) {
+    if (memAddress < VideoMemorySize || memAddress < 0 || ByteJournal ||
+        memAddress + bytesNum > static_cast<int64_t>(MemorySize)) [[unlikely]]
+      return false;
+    for (int32_t i = 0; i < bytesNum; ++i)
+      TheMemory[static_cast<size_t>(memAddress + i)] = static_cast<uint8_t>(value >> (8 * i));
+    return true;
+  }
   Status ReadFromMemory(int64_t memAddress, int64_t& value, int32_t bytesNum) const;
   // Gives TheMemory exactly Size zero bytes.
   void SetMemorySize(uint32_t size);
@@ -105,9 +117,9 @@ public:
   bool PixelLit(int32_t x, int32_t y) const;
 
   // --- character output, screen, font ---
-  Status DoPutChar(int32_t charCode);
+  Status DoPutChar(int32_t charCode, int32_t writer);
   Status DoSetCursor(int32_t x, int32_t y);
-  void ClearScreen();
+  void ClearScreen(int32_t writer);
   Status AddVideoHistory();
   Status LoadFont(const std::string& path = FontFileName);
   // Writes the glyph of the LetterNum-th Cyrillic capital (1 ... 32) to "<letter>.txt" in Dir.
@@ -140,9 +152,8 @@ public:
   bool VideoHistoryCut = false;
   TLogger* Logger = nullptr; // where the end of recording is noted; may be null
 
-  // The program line (0-based) whose writes are being made, and per visible video byte the
-  // line that last wrote it (NoWriter: not since the memory was cleared).
-  int32_t WritingLine = NoWriter;
+  // Per visible video byte the line that last wrote it (NoWriter: not since the memory was
+  // cleared).
   std::vector<int32_t> VideoWriters;
   int32_t VideoByteWriter(size_t address) const {
     return address < VideoWriters.size() ? VideoWriters[address] : NoWriter;
@@ -155,11 +166,11 @@ public:
 
 private:
   // Notes the write of one byte: its old value for the journal and its new writer.
-  void NoteWrite(size_t address) {
+  void NoteWrite(size_t address, int32_t writer) {
     if (ByteJournal) [[unlikely]]
       ByteJournal->push_back(
           {static_cast<uint32_t>(address), TheMemory[address], VideoByteWriter(address)});
-    if (address < VideoWriters.size()) VideoWriters[address] = WritingLine;
+    if (address < VideoWriters.size()) VideoWriters[address] = writer;
   }
 
   // Defines the row at Index, or appends one when Index is past the end.
