@@ -30,7 +30,10 @@ enum TLineStop : int32_t {
 class TNextLine {
 public:
   constexpr TNextLine(TLineStop stop) : raw_(stop) {}
-  explicit TNextLine(const TDecodedLine* line) : raw_(reinterpret_cast<intptr_t>(line)) {}
+  // A line's address is never negative: said, so that a step that goes on tests no stop.
+  explicit TNextLine(const TDecodedLine* line) : raw_(reinterpret_cast<intptr_t>(line)) {
+    if (raw_ < 0) __builtin_unreachable();
+  }
   bool Stops() const { return raw_ < 0; }
   TLineStop Stop() const { return static_cast<TLineStop>(raw_); }
   const TDecodedLine* Line() const { return reinterpret_cast<const TDecodedLine*>(raw_); }

@@ -63,6 +63,7 @@ std::string_view TInterpreter::ParamsOf(int32_t lineIndex) const {
 void TInterpreter::SetLineDecoding(bool on) {
   decoding_ = on;
   decoded_.clear();
+  runLines_.clear();
 }
 
 namespace {

@@ -165,6 +165,7 @@ private:
   void Arm(size_t index);    // running: paired with the jump after it when it can be
   void Unpair(size_t index); // a paired line runs alone from now on
   void NotRunYet(size_t index);
+  void Restart(); // every line that has run NotRunYet
   void AddCounts(const TDecodedLine& line, int64_t more);
   void Flush();
   std::vector<int32_t> runLines_; // the lines run since the last Flush, in the order they first ran

@@ -10,7 +10,9 @@
 //              resumed run runs it alone.
 //   End        (TExecutors::End): the line after the last.
 // The rules:
-//   1. Decoding and Flush make every line NotRunYet, but a breakpoint's line and the end.
+//   1. Decoding makes every line NotRunYet, but a breakpoint's line and the end; so does Flush
+//      when many lines have run since the last, and a new registry of counters (statistics
+//      cleared or cut back) before the next run. Else Flush leaves the states as they are.
 //   2. A first run makes a line Running, and Paired at once when it can (Arm); the line
 //      before it then becomes Paired if it is Running and can pair with it.
 //   3. A line becomes Paired only with its Uncounted brought into the statistics, and leaves
@@ -94,14 +96,23 @@ void TInterpreter::AddCounts(const TDecodedLine& d, int64_t more) {
   }
 }
 
+// The lines that have run stay in their states, the counters theirs exist: only their counts
+// are brought in. Past a number of lines the states start again, so that a Flush, done about
+// once a millisecond, never walks a long program.
 void TInterpreter::Flush() {
-  for (int32_t l : runLines_) Unpair(static_cast<size_t>(l));
+  constexpr size_t kKeptLines = 1024;
   for (int32_t l : runLines_) {
-    const TDecodedLine& d = decoded_[static_cast<size_t>(l)];
-    const int64_t more = d.Uncounted;
-    NotRunYet(static_cast<size_t>(l));
-    AddCounts(d, more);
+    const size_t i = static_cast<size_t>(l);
+    const TDecodedLine& d = decoded_[i];
+    AddCounts(d, d.Uncounted);
+    if (StateOf(l) == TLineState::Paired) AddCounts(decoded_[i + 1], d.Uncounted);
+    d.Uncounted = 0;
   }
+  if (runLines_.size() > kKeptLines) Restart();
+}
+
+void TInterpreter::Restart() {
+  for (int32_t l : runLines_) NotRunYet(static_cast<size_t>(l));
   runLines_.clear();
 }
 

@@ -80,6 +80,7 @@ int32_t TInterpreter::CountSlow(int32_t slot) {
 
 void TInterpreter::ResyncSlots() {
   if (slotsGeneration_ == stats_.Generation()) return;
+  Restart(); // the lines' counters are to be registered again, in the order the lines run
   std::fill(slotIndex_.begin(), slotIndex_.end(), -1);
   slotsGeneration_ = stats_.Generation();
 }

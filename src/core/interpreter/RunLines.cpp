@@ -32,8 +32,7 @@ TRunResult TInterpreter::RunLines(uint64_t maxLines, IHost* host) {
     try {
       Flush();
     } catch (const std::bad_alloc&) {
-      for (int32_t l : runLines_) NotRunYet(static_cast<size_t>(l));
-      runLines_.clear();
+      Restart();
     }
     TRunResult r;
     r.End = rlError;
