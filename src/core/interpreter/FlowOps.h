@@ -44,7 +44,8 @@ inline TNextLine TExecutors::Loop(TInterpreter& in, const TDecodedLine& d) {
 }
 
 // PUSH and POP take a register only; the shape Reg has it decoded, Any resolves it first.
-template <TShape S> inline TNextLine TExecutors::Push(TInterpreter& in, const TDecodedLine& d) {
+template <TShape S>
+[[gnu::always_inline]] inline TNextLine TExecutors::Push(TInterpreter& in, const TDecodedLine& d) {
   size_t r = static_cast<size_t>(d.DstValue);
   if constexpr (S == TShape::Any) {
     TParamType t;
@@ -63,7 +64,8 @@ template <TShape S> inline TNextLine TExecutors::Push(TInterpreter& in, const TD
   return Next(d);
 }
 
-template <TShape S> inline TNextLine TExecutors::Pop(TInterpreter& in, const TDecodedLine& d) {
+template <TShape S>
+[[gnu::always_inline]] inline TNextLine TExecutors::Pop(TInterpreter& in, const TDecodedLine& d) {
   size_t r = static_cast<size_t>(d.DstValue);
   if constexpr (S == TShape::Any) {
     TParamType t;
@@ -77,8 +79,12 @@ template <TShape S> inline TNextLine TExecutors::Pop(TInterpreter& in, const TDe
   int64_t& sp = *in.sp_;
   if (sp < 0 || sp + n > static_cast<int64_t>(m.MemorySize)) [[unlikely]]
     return Failed(in, d, 2, "Выход за пределы памяти");
+  const uint8_t* at = m.TheMemory.data() + sp;
   uint64_t value = 0;
-  for (int32_t i = n - 1; i >= 0; --i) value = (value << 8) | m.TheMemory[static_cast<size_t>(sp + i)];
+  if (n == 1) [[likely]]
+    value = at[0];
+  else
+    for (int32_t i = n - 1; i >= 0; --i) value = (value << 8) | at[i];
   in.regs_[r] = static_cast<int64_t>(value) & in.max_[r];
   sp += n;
   return Next(d);

@@ -90,12 +90,16 @@ public:
   Status WriteToMemory(int64_t memAddress, int64_t value, int32_t bytesNum, int32_t writer);
   // The run's quick write: below the video memory's end nothing is noted, so a write past it
   // without a journal is done here; false leaves the write to WriteToMemory.
-  bool WriteQuickly(int64_t memAddress, uint64_t value, int32_t bytesNum) {
+  [[gnu::always_inline]] bool WriteQuickly(int64_t memAddress, uint64_t value, int32_t bytesNum) {
     if (memAddress < VideoMemorySize || memAddress < 0 || ByteJournal ||
         memAddress + bytesNum > static_cast<int64_t>(MemorySize)) [[unlikely]]
       return false;
-    for (int32_t i = 0; i < bytesNum; ++i)
-      TheMemory[static_cast<size_t>(memAddress + i)] = static_cast<uint8_t>(value >> (8 * i));
+    uint8_t* at = TheMemory.data() + memAddress;
+    if (bytesNum == 1) [[likely]] {
+      *at = static_cast<uint8_t>(value);
+      return true;
+    }
+    for (int32_t i = 0; i < bytesNum; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
     return true;
   }
   Status ReadFromMemory(int64_t memAddress, int64_t& value, int32_t bytesNum) const;
