@@ -4,10 +4,40 @@
 #include <charconv>
 
 #include "tasks/TaskCatalogue.h"
+#include "tasks/TaskKinds.h"
 
 namespace tarvel {
 
-// The kinds are counted from the table, so a new kind needs no change here.
+namespace {
+size_t Columns(const std::string& s) {
+  size_t n = 0;
+  for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+// The --task forms from the kind table, laid out under the option's description.
+std::string TaskFormsText() {
+  const std::string indent(21, ' ');
+  std::string out, line = "  --task ЗАДАНИЕ     проверить запуск по заданию:";
+  std::string forms = TaskSpecForms();
+  for (size_t start = 0; start < forms.size();) {
+    size_t end = forms.find(", ", start);
+    std::string form = forms.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (end != std::string::npos) form += ",";
+    start = end == std::string::npos ? forms.size() : end + 2;
+    if (Columns(line) + 1 + Columns(form) > 92) {
+      out += line + "\n";
+      line = indent;
+    } else {
+      line += " ";
+    }
+    line += form;
+  }
+  return out + line + "\n";
+}
+} // namespace
+
+// The kinds and their --task forms come from the table, so a new kind needs no change here.
 const std::string RunnerUsage =
     "Запуск: tarvel-run [параметры] ПРОГРАММА.asm [ПРОГРАММА.asm...]\n"
     "        tarvel-run [--ini ФАЙЛ] --new-task ВИД [--seed S] [--client-ip АДРЕС]\n"
@@ -24,10 +54,8 @@ const std::string RunnerUsage =
     "  --break СТРОКА[,СТРОКА...]  остановиться перед первой из этих строк программы и вывести\n"
     "                     состояние (комментарий или пустая строка: следующая выполняемая)\n"
     "  --no-delay         задержки INT 21 не ждать\n"
-    "  --json             вывести один объект JSON (массив для нескольких программ)\n"
-    "  --task ЗАДАНИЕ     проверить запуск по заданию: letter:Ж, letter-at:Ж,X,Y,\n"
-    "                     word:КОТ, word-at:КОТ,X,Y, expr:ВЫРАЖЕНИЕ->РЕГИСТР[;subs=N], game1,\n"
-    "                     game2:Ж, game3:Ж,Ф, effect:N\n"
+    "  --json             вывести один объект JSON (массив для нескольких программ)\n" +
+    TaskFormsText() +
     "  --new-task ВИД     составить задание вида 1.." +
     std::to_string(LastTaskID) +
     " и вывести его вместе с ЗАДАНИЕМ для --task\n"

@@ -31,6 +31,7 @@ static_assert(!CompleteWithout([](TTaskKind& k) { k.Judge = nullptr; }));
 static_assert(!CompleteWithout([](TTaskKind& k) { k.Presentation = {}; }));
 static_assert(!CompleteWithout([](TTaskKind& k) { k.Presentation.Opening = toUnknown; }));
 static_assert(!CompleteWithout([](TTaskKind& k) { k.SpecHead = nullptr; }));
+static_assert(!CompleteWithout([](TTaskKind& k) { k.SpecForm = nullptr; }));
 static_assert(!CompleteWithout([](TTaskKind& k) { k.ParseSpec = nullptr; }));
 static_assert(!CompleteWithout([](TTaskKind& k) { k.PrintSpec = nullptr; }));
 static_assert(CompleteWithout([](TTaskKind& k) { k.ReadSettingsAfter = nullptr; }));

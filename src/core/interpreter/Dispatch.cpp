@@ -280,6 +280,8 @@ Status TInterpreter::DecodeText(const TInstruction& row, const std::string& para
     break;
   }
   case TOperandKind::One: {
+    if (numbers::TrimView(params).empty())
+      return "У команды " + std::string(row.Word) + " должен быть 1 параметр";
     Status s = ParseParamAt(numbers::TrimView(params), type, value, 0);
     if (!IsOk(s)) return s;
     line.DstForm = FormOf(type);

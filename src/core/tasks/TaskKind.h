@@ -94,6 +94,7 @@ struct TTaskKind {
   // The --task form: its head, the parts after ":" (-1 no ":", 0 any text, N that many), and
   // how it is read and printed.
   const char* SpecHead;
+  const char* SpecForm; // as the runner's help, its manual page and the README show it
   int32_t SpecParts = 0;
   Status (*ParseSpec)(const TSpecText& text, TTaskSpec& spec);
   std::string (*PrintSpec)(const TAssignments& assignments);
@@ -107,7 +108,8 @@ constexpr bool HasText(const char* s) { return s != nullptr && *s != '\0'; }
 constexpr bool RowComplete(const TTaskKind& k) {
   return k.Id > 0 && HasText(k.IniName) && HasText(k.SettingsKey) && HasText(k.Title) &&
          k.Generate != nullptr && k.Judge != nullptr && k.Presentation.Lines != nullptr &&
-         k.Presentation.Opening != toUnknown && HasText(k.SpecHead) && k.ParseSpec != nullptr &&
+         k.Presentation.Opening != toUnknown && HasText(k.SpecHead) && HasText(k.SpecForm) &&
+         k.ParseSpec != nullptr &&
          k.PrintSpec != nullptr;
 }
 

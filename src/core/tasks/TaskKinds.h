@@ -4,6 +4,7 @@
 // kind is a row here (its number is its position) and the functions the row names.
 #include <array>
 #include <limits>
+#include <string>
 #include <string_view>
 
 #include "tasks/Assignments.h"
@@ -56,6 +57,7 @@ constexpr TTaskKind Expression(int32_t id, const char* name, const char* title,
           .Judge = &A::ArithmComplete,
           .Presentation = kExpression,
           .SpecHead = "expr",
+          .SpecForm = "expr:ВЫРАЖЕНИЕ->РЕГИСТР[;subs=N]",
           .ParseSpec = ParseExpressionSpec,
           .PrintSpec = PrintExpressionSpec,
           .Expression = shape};
@@ -74,6 +76,7 @@ inline constexpr std::array<TTaskKind, LastTaskID> kTaskKinds = {{
      .Judge = &kinds::A::LetterInAnyCoordsTaskComplete,
      .Presentation = kinds::kLetter,
      .SpecHead = "letter",
+     .SpecForm = "letter:Ж",
      .ParseSpec = ParseLetterSpec,
      .PrintSpec = PrintLetterSpec},
     {.Id = LetterAtSpecifiedCoordsID,
@@ -85,6 +88,7 @@ inline constexpr std::array<TTaskKind, LastTaskID> kTaskKinds = {{
      .Judge = &kinds::A::LetterAtSpecifiedCoordsTaskComplete,
      .Presentation = kinds::kLetterAt,
      .SpecHead = "letter-at",
+     .SpecForm = "letter-at:Ж,X,Y",
      .SpecParts = 3,
      .ParseSpec = ParseLetterAtSpec,
      .PrintSpec = PrintLetterAtSpec},
@@ -97,6 +101,7 @@ inline constexpr std::array<TTaskKind, LastTaskID> kTaskKinds = {{
      .Judge = &kinds::A::WordInAnyCoordsTaskComplete,
      .Presentation = kinds::kWord,
      .SpecHead = "word",
+     .SpecForm = "word:КОТ",
      .ParseSpec = ParseWordSpec,
      .PrintSpec = PrintWordSpec},
     {.Id = WordAtSpecifiedCoordsID,
@@ -108,6 +113,7 @@ inline constexpr std::array<TTaskKind, LastTaskID> kTaskKinds = {{
      .Judge = &kinds::A::WordAtSpecifiedCoordsTaskComplete,
      .Presentation = kinds::kWordAt,
      .SpecHead = "word-at",
+     .SpecForm = "word-at:КОТ,X,Y",
      .SpecParts = 3,
      .ParseSpec = ParseWordAtSpec,
      .PrintSpec = PrintWordAtSpec},
@@ -141,6 +147,7 @@ inline constexpr std::array<TTaskKind, LastTaskID> kTaskKinds = {{
      .FullSpeedOnly = true,
      .Presentation = kinds::kGame1,
      .SpecHead = "game1",
+     .SpecForm = "game1",
      .SpecParts = -1,
      .ParseSpec = ParseGame1Spec,
      .PrintSpec = PrintGame1Spec},
@@ -153,6 +160,7 @@ inline constexpr std::array<TTaskKind, LastTaskID> kTaskKinds = {{
      .FullSpeedOnly = true,
      .Presentation = kinds::kGame2,
      .SpecHead = "game2",
+     .SpecForm = "game2:Ж",
      .ParseSpec = ParseGame2Spec,
      .PrintSpec = PrintGame2Spec},
     {.Id = Game3ID,
@@ -164,6 +172,7 @@ inline constexpr std::array<TTaskKind, LastTaskID> kTaskKinds = {{
      .FullSpeedOnly = true,
      .Presentation = kinds::kGame3,
      .SpecHead = "game3",
+     .SpecForm = "game3:Ж,Ф",
      .SpecParts = 2,
      .ParseSpec = ParseGame3Spec,
      .PrintSpec = PrintGame3Spec},
@@ -182,6 +191,7 @@ inline constexpr std::array<TTaskKind, LastTaskID> kTaskKinds = {{
      .RecordsVideoHistory = true,
      .Presentation = kinds::kEffect,
      .SpecHead = "effect",
+     .SpecForm = "effect:N",
      .ParseSpec = ParseEffectSpec,
      .PrintSpec = PrintEffectSpec},
 }};
@@ -216,6 +226,20 @@ constexpr bool SettingsKeysDistinct() {
   return true;
 }
 static_assert(SettingsKeysDistinct(), "every kind has its own settings key");
+
+// The --task forms of the table, each once, in its order, joined by ", ".
+inline std::string TaskSpecForms() {
+  std::string out;
+  for (size_t i = 0; i < kTaskKinds.size(); ++i) {
+    bool seen = false;
+    for (size_t j = 0; j < i; ++j)
+      seen = seen || std::string_view(kTaskKinds[j].SpecForm) == kTaskKinds[i].SpecForm;
+    if (seen) continue;
+    if (!out.empty()) out += ", ";
+    out += kTaskKinds[i].SpecForm;
+  }
+  return out;
+}
 
 // The row of a kind of the standard table, or null.
 constexpr const TTaskKind* FindTaskKind(int32_t id) {
