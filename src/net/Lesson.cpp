@@ -13,6 +13,7 @@
 #include "lib/FileLock.h"
 #include "lib/FileRead.h"
 #include "lib/MemIni.h"
+#include "lib/ProgramFile.h"
 #include "lib/Utf8.h"
 #include "machine/Machine.h"
 #include "machine/MachineSettings.h"
@@ -76,10 +77,10 @@ std::string Hex64(uint64_t v) {
   return s;
 }
 
-// A plan's cells and words on the monitor as the judgement looks for them: a cell x from 0 to
-// the catalogue's own largest (the monitor width's formula), a cell y whose 8 rows are on the
-// monitor, a word within one row of cells.
-Status CheckLimits(const TTaskCatalogue& catalogue, const TLessonMonitor& monitor) {
+// What a pupil needs to solve the plan's tasks: cells and words on the monitor as the judgement
+// looks for them (a cell x from 0 to the catalogue's own largest, the monitor width's formula; a
+// cell y whose 8 rows are on the monitor; a word within one row of cells), the game's program.
+Status CheckSolvable(const TTaskCatalogue& catalogue, const TLessonMonitor& monitor) {
   auto used = [&catalogue](int32_t kind) {
     const TTask& t = catalogue.Tasks[size_t(kind)];
     return t.Num != 0 || !t.Data.empty();
@@ -107,6 +108,17 @@ Status CheckLimits(const TTaskCatalogue& catalogue, const TLessonMonitor& monito
     const Status s = cells("WordTask", catalogue.WordTaskXMin, catalogue.WordTaskXMax,
                            catalogue.WordTaskYMin, catalogue.WordTaskYMax);
     if (!IsOk(s)) return s;
+  }
+  // The game's program is read only when its task comes; a lesson that could not give it is
+  // refused now (a device or a pipe is refused unread).
+  if (used(Game1ID)) {
+    const std::string& program = catalogue.Game1ProgramFileName;
+    if (program.empty())
+      return "Урок не принят: не задан файл программы игры (Game1Program в разделе Tasks)";
+    const TFileRead probe = ProbeFile(program, MaxProgramFileBytes);
+    if (!probe.Ok())
+      return "Урок не принят: не удается прочитать программу игры из файла " + program + " - " +
+             FileReadReason(probe, MaxProgramFileBytes);
   }
   for (const int32_t kind : {WordInAnyCoordsID, WordAtSpecifiedCoordsID}) {
     if (!used(kind)) continue;
@@ -184,7 +196,7 @@ Status ReadLessonPlan(const std::string& path,
     if (!IsOk(s)) return "Урок не принят: " + s;
     for (const auto& [key, value] : keys)
       if (!settings.Read.count(key)) return "Урок не принят: неизвестный ключ " + key;
-    s = CheckLimits(catalogue, monitor);
+    s = CheckSolvable(catalogue, monitor);
     if (!IsOk(s)) return s;
     if (dataFiles) *dataFiles = settings.DataFiles;
     return kOk;

@@ -63,7 +63,8 @@ Status WriteLessonKeys(const std::string& path,
 // "Tasks" section; data files are found through FindDataFile. Refused (Russian reason): a file
 // without the section, a key the plan does not read, any value the plan refuses. DataFiles
 // receives the names of the data files the plan asked for. A plan no pupil could solve on
-// Monitor is refused too: a cell range outside the monitor or reversed, a word longer than a row.
+// Monitor is refused too: a cell range outside the monitor or reversed, a word longer than a
+// row, a game whose program cannot be read.
 Status ReadLessonPlan(const std::string& path,
                       const std::function<std::string(const std::string&)>& findDataFile,
                       TTaskCatalogue& catalogue, std::vector<std::string>* dataFiles = nullptr,

@@ -67,6 +67,7 @@ TEST(LessonCheck, UnsolvablePlansRefusedAtPublish) {
   Write(dir + "/long.dat", std::string(200000, 'A') + "\nКОТ\n");
   Write(dir + "/ten.dat", "АБВГДЕЖЗИК\n");
   Write(dir + "/words.dat", "КОТ\n");
+  Write(dir + "/game.asm", "HLT\n");
   struct Case {
     std::string text;
     std::string reason; // empty: published
@@ -88,6 +89,11 @@ TEST(LessonCheck, UnsolvablePlansRefusedAtPublish) {
       {"WordAtSpecifiedCoords=1\nWordAtSpecifiedCoordsFile=ten.dat\n", "не больше 9 букв",
        {72, 72}},
       {"WordInAnyCoords=127.0.0.2:" + std::string(11, 'A') + "\n", "не больше 10 букв"},
+      {"Game1=1\nGame1Program=game.asm\n", ""},
+      {"Game1=1\n", "не задан файл программы игры"},
+      {"Game1=1\nGame1Program=/dev/ptmx\n",
+       "программу игры из файла /dev/ptmx - это устройство, а не обычный файл"},
+      {"Game1=1\nGame1Program=нет.asm\n", "нет.asm - файл не найден"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -95,7 +101,8 @@ TEST(LessonCheck, UnsolvablePlansRefusedAtPublish) {
     Write(path, "[Tasks]\n" + c.text);
     TTaskCatalogue catalogue;
     const Status s = ReadClassLessonPlan(
-        path, [&dir](const std::string& n) { return dir + "/" + n; }, catalogue, nullptr,
+        path, [&dir](const std::string& n) { return n.starts_with('/') ? n : dir + "/" + n; },
+        catalogue, nullptr,
         c.monitor);
     if (c.reason.empty())
       EXPECT_EQ(s, "Ok");
