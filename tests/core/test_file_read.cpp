@@ -47,6 +47,9 @@ TEST(FileRead, TakesRegularFilesUpToTheLimitAndRefusesAnythingElseAtOnce) {
     EXPECT_EQ(r.Ok(), c.reason.empty());
     EXPECT_EQ(r.Ok() ? "" : FileReadReason(r, c.max), c.reason);
     EXPECT_EQ(text, c.text);
+    // The same verdict without reading, for a file another library opens itself.
+    const TFileRead probe = ProbeFile(c.path, c.max);
+    EXPECT_EQ(probe.Ok() ? "" : FileReadReason(probe, c.max), c.reason);
   }
   alarm(0);
 }

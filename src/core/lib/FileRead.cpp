@@ -22,6 +22,10 @@ public:
   TFd(const TFd&) = delete;
   TFd& operator=(const TFd&) = delete;
   int Get() const { return fd_; }
+  void Reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
 
 private:
   int fd_;
@@ -35,14 +39,11 @@ TNotAFile KindOf(mode_t mode) {
   return nfOther;
 }
 
-} // namespace
-
-TFileRead ReadWholeFile(const std::string& path, size_t maxBytes, std::string& text) {
-  text.clear();
+// Opens Path without waiting and looks at what it is; Fd is the open regular file on success.
+TFileRead OpenRegular(const std::string& path, size_t maxBytes, TFd& fd, struct stat& st) {
   TFileRead r;
   // O_NONBLOCK: a named pipe without a writer would hold open() for ever, past Ctrl+C.
-  const TFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  struct stat st {};
+  fd.Reset(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (fd.Get() < 0) {
     r.Err = errno;
     // A socket cannot be opened at all; say what it is rather than "no such device".
@@ -66,10 +67,24 @@ TFileRead ReadWholeFile(const std::string& path, size_t maxBytes, std::string& t
     r.NotAFile = KindOf(st.st_mode);
     return r;
   }
-  if (static_cast<uintmax_t>(st.st_size) > maxBytes) {
-    r.TooLarge = true;
-    return r;
-  }
+  if (static_cast<uintmax_t>(st.st_size) > maxBytes) r.TooLarge = true;
+  return r;
+}
+
+} // namespace
+
+TFileRead ProbeFile(const std::string& path, size_t maxBytes) {
+  TFd fd(-1);
+  struct stat st {};
+  return OpenRegular(path, maxBytes, fd, st);
+}
+
+TFileRead ReadWholeFile(const std::string& path, size_t maxBytes, std::string& text) {
+  text.clear();
+  TFd fd(-1);
+  struct stat st {};
+  TFileRead r = OpenRegular(path, maxBytes, fd, st);
+  if (!r.Ok()) return r;
   text.reserve(static_cast<size_t>(st.st_size));
   char buf[65536];
   for (;;) {

@@ -32,6 +32,11 @@ struct TFileRead {
 // failure Text is left empty.
 TFileRead ReadWholeFile(const std::string& path, size_t maxBytes, std::string& text);
 
+// What ReadWholeFile would say of Path, without reading it: Ok for a regular file within
+// MaxBytes, the same refusals otherwise. For a file another library opens itself (QSettings, a
+// journal appended to), so that it is never handed a pipe or a device.
+TFileRead ProbeFile(const std::string& path, size_t maxBytes);
+
 // ReadWholeFile, then the bytes decoded to UTF-8 as DecodeText does (settings, dictionaries).
 TFileRead ReadTextFile(const std::string& path, size_t maxBytes, std::string& text);
 

@@ -1,0 +1,90 @@
+// tarvel-class at start given something other than a file where it reads one: a pipe as the
+// journal, the window's remembered choices or the lesson, a lesson naming a device. Nothing
+// waits on it: the start refuses with the reason, or goes on without it, and SIGTERM ends it.
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+void Write(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(bytes);
+}
+
+QString Fifo(const QString& path) {
+  ::mkfifo(path.toUtf8().constData(), 0600);
+  return path;
+}
+
+} // namespace
+
+class TestClassStartFiles : public QObject {
+  Q_OBJECT
+  QTemporaryDir dir{QStringLiteral(TARVEL_TEST_TMP "/class-start-XXXXXX")};
+
+  QStringList Common() const {
+    return {"--host", "127.0.0.1", "--port", "0", "--folder", dir.filePath("server"),
+            "--config", dir.filePath("config")};
+  }
+
+private slots:
+  void initTestCase() { QDir().mkpath(dir.filePath("config")); }
+  void init() { alarm(120); } // a start that waits fails here instead of hanging
+  void cleanup() { alarm(0); }
+
+  void refusedAtOnce_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("reason");
+    const QString fifo = Fifo(dir.filePath("fifo"));
+    Write(dir.filePath("ptmx.ini"), "[Tasks]\nWordInAnyCoords=1\nWordInAnyCoordsFile=/dev/ptmx\n");
+    Write(dir.filePath("game.ini"), "[Tasks]\nGame1=1\nGame1Program=/dev/ptmx\n");
+    const QString pipe = "это канал (FIFO), а не обычный файл";
+    QTest::newRow("journal") << QStringList{"--journal", fifo} << pipe;
+    QTest::newRow("lesson") << QStringList{"--lesson", fifo} << pipe;
+    QTest::newRow("lesson's dictionary")
+        << QStringList{"--lesson", dir.filePath("ptmx.ini")} << "это устройство, а не обычный файл";
+    QTest::newRow("lesson's game")
+        << QStringList{"--lesson", dir.filePath("game.ini")} << "это устройство, а не обычный файл";
+  }
+  void refusedAtOnce() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, reason);
+    QProcess p;
+    p.start(QStringLiteral(TARVEL_CLASS), QStringList{"--headless", "--no-print"} + Common() + args);
+    QVERIFY(p.waitForFinished(60000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QCOMPARE(p.exitCode(), 2);
+    QVERIFY2(err.contains(reason), qPrintable(err));
+  }
+
+  // A pipe as the window's remembered choices: said, not opened; the window comes up, and
+  // SIGTERM ends it as usual.
+  void rememberedChoicesPipeSkipped() {
+    const QString ini = Fifo(dir.filePath("config/tarvel-class.ini"));
+    QProcess p;
+    p.start(QStringLiteral(TARVEL_CLASS), QStringList{"--no-print"} + Common());
+    QVERIFY(p.waitForStarted());
+    QByteArray err;
+    QDeadlineTimer deadline(60000);
+    while (!err.contains('\n') && !deadline.hasExpired() && p.state() == QProcess::Running) {
+      p.waitForReadyRead(100);
+      err += p.readAllStandardError();
+    }
+    QVERIFY2(QString::fromUtf8(err).contains("tarvel-class.ini: это канал (FIFO), а не обычный файл"),
+             err.constData());
+    QTest::qWait(300); // on into the event loop
+    QCOMPARE(p.state(), QProcess::Running);
+    p.terminate();
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QFile::remove(ini);
+  }
+};
+
+QTEST_MAIN(TestClassStartFiles)
+#include "test_class_start_files.moc"
