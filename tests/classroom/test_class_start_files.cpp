@@ -69,20 +69,38 @@ private slots:
     QProcess p;
     p.start(QStringLiteral(TARVEL_CLASS), QStringList{"--no-print"} + Common());
     QVERIFY(p.waitForStarted());
-    QByteArray err;
+    const QString said = "tarvel-class.ini: это канал (FIFO), а не обычный файл";
+    QString err;
     QDeadlineTimer deadline(60000);
-    while (!err.contains('\n') && !deadline.hasExpired() && p.state() == QProcess::Running) {
+    while (!err.contains(said) && !deadline.hasExpired() && p.state() == QProcess::Running) {
       p.waitForReadyRead(100);
-      err += p.readAllStandardError();
+      err += QString::fromUtf8(p.readAllStandardError());
     }
-    QVERIFY2(QString::fromUtf8(err).contains("tarvel-class.ini: это канал (FIFO), а не обычный файл"),
-             err.constData());
+    QVERIFY2(err.contains(said), qPrintable(err));
     QTest::qWait(300); // on into the event loop
     QCOMPARE(p.state(), QProcess::Running);
     p.terminate();
     QVERIFY(p.waitForFinished(60000));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QFile::remove(ini);
+  }
+
+  // Whatever still blocks a start (here a pipe as the pupils' names, read elsewhere), a second
+  // SIGTERM ends the process at once.
+  void secondSignalEndsABlockedStart() {
+    QTemporaryDir config(QStringLiteral(TARVEL_TEST_TMP "/class-start-names-XXXXXX"));
+    const QString names = Fifo(config.filePath(QStringLiteral("Имена учеников.txt")));
+    QProcess p;
+    p.start(QStringLiteral(TARVEL_CLASS),
+            {"--headless", "--no-print", "--host", "127.0.0.1", "--port", "0", "--folder",
+             dir.filePath("server"), "--config", config.path()});
+    QVERIFY(p.waitForStarted());
+    QTest::qWait(1000);
+    for (int i = 0; i < 2 && p.state() == QProcess::Running; ++i) {
+      ::kill(pid_t(p.processId()), SIGTERM);
+      QTest::qWait(200);
+    }
+    QVERIFY(p.state() == QProcess::NotRunning || p.waitForFinished(30000));
   }
 };
 
