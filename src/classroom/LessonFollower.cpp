@@ -94,7 +94,7 @@ void TLessonFollower::Replied(const std::string& reply) {
     version_ = named;
     return Settle();
   }
-  if (!named.empty() && named == version_) return;
+  if (!named.empty() && named == version_) return Pause();
   TLesson lesson;
   Status s = DecodeLessonReply(reply, lesson);
   version_ = IsOk(s) ? lesson.Version() : named;
@@ -132,7 +132,12 @@ void TLessonFollower::Refuse(const std::string& reason) {
   refused_ = reason;
   Log("Lesson refused: " + reason);
   emit LessonRefused(QString::fromStdString(reason));
-  // The teacher hears of it with the next request, which waits longer while refusals go on.
+  Pause();
+}
+
+void TLessonFollower::Pause() {
+  // The teacher hears of a refusal with the next request, which waits longer while a server
+  // goes on sending lessons to refuse.
   poll_.setInterval(pause_);
   pause_ = std::min(pause_ * 2, LongestPauseMs);
 }

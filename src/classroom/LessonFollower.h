@@ -72,6 +72,7 @@ signals:
 private:
   void Replied(const std::string& reply);
   void Refuse(const std::string& reason);
+  void Pause();
   void Settle();
   void Log(const std::string& line);
 

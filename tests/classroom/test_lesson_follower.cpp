@@ -186,15 +186,21 @@ private slots:
     QCOMPARE(words, (std::vector<TTaskStrings>{{"ЛЕС"}, {"КОТ", "ДОМ"}}));
   }
 
-  // A server that keeps sending lessons to refuse is asked after 2, 4, 8 … s, never more than
-  // 60 s, and at the usual pace again once it answers otherwise.
+  // A server that keeps sending lessons to refuse, new ones or the same, is asked after 2, 4,
+  // 8 … s, never more than 60 s, and at the usual pace again once it answers otherwise.
   void refusingServerAskedAfterGrowingPause() {
     auto follower = Follower();
     replies = {NoLessonReply};
     follower->Start();
     QTRY_VERIFY_WITH_TIMEOUT(!follower->Asking(), 10000);
     QList<int> pauses;
-    for (int i = 0; i < 8; ++i) {
+    // The same lesson sent whole again is not refused again, but the pause grows all the same.
+    for (int i = 0; i < 3; ++i) {
+      Exchange(*follower, EncodeLessonReply(Made("[Tasks]\nAdd=много\n")));
+      pauses << follower->PollTimer().interval();
+    }
+    QCOMPARE(pauses, (QList<int>{2000, 4000, 8000}));
+    for (int i = 3; i < 8; ++i) {
       Exchange(*follower, EncodeLessonReply(Made("[Tasks]\nAdd=много" + std::to_string(i) + "\n")));
       pauses << follower->PollTimer().interval();
     }
