@@ -260,7 +260,8 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "%s\n", rememberedProblem.toUtf8().constData());
   window.Pages.ShowAddress(service.Server.serverPort(), address);
   if (!roster.Names().Error().isEmpty()) window.Class.JournalLabel.setText(roster.Names().Error());
-  else if (!rememberedProblem.isEmpty()) window.Class.JournalLabel.setText(rememberedProblem);
+  else if (!rememberedProblem.isEmpty())
+    window.Class.JournalLabel.setText(rememberedProblem);
   TLessonTab lessonTab(lesson);
   lessonTab.LessonFolder = [&archive] { return archive.Folder(); };
   if (parser.isSet(lessonOpt)) lessonTab.Open(parser.value(lessonOpt));

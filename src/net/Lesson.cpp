@@ -93,8 +93,8 @@ Status CheckSolvable(const TTaskCatalogue& catalogue, const TLessonMonitor& moni
     for (const auto& [axis, lower, lo, hi, top] :
          {std::tuple{"X", "x", x0, x1, xMax}, std::tuple{"Y", "y", y0, y1, yMax}})
       if (bad(lo, hi, top))
-        return "Урок не принят: клетки " + prefix + std::string(axis) + "Min=" +
-               std::to_string(lo) + ", " + prefix + axis + "Max=" + std::to_string(hi) +
+        return "Урок не принят: клетки " + prefix + std::string(axis) +
+               "Min=" + std::to_string(lo) + ", " + prefix + axis + "Max=" + std::to_string(hi) +
                " не на мониторе (" + lower + " от 0 до " + std::to_string(top) +
                ", Min не больше Max)";
     return kOk;

@@ -13,9 +13,9 @@ TLessonFollow::TLessonFollow(TAppContext& context)
       // A lesson's own files travel with it; otherwise only the installation's are read, never
       // the working folder's (it may be the pupil's home).
       installed_(context.DataFiles.ExecutableDir(), context.DataFiles.ExecutableDir() + "/tarvel"),
-      follower_(context.Classroom,
-                [this](const std::string& name) { return installed_.Find(name); },
-                &context.Logger) {
+      follower_(
+          context.Classroom, [this](const std::string& name) { return installed_.Find(name); },
+          &context.Logger) {
   follower_.Prepare = [this](TTaskCatalogue& c) {
     c.ClientIP = ctx_.TaskCatalogue.ClientIP;
     c.TestMode = ctx_.TaskCatalogue.TestMode;

@@ -28,8 +28,8 @@ class TestClassStartFiles : public QObject {
   QTemporaryDir dir{QStringLiteral(TARVEL_TEST_TMP "/class-start-XXXXXX")};
 
   QStringList Common() const {
-    return {"--host", "127.0.0.1", "--port", "0", "--folder", dir.filePath("server"),
-            "--config", dir.filePath("config")};
+    const QStringList where{"--folder", dir.filePath("server"), "--config", dir.filePath("config")};
+    return QStringList{"--host", "127.0.0.1", "--port", "0"} + where;
   }
 
 private slots:
@@ -55,7 +55,8 @@ private slots:
     QFETCH(QStringList, args);
     QFETCH(QString, reason);
     QProcess p;
-    p.start(QStringLiteral(TARVEL_CLASS), QStringList{"--headless", "--no-print"} + Common() + args);
+    p.start(QStringLiteral(TARVEL_CLASS),
+            QStringList{"--headless", "--no-print"} + Common() + args);
     QVERIFY(p.waitForFinished(60000));
     const QString err = QString::fromUtf8(p.readAllStandardError());
     QCOMPARE(p.exitCode(), 2);

@@ -127,10 +127,10 @@ private slots:
     row("fifo", EncodeLessonReply(Made(words(fifo))), outside);
     row("pupil's file, absolute", EncodeLessonReply(Made(words(pupil + "/secret.txt"))), outside);
     row("pupil's file, climbing", EncodeLessonReply(Made(words("../pupil/secret.txt"))), outside);
-    row("pupil's file, Windows climbing",
-        EncodeLessonReply(Made(words("..\\pupil\\secret.txt"))), outside);
-    row("plain name not carried, not installed",
-        EncodeLessonReply(Made(words("secret.txt"))), "файл не найден");
+    row("pupil's file, Windows climbing", EncodeLessonReply(Made(words("..\\pupil\\secret.txt"))),
+        outside);
+    row("plain name not carried, not installed", EncodeLessonReply(Made(words("secret.txt"))),
+        "файл не найден");
     row("cells above the monitor",
         EncodeLessonReply(Made("[Tasks]\nLetterAtSpecifiedCoords=1\nLetterTaskYMin=-3\n"
                                "LetterTaskYMax=-1\n")),
@@ -177,10 +177,9 @@ private slots:
             [&words](const TTaskCatalogue& plan) {
               words.push_back(plan.Tasks[WordInAnyCoordsID].Strings);
             });
-    Exchange(*follower,
-             EncodeLessonReply(Made("[Tasks]\nWordInAnyCoords=1\n"
-                                    "WordInAnyCoordsFile=/home/teacher/урок/мои.dat\n",
-                                    {{"мои.dat", "ЛЕС\n"}})));
+    Exchange(*follower, EncodeLessonReply(Made("[Tasks]\nWordInAnyCoords=1\n"
+                                               "WordInAnyCoordsFile=/home/teacher/урок/мои.dat\n",
+                                               {{"мои.dat", "ЛЕС\n"}})));
     // A plain name the lesson does not carry is the installation's own.
     Exchange(*follower, EncodeLessonReply(Made("[Tasks]\nWordInAnyCoords=2\n")));
     QCOMPARE(words, (std::vector<TTaskStrings>{{"ЛЕС"}, {"КОТ", "ДОМ"}}));

@@ -86,7 +86,8 @@ TEST(LessonCheck, UnsolvablePlansRefusedAtPublish) {
       {"WordInAnyCoords=1\nWordInAnyCoordsFile=long.dat\n",
        "длиннее строки монитора (не больше 10 букв)"},
       {"WordAtSpecifiedCoords=1\nWordAtSpecifiedCoordsFile=ten.dat\n", ""},
-      {"WordAtSpecifiedCoords=1\nWordAtSpecifiedCoordsFile=ten.dat\n", "не больше 9 букв",
+      {"WordAtSpecifiedCoords=1\nWordAtSpecifiedCoordsFile=ten.dat\n",
+       "не больше 9 букв",
        {72, 72}},
       {"WordInAnyCoords=127.0.0.2:" + std::string(11, 'A') + "\n", "не больше 10 букв"},
       {"Game1=1\nGame1Program=game.asm\n", ""},
@@ -102,8 +103,7 @@ TEST(LessonCheck, UnsolvablePlansRefusedAtPublish) {
     TTaskCatalogue catalogue;
     const Status s = ReadClassLessonPlan(
         path, [&dir](const std::string& n) { return n.starts_with('/') ? n : dir + "/" + n; },
-        catalogue, nullptr,
-        c.monitor);
+        catalogue, nullptr, c.monitor);
     if (c.reason.empty())
       EXPECT_EQ(s, "Ok");
     else

@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t nul = input.find('\0');
     TLesson made;
     made.Text = std::string(input.substr(0, nul));
-    if (nul != std::string_view::npos) made.Files.push_back({"words.dat", std::string(input.substr(nul + 1))});
+    if (nul != std::string_view::npos)
+      made.Files.push_back({"words.dat", std::string(input.substr(nul + 1))});
     reply = EncodeLessonReply(made);
   } else {
     reply = std::string(input);
@@ -55,9 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)ReadLessonPlan(
       path,
       [&](const std::string& name) {
-        return PupilLessonFile(name, folder,
-                               [&installed](const std::string& n) { return installed + "/" + n; },
-                               outside);
+        return PupilLessonFile(
+            name, folder, [&installed](const std::string& n) { return installed + "/" + n; },
+            outside);
       },
       catalogue);
   return 0;
