@@ -8,6 +8,7 @@
 #include <QPrinterInfo>
 #include <QStandardPaths>
 #include <cstdio>
+#include <limits>
 
 #include "ClassService.h"
 #include "ClassRoster.h"
@@ -23,6 +24,9 @@
 using namespace tarvel;
 
 namespace {
+
+// The window's remembered choices are a few lines; anything far past that is no such file.
+constexpr qint64 MaxRememberedBytes = 1024 * 1024;
 
 void Say(const QString& line) {
   std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
@@ -155,14 +159,19 @@ int main(int argc, char* argv[]) {
   QString error;
   if (!ParseAllowList(parser.value(allow), subnets, error)) return Fail(error);
 
+  const QString journalPath =
+      parser.isSet(journal) ? QDir(parser.value(journal)).absolutePath()
+                            : QDir(options.Folder).filePath(QStringLiteral("Журнал класса.csv"));
+  // A pipe or a device there would hold the start in open() for good.
+  if (const QString problem = TeacherFileProblem(journalPath, std::numeric_limits<qint64>::max());
+      !problem.isEmpty())
+    return Fail(problem);
+
   TClassService service(options, subnets);
   const int stuckMinutes = parser.value(stuck).toInt();
   if (stuckMinutes < 1)
     return Fail(QStringLiteral("Неверное число минут: %1").arg(parser.value(stuck)));
-  TClassRoster roster(parser.isSet(journal)
-                          ? QDir(parser.value(journal)).absolutePath()
-                          : QDir(options.Folder).filePath(QStringLiteral("Журнал класса.csv")),
-                      QDir(config).filePath(QStringLiteral("Имена учеников.txt")));
+  TClassRoster roster(journalPath, QDir(config).filePath(QStringLiteral("Имена учеников.txt")));
   roster.Attach(service.Server);
   roster.CardsPerAddress = parser.value(perAddress).toInt();
   if (roster.CardsPerAddress < 1 || roster.CardsPerAddress > TClassRoster::MaxPupils)
@@ -242,9 +251,17 @@ int main(int argc, char* argv[]) {
   TChoiceOverrides overrides;
   if (parser.isSet(noPrint)) overrides.PrintAtOnce = false;
   if (parser.isSet(stuck)) overrides.StuckMinutes = stuckMinutes;
-  window.Remember(QDir(config).filePath(QStringLiteral("tarvel-class.ini")), overrides);
+  // Choices kept in anything but a file are not remembered this time, rather than block.
+  const QString remembered = QDir(config).filePath(QStringLiteral("tarvel-class.ini"));
+  const QString rememberedProblem = TeacherFileProblem(remembered, MaxRememberedBytes);
+  if (rememberedProblem.isEmpty())
+    window.Remember(remembered, overrides);
+  else
+    std::fprintf(stderr, "%s\n", rememberedProblem.toUtf8().constData());
   window.Pages.ShowAddress(service.Server.serverPort(), address);
   if (!roster.Names().Error().isEmpty()) window.Class.JournalLabel.setText(roster.Names().Error());
+  else if (!rememberedProblem.isEmpty())
+    window.Class.JournalLabel.setText(rememberedProblem);
   TLessonTab lessonTab(lesson);
   lessonTab.LessonFolder = [&archive] { return archive.Folder(); };
   if (parser.isSet(lessonOpt)) lessonTab.Open(parser.value(lessonOpt));

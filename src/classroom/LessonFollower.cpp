@@ -1,7 +1,6 @@
 #include "LessonFollower.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QTcpSocket>
 
 #include "ClassroomProtocol.h"
@@ -84,42 +83,68 @@ void TLessonFollower::Ask() {
 }
 
 void TLessonFollower::Replied(const std::string& reply) {
-  if (reply == NoLessonReply || reply == SameLessonReply || IsOk(reply)) return;
+  if (reply == NoLessonReply || reply == SameLessonReply || IsOk(reply)) return Settle();
   if (!reply.starts_with(LessonReplyHead)) return; // a server that only prints
+  std::string named;
+  if (const size_t at = reply.find("\nversion="); at != std::string::npos)
+    named = reply.substr(at + 9, std::min<size_t>(16, reply.find('\n', at + 9) - (at + 9)));
+  // A lesson is looked at once: sent whole again, it neither restarts the plan in force nor is
+  // refused again (and the pause of a refusal goes on).
+  if (!named.empty() && named == taken_) {
+    version_ = named;
+    return Settle();
+  }
+  if (!named.empty() && named == version_) return Pause();
   TLesson lesson;
   Status s = DecodeLessonReply(reply, lesson);
+  version_ = IsOk(s) ? lesson.Version() : named;
+  if (!IsOk(s)) return Refuse(s);
+  const QString folder = folder_.path() + QLatin1Char('/') + QString::fromStdString(version_);
   std::string path;
-  const QString folder = folder_.path() + QStringLiteral("/%1").arg(++taken_);
-  if (IsOk(s)) s = WriteLessonFolder(lesson, folder.toStdString(), path);
+  QDir(folder).removeRecursively();
+  s = WriteLessonFolder(lesson, folder.toStdString(), path);
   TTaskCatalogue catalogue;
   if (IsOk(s)) {
     if (Prepare) Prepare(catalogue);
     const std::string dir = folder.toStdString();
-    auto find = [this, &dir](const std::string& name) {
-      const QString carried =
-          QDir(QString::fromStdString(dir))
-              .filePath(QFileInfo(QString::fromStdString(name)).fileName());
-      return QFileInfo::exists(carried) ? carried.toStdString() : find_(name);
+    std::string outside;
+    auto find = [this, &dir, &outside](const std::string& name) {
+      return PupilLessonFile(name, dir, find_, outside);
     };
-    s = ReadLessonPlan(path, find, catalogue);
+    s = ReadLessonPlan(path, find, catalogue, nullptr, Monitor);
+    if (!outside.empty()) s = outside;
   }
-  // A lesson is looked at once: the same version is not taken or refused again.
-  std::string version = lesson.Version();
-  if (version.empty()) {
-    const size_t at = reply.find("\nversion=");
-    if (at != std::string::npos) version = reply.substr(at + 9, 16);
-  }
-  version_ = version;
   if (!IsOk(s)) {
-    refused_ = s;
-    Log("Lesson refused: " + s);
-    emit LessonRefused(QString::fromStdString(s));
-    Ask(); // the teacher hears of it at once
-    return;
+    QDir(folder).removeRecursively(); // nothing of a refused lesson stays
+    return Refuse(s);
   }
+  if (!previous_.isEmpty() && previous_ != folder) QDir(previous_).removeRecursively();
+  previous_ = current_;
+  current_ = folder;
+  taken_ = version_;
   refused_.clear();
-  Log("Lesson taken: " + version);
+  Settle();
+  Log("Lesson taken: " + version_);
   emit LessonArrived(catalogue);
+}
+
+void TLessonFollower::Refuse(const std::string& reason) {
+  refused_ = reason;
+  Log("Lesson refused: " + reason);
+  emit LessonRefused(QString::fromStdString(reason));
+  Pause();
+}
+
+void TLessonFollower::Pause() {
+  // The teacher hears of a refusal with the next request, which waits longer while a server
+  // goes on sending lessons to refuse.
+  poll_.setInterval(pause_);
+  pause_ = std::min(pause_ * 2, LongestPauseMs);
+}
+
+void TLessonFollower::Settle() {
+  pause_ = FirstPauseMs;
+  if (poll_.interval() != PollMs) poll_.setInterval(PollMs);
 }
 
 } // namespace tarvel

@@ -3,7 +3,12 @@
 // the lesson at start and every few seconds after, so that a lesson the teacher publishes
 // reaches the pupil within PollMs and a bit. A lesson is checked by reading its plan exactly as
 // the workbench reads its own settings; one that cannot be read is refused (the reason goes back
-// to the teacher with the next request) and the pupil keeps the plan in force.
+// to the teacher with the next request) and the pupil keeps the plan in force. A server that
+// keeps sending lessons to refuse is asked after a pause growing from FirstPauseMs to
+// LongestPauseMs; a lesson's files live in one folder per version, removed when replaced (one
+// step late: a run of the replaced lesson may still be reading) and at the end, and nothing of
+// a refused lesson is kept. A lesson reads no file but those that travelled with it and the
+// installation's own.
 #include <QObject>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -11,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "Lesson.h"
 #include "lib/Status.h"
 #include "tasks/TaskCatalogue.h"
 
@@ -25,7 +31,7 @@ class TLessonFollower : public QObject {
   Q_OBJECT
 public:
   // Settings are read at each request; FindDataFile finds a data file the lesson does not carry
-  // (the game program, a dictionary of the installation).
+  // (the game program, a dictionary of the installation) among the installation's files only.
   TLessonFollower(const TNetworkSettings& settings,
                   std::function<std::string(const std::string&)> findDataFile,
                   TLogger* logger = nullptr, QObject* parent = nullptr);
@@ -33,6 +39,8 @@ public:
 
   static constexpr int PollMs = 5000;
   static constexpr int ExchangeTimeoutMs = 3000;
+  static constexpr int FirstPauseMs = 2000;
+  static constexpr int LongestPauseMs = 60000;
 
   // Asks now, then every PollMs. Does nothing without a server in the settings.
   void Start();
@@ -40,7 +48,16 @@ public:
   // Asks once now (the timer keeps going).
   void Ask();
   QTimer& PollTimer() { return poll_; }
+  // A request is on its way or its reply not yet handled.
+  bool Asking() const { return socket_ != nullptr; }
   const std::string& Version() const { return version_; }
+  // The folder of the lesson in force; empty before the first.
+  const QString& Folder() const { return current_; }
+  // The folder all lessons' folders are made in, removed at the end.
+  QString BaseFolder() const { return folder_.path(); }
+
+  // The monitor a lesson's cells and words must fit (the workbench's own).
+  TLessonMonitor Monitor;
 
   // Makes the catalogue a lesson's plan is read into (the computer's address, the monitor's
   // width already set, as at start-up); null: a fresh catalogue.
@@ -54,6 +71,9 @@ signals:
 
 private:
   void Replied(const std::string& reply);
+  void Refuse(const std::string& reason);
+  void Pause();
+  void Settle();
   void Log(const std::string& line);
 
   const TNetworkSettings& settings_;
@@ -64,9 +84,11 @@ private:
   QTimer deadline_;
   std::string buffer_;
   std::string version_; // the lesson taken or refused last
+  std::string taken_;   // the lesson in force
   std::string refused_; // sent back with the next request
+  int pause_ = FirstPauseMs;
   QTemporaryDir folder_;
-  int taken_ = 0;
+  QString current_, previous_;
 };
 
 } // namespace tarvel

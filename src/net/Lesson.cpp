@@ -7,11 +7,13 @@
 #include <new>
 #include <set>
 #include <stdexcept>
+#include <tuple>
 
 #include "PupilProtocol.h"
 #include "lib/FileLock.h"
 #include "lib/FileRead.h"
 #include "lib/MemIni.h"
+#include "lib/ProgramFile.h"
 #include "lib/Utf8.h"
 #include "machine/Machine.h"
 #include "machine/MachineSettings.h"
@@ -75,6 +77,62 @@ std::string Hex64(uint64_t v) {
   return s;
 }
 
+// What a pupil needs to solve the plan's tasks: cells and words on the monitor as the judgement
+// looks for them (a cell x from 0 to the catalogue's own largest, the monitor width's formula; a
+// cell y whose 8 rows are on the monitor; a word within one row of cells), the game's program.
+Status CheckSolvable(const TTaskCatalogue& catalogue, const TLessonMonitor& monitor) {
+  auto used = [&catalogue](int32_t kind) {
+    const TTask& t = catalogue.Tasks[size_t(kind)];
+    return t.Num != 0 || !t.Data.empty();
+  };
+  const int32_t xMax = (monitor.Width - 1) / 8, yMax = monitor.Height / 8 - 1;
+  const int32_t columns = monitor.Width / 8;
+  auto cells = [&](const std::string& prefix, int32_t x0, int32_t x1, int32_t y0,
+                   int32_t y1) -> Status {
+    auto bad = [](int32_t lo, int32_t hi, int32_t top) { return lo < 0 || lo > hi || hi > top; };
+    for (const auto& [axis, lower, lo, hi, top] :
+         {std::tuple{"X", "x", x0, x1, xMax}, std::tuple{"Y", "y", y0, y1, yMax}})
+      if (bad(lo, hi, top))
+        return "Урок не принят: клетки " + prefix + std::string(axis) +
+               "Min=" + std::to_string(lo) + ", " + prefix + axis + "Max=" + std::to_string(hi) +
+               " не на мониторе (" + lower + " от 0 до " + std::to_string(top) +
+               ", Min не больше Max)";
+    return kOk;
+  };
+  if (used(LetterAtSpecifiedCoordsID)) {
+    const Status s = cells("LetterTask", catalogue.LetterTaskXMin, catalogue.LetterTaskXMax,
+                           catalogue.LetterTaskYMin, catalogue.LetterTaskYMax);
+    if (!IsOk(s)) return s;
+  }
+  if (used(WordAtSpecifiedCoordsID)) {
+    const Status s = cells("WordTask", catalogue.WordTaskXMin, catalogue.WordTaskXMax,
+                           catalogue.WordTaskYMin, catalogue.WordTaskYMax);
+    if (!IsOk(s)) return s;
+  }
+  // The game's program is read only when its task comes; a lesson that could not give it is
+  // refused now (a device or a pipe is refused unread).
+  if (used(Game1ID)) {
+    const std::string& program = catalogue.Game1ProgramFileName;
+    if (program.empty())
+      return "Урок не принят: не задан файл программы игры (Game1Program в разделе Tasks)";
+    const TFileRead probe = ProbeFile(program, MaxProgramFileBytes);
+    if (!probe.Ok())
+      return "Урок не принят: не удается прочитать программу игры из файла " + program + " - " +
+             FileReadReason(probe, MaxProgramFileBytes);
+  }
+  for (const int32_t kind : {WordInAnyCoordsID, WordAtSpecifiedCoordsID}) {
+    if (!used(kind)) continue;
+    const TTask& t = catalogue.Tasks[size_t(kind)];
+    std::vector<const std::string*> words{&t.Data};
+    for (const std::string& w : t.Strings) words.push_back(&w);
+    for (const std::string* w : words)
+      if (utf8::Length(*w) > size_t(std::max(columns, 0)))
+        return "Урок не принят: слово " + CutUtf8(*w, 20) + " длиннее строки монитора (не больше " +
+               std::to_string(columns) + " букв)";
+  }
+  return kOk;
+}
+
 bool WriteBytes(const std::string& path, const std::string& bytes) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
@@ -126,7 +184,8 @@ Status WriteLessonKeys(const std::string& path, const TKeys& keys) {
 
 Status ReadLessonPlan(const std::string& path,
                       const std::function<std::string(const std::string&)>& findDataFile,
-                      TTaskCatalogue& catalogue, std::vector<std::string>* dataFiles) {
+                      TTaskCatalogue& catalogue, std::vector<std::string>* dataFiles,
+                      const TLessonMonitor& monitor) {
   try {
     TOwnIni own(path);
     TKeys keys;
@@ -137,6 +196,8 @@ Status ReadLessonPlan(const std::string& path,
     if (!IsOk(s)) return "Урок не принят: " + s;
     for (const auto& [key, value] : keys)
       if (!settings.Read.count(key)) return "Урок не принят: неизвестный ключ " + key;
+    s = CheckSolvable(catalogue, monitor);
+    if (!IsOk(s)) return s;
     if (dataFiles) *dataFiles = settings.DataFiles;
     return kOk;
   } catch (const std::bad_alloc&) {
@@ -174,8 +235,9 @@ std::vector<std::string> BoundAddresses(const std::string& path) {
 
 Status ReadClassLessonPlan(const std::string& path,
                            const std::function<std::string(const std::string&)>& findDataFile,
-                           TTaskCatalogue& catalogue, std::vector<std::string>* dataFiles) {
-  Status s = ReadLessonPlan(path, findDataFile, catalogue, dataFiles);
+                           TTaskCatalogue& catalogue, std::vector<std::string>* dataFiles,
+                           const TLessonMonitor& monitor) {
+  Status s = ReadLessonPlan(path, findDataFile, catalogue, dataFiles, monitor);
   if (IsOk(s) || !catalogue.AddressBindingsUsed) return s;
   std::vector<std::string> addresses;
   try {
@@ -191,7 +253,7 @@ Status ReadClassLessonPlan(const std::string& path,
     as.LetterTaskXMax = catalogue.LetterTaskXMax;
     as.WordTaskXMax = catalogue.WordTaskXMax;
     std::vector<std::string> files;
-    s = ReadLessonPlan(path, findDataFile, as, &files);
+    s = ReadLessonPlan(path, findDataFile, as, &files, monitor);
     if (!IsOk(s)) return s + " (для адреса " + addresses[i] + ")";
     if (i == 0) {
       catalogue = std::move(as);
@@ -199,6 +261,26 @@ Status ReadClassLessonPlan(const std::string& path,
     }
   }
   return kOk;
+}
+
+std::string PupilLessonFile(const std::string& name, const std::string& folder,
+                            const std::function<std::string(const std::string&)>& installed,
+                            std::string& refusal) {
+  std::string unixName = name;
+  std::replace(unixName.begin(), unixName.end(), '\\', '/');
+  const std::string file = fs::path(unixName).filename().string();
+  std::error_code ec;
+  if (PlainFileName(file)) {
+    const fs::path carried = fs::path(folder) / file;
+    if (fs::is_regular_file(carried, ec)) return carried.string();
+  }
+  if (PlainFileName(unixName)) return installed ? installed(unixName) : std::string();
+  // An absolute path or a climb out of the lesson's folder would read the pupil's own files
+  // and hand their words to the server in the next status.
+  if (refusal.empty())
+    refusal = "Урок не принят: файл " + CutUtf8(name, 200) +
+              " не приехал с уроком, а другие файлы этого компьютера урок читать не может";
+  return {};
 }
 
 Status LoadLesson(const std::string& path, TLesson& lesson,
@@ -268,6 +350,20 @@ std::string EncodeLessonRequest(const std::string& haveVersion, const std::strin
   return EncodePupilMessage(m);
 }
 
+namespace {
+// A value as the pupil's message escaped it (backslashes doubled, line breaks as \n).
+std::string Unescaped(std::string_view value) {
+  std::string out;
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '\\' && i + 1 < value.size() && (value[i + 1] == '\\' || value[i + 1] == 'n'))
+      out += value[++i] == 'n' ? '\n' : '\\';
+    else
+      out += value[i];
+  }
+  return out;
+}
+} // namespace
+
 bool DecodeLessonRequest(std::string_view command, std::string& haveVersion,
                          std::string& refused) {
   const size_t br = command.find('\n');
@@ -282,7 +378,7 @@ bool DecodeLessonRequest(std::string_view command, std::string& haveVersion,
     if (line.starts_with("have="))
       haveVersion = CutUtf8(line.substr(5), 32, false);
     else if (line.starts_with("refused="))
-      refused = CutUtf8(line.substr(8), MaxPupilTextField);
+      refused = CutUtf8(Unescaped(line.substr(8)), MaxPupilTextField);
   }
   return true;
 }
@@ -386,7 +482,8 @@ Status TryLesson(const std::string& path,
     }
     TTaskCatalogue catalogue;
     catalogue.DeriveFromMonitorWidth(machine.MonitorWidth);
-    Status s = ReadClassLessonPlan(path, findDataFile, catalogue);
+    Status s = ReadClassLessonPlan(path, findDataFile, catalogue, nullptr,
+                                   {machine.MonitorWidth, machine.MonitorHeight});
     if (!IsOk(s)) return s;
     tries.clear();
     TStatistics statistics;

@@ -45,6 +45,13 @@ struct TLesson {
   std::string Version() const;
 };
 
+// The monitor whose cells and rows a plan's coordinates and words must fit: the workbench's
+// default unless the reader knows its own.
+struct TLessonMonitor {
+  int32_t Width = 80;
+  int32_t Height = 72;
+};
+
 // The keys of the "Tasks" section in file order, read through the settings file.
 Status ReadLessonKeys(const std::string& path,
                       std::vector<std::pair<std::string, std::string>>& keys);
@@ -55,17 +62,30 @@ Status WriteLessonKeys(const std::string& path,
 // Reads the plan of the lesson file at Path into Catalogue, as the workbench reads its own
 // "Tasks" section; data files are found through FindDataFile. Refused (Russian reason): a file
 // without the section, a key the plan does not read, any value the plan refuses. DataFiles
-// receives the names of the data files the plan asked for.
+// receives the names of the data files the plan asked for. A plan no pupil could solve on
+// Monitor is refused too: a cell range outside the monitor or reversed, a word longer than a
+// row, a game whose program cannot be read.
 Status ReadLessonPlan(const std::string& path,
                       const std::function<std::string(const std::string&)>& findDataFile,
-                      TTaskCatalogue& catalogue, std::vector<std::string>* dataFiles = nullptr);
+                      TTaskCatalogue& catalogue, std::vector<std::string>* dataFiles = nullptr,
+                      const TLessonMonitor& monitor = {});
 
 // As ReadLessonPlan, on the teacher's computer: a plan that binds kinds to pupils' addresses is
 // read as each of those computers reads it (the teacher's own address is none of them), and the
 // catalogue is the first one's; a refusal names the address.
 Status ReadClassLessonPlan(const std::string& path,
                            const std::function<std::string(const std::string&)>& findDataFile,
-                           TTaskCatalogue& catalogue, std::vector<std::string>* dataFiles = nullptr);
+                           TTaskCatalogue& catalogue, std::vector<std::string>* dataFiles = nullptr,
+                           const TLessonMonitor& monitor = {});
+
+// Where a pupil's computer reads a data file a lesson names: the file that travelled with the
+// lesson into Folder (by its file name, whatever folder the teacher's copy lay in), else for a
+// plain file name the installation's own (Installed: never the working folder, which may be the
+// pupil's). Anything else (an absolute path, "..", a folder) is read nowhere: empty, and
+// Refusal gets the Russian reason.
+std::string PupilLessonFile(const std::string& name, const std::string& folder,
+                            const std::function<std::string(const std::string&)>& installed,
+                            std::string& refusal);
 
 // Loads a lesson file for serving: its text and the data files its plan names that lie beside
 // it, which travel with it. Checked as above with a fresh catalogue, a data file found beside

@@ -2,16 +2,24 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include "lib/FileRead.h"
 
 namespace tarvel {
 
 namespace {
 int SignalPipe[2] = {-1, -1};
+volatile sig_atomic_t SignalsPending = 0;
 
-void OnSignal(int) {
+void OnSignal(int sig) {
+  // A signal the loop has not taken yet means the loop is not turning: end now.
+  if (SignalsPending) ::_exit(128 + sig);
+  SignalsPending = 1;
   const char byte = 1;
   // Only async-signal-safe calls here; the event loop does the rest.
   [[maybe_unused]] const ssize_t n = ::write(SignalPipe[1], &byte, 1);
@@ -49,6 +57,7 @@ void QuitOnTerminationSignals() {
   QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier] {
     char byte = 0;
     [[maybe_unused]] const ssize_t n = ::read(SignalPipe[0], &byte, 1);
+    SignalsPending = 0;
     notifier->setEnabled(false);
     QCoreApplication::quit();
   });
@@ -58,6 +67,13 @@ void QuitOnTerminationSignals() {
   action.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
+}
+
+QString TeacherFileProblem(const QString& path, qint64 maxBytes) {
+  const TFileRead probe = ProbeFile(path.toStdString(), size_t(std::max<qint64>(maxBytes, 0)));
+  if (probe.Ok() || probe.Err == ENOENT) return {};
+  return QStringLiteral("Не удается прочитать файл %1: %2")
+      .arg(path, QString::fromStdString(FileReadReason(probe, size_t(maxBytes))));
 }
 
 } // namespace tarvel

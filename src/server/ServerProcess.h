@@ -21,7 +21,15 @@ QString UsageText(const TServerCommandLine& commandLine);
 bool ParsePort(const QString& text, quint16& port);
 
 // SIGTERM and SIGINT end the event loop at its next turn, so that everything is closed as at a
-// normal end (half-received files removed). Call once, after the application object exists.
+// normal end (half-received files removed). A second signal before the loop took the first
+// (start-up still running, or something blocking) ends the process at once. Call once, after
+// the application object exists.
 void QuitOnTerminationSignals();
+
+// Why a file of the teacher's that another library opens itself (the window's remembered
+// choices, the journal) cannot be used: a pipe, a device, a folder, larger than MaxBytes,
+// unreadable, in Russian; empty when it is a regular file within the bound or not there yet.
+// Opening a pipe or a device for QSettings or QFile would block the start for good.
+QString TeacherFileProblem(const QString& path, qint64 maxBytes);
 
 } // namespace tarvel

@@ -10,13 +10,17 @@ namespace tarvel {
 
 TLessonFollow::TLessonFollow(TAppContext& context)
     : ctx_(context),
-      follower_(context.Classroom,
-                [&context](const std::string& name) { return context.DataFiles.Find(name); },
-                &context.Logger) {
+      // A lesson's own files travel with it; otherwise only the installation's are read, never
+      // the working folder's (it may be the pupil's home).
+      installed_(context.DataFiles.ExecutableDir(), context.DataFiles.ExecutableDir() + "/tarvel"),
+      follower_(
+          context.Classroom, [this](const std::string& name) { return installed_.Find(name); },
+          &context.Logger) {
   follower_.Prepare = [this](TTaskCatalogue& c) {
     c.ClientIP = ctx_.TaskCatalogue.ClientIP;
     c.TestMode = ctx_.TaskCatalogue.TestMode;
     c.DeriveFromMonitorWidth(ctx_.Machine.MonitorWidth);
+    follower_.Monitor = {ctx_.Machine.MonitorWidth, ctx_.Machine.MonitorHeight};
   };
   retry_.setSingleShot(true);
   retry_.setInterval(RetryMs);

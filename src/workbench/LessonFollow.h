@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "LessonFollower.h"
+#include "app/DataFiles.h"
 
 namespace tarvel {
 
@@ -28,6 +29,7 @@ private:
   void Apply();
 
   TAppContext& ctx_;
+  TDataFiles installed_;
   TLessonFollower follower_;
   std::optional<TTaskCatalogue> pending_;
   QTimer retry_;

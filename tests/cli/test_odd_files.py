@@ -1,13 +1,11 @@
 #!/usr/bin/env python3
-"""tarvel-run given a named pipe, a terminal or UTF-16 settings: nothing waits, Ctrl+C ends a wait."""
+"""tarvel-run given a named pipe, a terminal or UTF-16 settings: nothing waits."""
 import json
 import os
 import pty
-import signal
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 RUNNER = sys.argv.pop(1)
@@ -21,15 +19,6 @@ def write(path, text, encoding="utf-8"):
     with open(path, "w", encoding=encoding, newline="") as f:
         f.write(text)
     return path
-
-
-def waiting_in_read(pid):
-    """The process sits in read(2) (syscall 0 on x86-64, 63 on arm64)."""
-    try:
-        with open("/proc/%d/syscall" % pid) as f:
-            return f.read().split()[0] in ("0", "63")
-    except (OSError, IndexError):
-        return False
 
 
 class NamedPipes(unittest.TestCase):
@@ -56,29 +45,30 @@ class NamedPipes(unittest.TestCase):
                     self.assertEqual(p.stderr.decode("utf-8").strip(), message)
 
 
-class WaitingOnATerminal(unittest.TestCase):
-    def test_ctrl_c_or_sigterm_ends_a_runner_reading_a_terminal(self):
+class Terminals(unittest.TestCase):
+    def test_a_terminal_as_settings_or_program_is_refused_at_once(self):
+        # A fresh terminal has no writer: a read would wait for ever.
         with tempfile.TemporaryDirectory() as tmp:
             prog = write(os.path.join(tmp, "p.asm"), "HLT\n")
-            for sig in (signal.SIGINT, signal.SIGTERM):
-                with self.subTest(signal=sig.name):
-                    master, slave = pty.openpty()
-                    tty = os.ttyname(slave)
-                    try:
-                        p = subprocess.Popen([RUNNER, "--ini", tty, "--font", FONT, prog],
-                                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                             stderr=subprocess.PIPE, cwd=DATA)
-                        deadline = time.monotonic() + GUARD
-                        while not waiting_in_read(p.pid) and time.monotonic() < deadline:
-                            time.sleep(0.01)
-                        p.send_signal(sig)
-                        _, err = p.communicate(timeout=GUARD)
-                    finally:
-                        os.close(slave)
-                        os.close(master)
-                    self.assertEqual(p.returncode, 130)
-                    self.assertEqual(err.decode("utf-8").strip(),
-                                     "Не удается прочитать файл настроек %s: чтение прервано" % tty)
+            ini = write(os.path.join(tmp, "t.ini"), "[System]\nLogLevel=0\n")
+            master, slave = pty.openpty()
+            tty = os.ttyname(slave)
+            reason = "это устройство, а не обычный файл"
+            try:
+                for name, args, message in [
+                    ("settings", ["--ini", tty, prog],
+                     "Не удается прочитать файл настроек %s: %s" % (tty, reason)),
+                    ("program", ["--ini", ini, tty], "Не удается прочитать файл %s: %s" % (tty, reason)),
+                ]:
+                    with self.subTest(name):
+                        p = subprocess.run([RUNNER, *args[:-1], "--font", FONT, args[-1]],
+                                           stdin=subprocess.DEVNULL, capture_output=True,
+                                           timeout=GUARD, cwd=DATA)
+                        self.assertEqual(p.returncode, 2)
+                        self.assertEqual(p.stderr.decode("utf-8").strip(), message)
+            finally:
+                os.close(slave)
+                os.close(master)
 
 
 class Utf16Settings(unittest.TestCase):

@@ -101,23 +101,25 @@ class Outcomes(unittest.TestCase):
         self.assertIn("0 and negative widths", sample)
 
     def test_oversized_settings_and_dictionaries_are_refused_before_being_read(self):
-        # /dev/zero would grow without end; a file past the limit is refused by its size.
+        # /dev/zero would grow without end: no device is read; a file past the limit is
+        # refused by its size.
         with tempfile.TemporaryDirectory() as tmp:
             big = os.path.join(tmp, "big.dat")
             with open(big, "wb") as f:
                 f.truncate(4 * 1024 * 1024 + 1)
+            too_big = "файл слишком большой (допускается не больше 4 МБ)"
+            device = "это устройство, а не обычный файл"
             cases = [
-                (["--ini", "/dev/zero"], "Не удается прочитать файл настроек /dev/zero: файл "
-                 "слишком большой (допускается не больше 4 МБ)"),
-                (["--ini", big], "файл слишком большой (допускается не больше 4 МБ)"),
+                (["--ini", "/dev/zero"], "Не удается прочитать файл настроек /dev/zero: " + device),
+                (["--ini", big], too_big),
             ]
-            for n, words in enumerate(("/dev/zero", big)):
+            for n, (words, reason) in enumerate((("/dev/zero", device), (big, too_big))):
                 ini = os.path.join(tmp, "w%d.ini" % n)
                 with open(ini, "w", encoding="utf-8") as f:
                     f.write("[System]\nLogLevel=0\n[Tasks]\nWordInAnyCoords=1\n"
                             "WordInAnyCoordsFile=%s\n" % words)
                 cases.append((["--ini", ini], "Не удается прочитать словарь для задания 3 из "
-                              "файла %s - файл слишком большой (допускается не больше 4 МБ)" % words))
+                              "файла %s - %s" % (words, reason)))
             prog = os.path.join(tmp, "p.asm")
             with open(prog, "w") as f:
                 f.write("NOP")
@@ -200,7 +202,7 @@ class Outcomes(unittest.TestCase):
                     f.write(data)
                 rc, out, err = run(path=path)
                 self.assertEqual((rc, out["status"], out["registers"]["A"]), (0, "Ok", a), name + err)
-            for path, reason in [(tmp, "это папка"), ("/dev/zero", "слишком большой")]:
+            for path, reason in [(tmp, "это папка"), ("/dev/zero", "это устройство")]:
                 rc, out, err = run(path=path)
                 self.assertEqual((rc, out), (2, None), path)
                 self.assertIn(reason, err)

@@ -63,10 +63,9 @@ TEST(ProgramFile, ReadsFilesAndNamesTheProblem) {
   EXPECT_EQ(ReadProgramFile(dir + "/none.asm", text),
             "Не удается прочитать файл " + dir + "/none.asm: файл не найден");
   EXPECT_EQ(ReadProgramFile(dir, text), "Не удается прочитать файл " + dir + ": это папка");
-  // A device without end is cut off after the limit, not read whole.
-  EXPECT_EQ(
-      ReadProgramFile("/dev/zero", text),
-      "Файл /dev/zero слишком большой: программа может занимать не больше 16 МБ и 1000000 строк");
+  // A device is no program file: refused before any read, so nothing waits or fills memory.
+  EXPECT_EQ(ReadProgramFile("/dev/zero", text),
+            "Не удается прочитать файл /dev/zero: это устройство, а не обычный файл");
   EXPECT_EQ(text, "MOV A, 2\nHLT");
 }
 

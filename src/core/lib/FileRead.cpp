@@ -22,6 +22,10 @@ public:
   TFd(const TFd&) = delete;
   TFd& operator=(const TFd&) = delete;
   int Get() const { return fd_; }
+  void Reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
 
 private:
   int fd_;
@@ -31,17 +35,15 @@ TNotAFile KindOf(mode_t mode) {
   if (S_ISFIFO(mode)) return nfPipe;
   if (S_ISSOCK(mode)) return nfSocket;
   if (S_ISBLK(mode)) return nfBlockDevice;
+  if (S_ISCHR(mode)) return nfCharDevice;
   return nfOther;
 }
 
-} // namespace
-
-TFileRead ReadWholeFile(const std::string& path, size_t maxBytes, std::string& text) {
-  text.clear();
+// Opens Path without waiting and looks at what it is; Fd is the open regular file on success.
+TFileRead OpenRegular(const std::string& path, size_t maxBytes, TFd& fd, struct stat& st) {
   TFileRead r;
   // O_NONBLOCK: a named pipe without a writer would hold open() for ever, past Ctrl+C.
-  const TFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  struct stat st {};
+  fd.Reset(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (fd.Get() < 0) {
     r.Err = errno;
     // A socket cannot be opened at all; say what it is rather than "no such device".
@@ -59,26 +61,35 @@ TFileRead ReadWholeFile(const std::string& path, size_t maxBytes, std::string& t
     r.Err = EISDIR;
     return r;
   }
-  if (S_ISREG(st.st_mode)) {
-    if (static_cast<uintmax_t>(st.st_size) > maxBytes) {
-      r.TooLarge = true;
-      return r;
-    }
-  } else if (S_ISCHR(st.st_mode)) {
-    // A terminal or /dev/zero is read as before, blocking, up to the limit.
-    const int flags = ::fcntl(fd.Get(), F_GETFL);
-    if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) < 0) {
-      r.Err = errno;
-      return r;
-    }
-  } else {
+  // A device may block in read() for ever (/dev/ptmx, a terminal) or never end (/dev/zero),
+  // and a blocked interface thread or start-up cannot be helped by any signal.
+  if (!S_ISREG(st.st_mode)) {
     r.NotAFile = KindOf(st.st_mode);
     return r;
   }
-  if (S_ISREG(st.st_mode)) text.reserve(static_cast<size_t>(st.st_size));
+  if (static_cast<uintmax_t>(st.st_size) > maxBytes) r.TooLarge = true;
+  return r;
+}
+
+} // namespace
+
+TFileRead ProbeFile(const std::string& path, size_t maxBytes) {
+  TFd fd(-1);
+  struct stat st {};
+  return OpenRegular(path, maxBytes, fd, st);
+}
+
+TFileRead ReadWholeFile(const std::string& path, size_t maxBytes, std::string& text) {
+  text.clear();
+  TFd fd(-1);
+  struct stat st {};
+  TFileRead r = OpenRegular(path, maxBytes, fd, st);
+  if (!r.Ok()) return r;
+  text.reserve(static_cast<size_t>(st.st_size));
   char buf[65536];
   for (;;) {
     // EINTR is not retried: the signal is the user's Ctrl+C or a termination request.
+    // EAGAIN cannot come from a regular file; were it to, it is an error, not a wait.
     const ssize_t got = ::read(fd.Get(), buf, sizeof buf);
     if (got == 0) break;
     if (got < 0) {
@@ -121,6 +132,7 @@ std::string FileReadReason(const TFileRead& result, size_t maxBytes) {
   case nfPipe: return "это канал (FIFO), а не обычный файл";
   case nfSocket: return "это сокет, а не обычный файл";
   case nfBlockDevice: return "это дисковое устройство, а не обычный файл";
+  case nfCharDevice: return "это устройство, а не обычный файл";
   case nfOther: return "это не обычный файл";
   }
   if (result.NotText) return "файл не похож на текст: в нем есть нулевые байты";

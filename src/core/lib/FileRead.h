@@ -1,7 +1,10 @@
 #pragma once
-// Reading a whole small file (settings, dictionaries, programs, the font) with a ceiling: a file
-// past the limit or a device such as /dev/zero is refused before it fills memory, and a named
-// pipe, a socket or a disk device is refused before anything waits on it.
+// The one reader of every file the programs take in whole (settings, dictionaries, programs,
+// the font, a lesson and its files, the teacher's own files): regular files only, opened without
+// waiting and read up to a ceiling. A named pipe, a socket or a device (/dev/ptmx, a terminal,
+// /dev/zero) is refused before anything waits on it, so no interface thread and no start-up
+// hangs in open() or read(); a file past the ceiling is refused before it fills memory. Every
+// refusal has its Russian reason (FileReadReason).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,22 +16,26 @@ constexpr size_t MaxSettingsFileBytes = 4 * 1024 * 1024;
 constexpr size_t MaxDictionaryFileBytes = 4 * 1024 * 1024;
 
 // What stands at a path when it is not a file that can be read.
-enum TNotAFile : uint8_t { nfNone, nfPipe, nfSocket, nfBlockDevice, nfOther };
+enum TNotAFile : uint8_t { nfNone, nfPipe, nfSocket, nfBlockDevice, nfCharDevice, nfOther };
 
 struct TFileRead {
   int Err = 0;              // errno of a failed open or read
   bool TooLarge = false;    // more than the limit; nothing is kept
-  TNotAFile NotAFile = nfNone; // a pipe, a socket or a disk device: refused unread
+  TNotAFile NotAFile = nfNone; // a pipe, a socket or a device: refused unread
   bool NotText = false;     // ReadTextFile only: bytes that no text encoding explains
   bool Ok() const { return Err == 0 && !TooLarge && NotAFile == nfNone && !NotText; }
 };
 
-// Reads the file at Path into Text unless it holds more than MaxBytes. A regular file is
-// measured first; a character device is read to one byte past the limit at most; anything else
-// but a regular file or a character device is refused. Nothing blocks in open(); a read that a
-// signal interrupts (Ctrl+C on a terminal being read) fails with EINTR. On failure Text is left
-// empty.
+// Reads the regular file at Path into Text unless it holds more than MaxBytes (measured before
+// reading, and a file growing meanwhile is read to one byte past the limit at most). Anything
+// but a regular file (after following links) is refused unread; nothing blocks in open(). On
+// failure Text is left empty.
 TFileRead ReadWholeFile(const std::string& path, size_t maxBytes, std::string& text);
+
+// What ReadWholeFile would say of Path, without reading it: Ok for a regular file within
+// MaxBytes, the same refusals otherwise. For a file another library opens itself (QSettings, a
+// journal appended to), so that it is never handed a pipe or a device.
+TFileRead ProbeFile(const std::string& path, size_t maxBytes);
 
 // ReadWholeFile, then the bytes decoded to UTF-8 as DecodeText does (settings, dictionaries).
 TFileRead ReadTextFile(const std::string& path, size_t maxBytes, std::string& text);

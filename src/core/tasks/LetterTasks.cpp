@@ -131,7 +131,7 @@ bool TAssignments::LetterAt(const TMemory& mem, int32_t letterNum, int32_t x, in
   if (letterNum < 0 || static_cast<size_t>(letterNum) >= TaskCharRasters.size()) return false;
   const TTaskCharRaster& raster = TaskCharRasters[static_cast<size_t>(letterNum)];
   for (int32_t i = 0; i < 8; ++i) {
-    const int64_t address = static_cast<int64_t>(y + i) * machine_.MonitorWidthBytes + x;
+    const int64_t address = (int64_t{y} + i) * machine_.MonitorWidthBytes + x; // y from a SPEC
     if (address < 0 || static_cast<size_t>(address) >= mem.size()) return false;
     if (mem[static_cast<size_t>(address)] != raster[static_cast<size_t>(i)]) return false;
   }
@@ -197,7 +197,7 @@ TTaskResult TAssignments::DrawnTaskComplete(bool word, bool inCell) const {
     if (miss.Found) return Refused(NearMissText(what, word, miss));
     return Refused(what + " на экране не найден" + ending);
   }
-  if (!inCell || (x == task.X && y == task.Y * 8)) return Accepted();
+  if (!inCell || (x == task.X && y == int64_t{task.Y} * 8)) return Accepted();
   const std::string where =
       y % 8 == 0 ? "в клетке x=" + std::to_string(x) + ", y=" + std::to_string(y / 8)
                  : "в столбце x=" + std::to_string(x) + " со строки точек " + std::to_string(y);
