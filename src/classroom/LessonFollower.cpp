@@ -55,7 +55,7 @@ void TLessonFollower::Ask() {
   socket_ = std::make_unique<QTcpSocket>();
   buffer_.clear();
   const QByteArray block = QByteArray::fromStdString(
-      EncodeCommandBlock(EncodeLessonRequest(version_, refused_)));
+      EncodeCommandBlock(EncodeLessonRequest(version_, refused_, Token, true)));
   QTcpSocket* s = socket_.get();
   connect(s, &QTcpSocket::connected, this, [s, block] { s->write(block); });
   connect(s, &QTcpSocket::readyRead, this, [this, s] {
@@ -84,10 +84,13 @@ void TLessonFollower::Ask() {
 }
 
 void TLessonFollower::Replied(const std::string& reply) {
-  if (reply == NoLessonReply || reply == SameLessonReply || IsOk(reply)) return;
-  if (!reply.starts_with(LessonReplyHead)) return; // a server that only prints
+  if (reply == NoLessonReply || reply == SameLessonReply ||
+      reply.starts_with(SameLessonReply + "\n") || IsOk(reply))
+    return;
+  if (!reply.starts_with(LessonReplyHead + "\n")) return; // a server that only prints
   TLesson lesson;
-  Status s = DecodeLessonReply(reply, lesson);
+  TLessonGrant grant;
+  Status s = DecodeLessonReply(reply, lesson, &grant);
   std::string path;
   const QString folder = folder_.path() + QStringLiteral("/%1").arg(++taken_);
   if (IsOk(s)) s = WriteLessonFolder(lesson, folder.toStdString(), path);
@@ -118,7 +121,9 @@ void TLessonFollower::Replied(const std::string& reply) {
     return;
   }
   refused_.clear();
-  Log("Lesson taken: " + version);
+  grant_ = grant;
+  if (!grant.Token.empty()) Token = grant.Token;
+  Log("Lesson taken: " + version + (grant.Empty() ? "" : " as " + grant.Lesson));
   emit LessonArrived(catalogue);
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "Lesson.h"
 #include "lib/Status.h"
 #include "tasks/TaskCatalogue.h"
 
@@ -41,6 +42,12 @@ public:
   void Ask();
   QTimer& PollTimer() { return poll_; }
   const std::string& Version() const { return version_; }
+  // The identity, token and seed the server gave with the lesson taken last (empty from a
+  // server that does not give them: the lesson is then followed as the workbench's own plan).
+  const TLessonGrant& Grant() const { return grant_; }
+  // The workbench's token, sent with every request; the server's first reply gives it. Kept by
+  // the owner across starts, so a restarted workbench is the same pupil's.
+  std::string Token;
 
   // Makes the catalogue a lesson's plan is read into (the computer's address, the monitor's
   // width already set, as at start-up); null: a fresh catalogue.
@@ -65,6 +72,7 @@ private:
   std::string buffer_;
   std::string version_; // the lesson taken or refused last
   std::string refused_; // sent back with the next request
+  TLessonGrant grant_;
   QTemporaryDir folder_;
   int taken_ = 0;
 };

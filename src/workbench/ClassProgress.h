@@ -52,7 +52,11 @@ private:
     TAcceptedTask Task;
     TAcceptedCheck Check; // the SPEC and program the server runs again
     std::chrono::steady_clock::time_point At;
+    std::string Lesson{}; // the lesson it was given in (empty: the workbench's own plan)
   };
+  // The lesson in force and the workbench's token, as the lesson follower has them.
+  std::string LessonId() const;
+  std::string Token() const;
 
   TAppContext& ctx_;
   std::unique_ptr<TProgressReporter> reporter_;
