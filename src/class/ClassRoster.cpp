@@ -275,6 +275,20 @@ QString TClassRoster::Apply(const TPupilMessage& m, TPupil& pupil, const QDateTi
                           {}};
       // A lesson's claim without the workbench's token names no pupil's task.
       if (!entry.Lesson.isEmpty() && entry.Token.isEmpty()) continue;
+      auto accept = [&]() -> TTaskHistoryEntry& {
+        TTaskHistoryEntry& h =
+            HistoryOf(pupil, entry.Lesson, a.Number, a.Kind, entry.Text, entry.Time);
+        if (!h.Accepted.isValid()) h.Accepted = entry.Time;
+        if (!pupil.LastAccepted.isValid() || pupil.LastAccepted < entry.Time)
+          pupil.LastAccepted = entry.Time;
+        return h;
+      };
+      if (journal_.Has(entry)) {
+        TTaskHistoryEntry& h = accept();
+        if (h.Check.isEmpty()) h.Check = journal_.CheckOf(entry);
+        continue;
+      }
+      if (checkingKeys_.contains(TClassJournal::KeyOf(entry))) continue;
       // The task at the place the server gave; a place beyond the plan is no task at all.
       TLessonPlace given;
       std::string spec; // what the program is judged against
@@ -297,20 +311,10 @@ QString TClassRoster::Apply(const TPupilMessage& m, TPupil& pupil, const QDateTi
       } else if (check) {
         spec = check->Spec;
       }
-      TTaskHistoryEntry& h =
-          HistoryOf(pupil, entry.Lesson, a.Number, a.Kind, entry.Text, entry.Time);
-      if (!h.Accepted.isValid()) h.Accepted = entry.Time;
-      if (!pupil.LastAccepted.isValid() || pupil.LastAccepted < entry.Time)
-        pupil.LastAccepted = entry.Time;
-      if (journal_.Has(entry)) {
-        if (h.Check.isEmpty()) h.Check = journal_.CheckOf(entry);
-        continue;
-      }
+      accept();
       // A check with no room waits for a later status before it counts against the flood bound.
       const bool run = refusal.isEmpty() && check && !check->TooLong;
-      if (checkingKeys_.contains(TClassJournal::KeyOf(entry)) ||
-          (run && !CheckRoom(pupil.Address)) || !JournalAllowed(pupil.Address, now))
-        continue;
+      if ((run && !CheckRoom(pupil.Key)) || !JournalAllowed(pupil.Address, now)) continue;
       if (!refusal.isEmpty()) {
         entry.Check = NotConfirmedText + refusal;
         entry.Confirmed = now;

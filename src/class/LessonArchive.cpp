@@ -1,6 +1,7 @@
 #include "LessonArchive.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFile>
 #include <QSettings>
 #include <QStorageInfo>
@@ -182,8 +183,12 @@ QString TLessonArchive::Look(const std::string& command, const QHostAddress& fro
   if ((!lesson.isEmpty() && lesson != lesson_) || (!lesson.isEmpty() && token.isEmpty()))
     return {};
   // The address stays whole in the name: two computers with one long login keep apart.
-  const QString base = SafeFileName(login.left(40) + QLatin1Char('@') + host.left(30)).left(72) +
-                       QStringLiteral(" (") + SafeFileName(address) + QLatin1Char(')');
+  const QString suffix = QStringLiteral(" (") + SafeFileName(address) + QLatin1Char(')');
+  auto folderName = [&suffix](const QString& head, const QString& number = {}) {
+    return SafeFileName(head).left(std::max<qsizetype>(1, 80 - suffix.size() - number.size())) +
+           number + suffix;
+  };
+  const QString base = folderName(login + QLatin1Char('@') + host);
   const QString id = token.isEmpty() ? base : token;
   const QDateTime now = QDateTime::currentDateTime();
   auto pupil = pupils_.find(id);
@@ -241,11 +246,12 @@ QString TLessonArchive::Look(const std::string& command, const QHostAddress& fro
   if (pupil->Folder.isEmpty()) {
     // Named once for the lesson: a name given during the lesson names the next lesson's folder.
     const QString name = NameOf ? NameOf(host.isEmpty() ? address : host, login) : QString();
-    QString folder = name.isEmpty() ? base : SafeFileName(name.left(40)) + QStringLiteral(", ") + base;
+    const QString head = (name.isEmpty() ? QString() : name.left(40) + QStringLiteral(", ")) +
+                         login + QLatin1Char('@') + host;
+    QString folder = folderName(head);
     // A second workbench with the same computer and login has a folder of its own.
     for (int n = 2; QDir(QDir(folder_).filePath(folder)).exists(); ++n)
-      folder = (name.isEmpty() ? base : SafeFileName(name.left(40)) + QStringLiteral(", ") + base) +
-               QStringLiteral(" %1").arg(n);
+      folder = folderName(head, QStringLiteral(" %1").arg(n));
     pupil->Folder = folder;
   }
   a.Number = pupil->PerTask.value(a.Task) + 1;

@@ -185,7 +185,18 @@ const TTaskCatalogue* TLessonService::Plan(const QString& id, const QString& add
   auto plan = std::make_shared<TTaskCatalogue>();
   if (!address.isEmpty()) plan->ClientIP = address.toStdString();
   plan->DeriveFromMonitorWidth(monitorWidth);
-  error = ReadLessonPlan(file.toStdString(), FindAsPublished(file), *plan);
+  // The lesson was checked when published: a default dictionary found nowhere here reads as
+  // empty, as publishing took it.
+  const auto find = FindAsPublished(file);
+  const QString empty = QDir::temp().filePath(QStringLiteral("tarvel-lesson-empty.dat"));
+  if (!QFileInfo::exists(empty)) {
+    QFile f(empty);
+    f.open(QIODevice::WriteOnly);
+  }
+  error = ReadLessonPlan(file.toStdString(), [&](const std::string& name) {
+    const std::string found = find(name);
+    return QFileInfo(QString::fromStdString(found)).isFile() ? found : empty.toStdString();
+  }, *plan);
   if (!IsOk(error)) return nullptr;
   if (plans_.size() > 4096) plans_.clear(); // a bound; they are read again when asked
   plans_.insert(key, plan);

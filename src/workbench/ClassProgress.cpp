@@ -90,6 +90,7 @@ void TClassProgress::Judged(const TTaskResult& result) {
   attemptProgram_ = CutUtf8(program, MaxPupilProgram);
   attemptKind_ = ctx_.TaskCatalogue.CurrentTaskType;
   attemptSpec_ = CutUtf8(spec, MaxPupilShortField);
+  attemptLesson_ = LessonId();
   verdict_ = result.Passed ? "accepted" : "refused";
   reason_ = CutUtf8(result.Reason, MaxPupilTextField);
   if (result.Passed) {
@@ -167,7 +168,8 @@ void TClassProgress::PostStatus() {
   m.Add("verdict", verdict_);
   m.Add("verdict-task", std::to_string(verdictTask_));
   m.Add("reason", reason_);
-  if (attempt_ > 0) {
+  // A run judged in the previous lesson is not repeated as one of this lesson's attempts.
+  if (attempt_ > 0 && attemptLesson_ == LessonId()) {
     m.Add("attempt", std::to_string(attempt_));
     m.Add("attempt-kind", std::to_string(attemptKind_));
     m.Add("attempt-spec", attemptSpec_);

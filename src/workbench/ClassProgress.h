@@ -72,6 +72,7 @@ private:
   int32_t attemptKind_ = 0;
   std::string attemptProgram_;
   std::string attemptSpec_;
+  std::string attemptLesson_; // the lesson the run was judged in
   std::string verdict_; // "", "accepted", "refused"
   std::string reason_;
   int32_t verdictTask_ = 0;

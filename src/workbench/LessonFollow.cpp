@@ -90,7 +90,7 @@ void TLessonFollow::Apply() {
   }
   const bool hadTasks = ctx_.TaskCatalogue.TaskNumber > 0 || !lesson_.Empty();
   // A restarted workbench in the lesson it had: its task and place are kept.
-  const bool resumed = !grant.Empty() && grant.Lesson == keptLesson_ && !hadTasks;
+  const bool resumed = !grant.Empty() && grant.Lesson == keptLesson_ && lesson_.Empty();
   ctx_.TaskCatalogue = *pending_;
   plan_ = *pending_;
   pending_.reset();
@@ -98,7 +98,7 @@ void TLessonFollow::Apply() {
   resumeAt_ = resumed ? keptPlace_ : 0;
   if (!grant.Empty()) Remember(resumed ? keptPlace_ : 0);
   if (!resumed) form.DropKeptTask();
-  if (hadTasks) form.ShowMsg(QString::fromUtf8(LessonTakenLine));
+  if (hadTasks && !resumed) form.ShowMsg(QString::fromUtf8(LessonTakenLine));
   // Before the first task was shown, the first-task timer shows the lesson's.
   if (form.FirstTaskTimer().isActive() || !form.StartupDone()) return;
   if (ITaskFlow* flow = ctx_.TaskFlow()) flow->ShowFirstTask();

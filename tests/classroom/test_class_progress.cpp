@@ -25,10 +25,23 @@ QByteArray Settings(const QString& port, const QByteArray& extra = {}) {
 }
 
 struct TPupilBench : TWorkbenchFolder {
-  explicit TPupilBench(const QByteArray& ini) : TWorkbenchFolder(QStringLiteral("pupil"), ini) {
+  // Kept: the lesson state a workbench killed before left in the pupil's state folder (null:
+  // no state folder).
+  explicit TPupilBench(const QByteArray& ini, const QByteArray& kept = {})
+      : TWorkbenchFolder(QStringLiteral("pupil"), ini, true, {"", "127.0.0.1", "Ok"},
+                         !kept.isNull()) {
+    if (!kept.isEmpty()) {
+      QDir().mkpath(dir->filePath("state"));
+      QFile file(dir->filePath("state/lesson.ini"));
+      if (file.open(QIODevice::WriteOnly)) file.write(kept);
+    }
     ctx->TaskForm->Wait = [](int32_t) {};
     Start();
-    QTRY_COMPARE_WITH_TIMEOUT(ctx->TaskCatalogue.TaskNumber, 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(ctx->TaskCatalogue.TaskNumber >= 1, 5000);
+  }
+  QByteArray Kept() const {
+    QFile file(dir->filePath("state/lesson.ini"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   }
   ~TPupilBench() { form->ProgramTimer().stop(); }
 
@@ -121,40 +134,58 @@ private slots:
     QVERIFY(!teacher.WaitFor(QStringLiteral("LESSON ")).isEmpty());
     QStringList lessons;
     QString token;
-    TPupilBench bench(Settings(teacher.Port()));
+    auto bench = std::make_unique<TPupilBench>(Settings(teacher.Port()), QByteArray(""));
     for (const QByteArray& plan : {QByteArray("[Tasks]\nLetterInAnyCoords=2\n"),
                                    QByteArray("[Tasks]\nLetterInAnyCoords=3\n")}) {
       if (!lessons.isEmpty()) {
         write(plan); // the teacher changes the published file
         QVERIFY(!teacher.WaitFor(QStringLiteral("LESSON "), 10000).isEmpty());
       }
-      bench.ctx->Lesson->Follower().Ask();
-      QTRY_VERIFY_WITH_TIMEOUT(!bench.ctx->Lesson->LessonId().empty() &&
+      bench->ctx->Lesson->Follower().Ask();
+      QTRY_VERIFY_WITH_TIMEOUT(!bench->ctx->Lesson->LessonId().empty() &&
                                    !lessons.contains(QString::fromStdString(
-                                       bench.ctx->Lesson->LessonId())),
+                                       bench->ctx->Lesson->LessonId())),
                                10000);
-      QTRY_COMPARE_WITH_TIMEOUT(bench.ctx->TaskCatalogue.TaskNumber, 1, 5000);
-      lessons << QString::fromStdString(bench.ctx->Lesson->LessonId());
+      QTRY_COMPARE_WITH_TIMEOUT(bench->ctx->TaskCatalogue.TaskNumber, 1, 5000);
+      lessons << QString::fromStdString(bench->ctx->Lesson->LessonId());
       // One workbench, one token through both lessons.
-      QVERIFY(token.isEmpty() || token == QString::fromStdString(bench.ctx->Lesson->Token()));
-      token = QString::fromStdString(bench.ctx->Lesson->Token());
-      bench.Run({QStringLiteral("MOV A, 1")}); // a refused attempt first
-      bench.SolveLetter();
+      QVERIFY(token.isEmpty() || token == QString::fromStdString(bench->ctx->Lesson->Token()));
+      token = QString::fromStdString(bench->ctx->Lesson->Token());
+      bench->Run({QStringLiteral("MOV A, 1")}); // a refused attempt first
+      bench->SolveLetter();
       const QString entry = teacher.WaitFor(QStringLiteral("JOURNAL "), 15000);
       QVERIFY2(entry.contains(QStringLiteral(";подтверждено;") + lessons.last() + ";" + token),
                qPrintable(entry));
     }
     QVERIFY(lessons[0] != lessons[1]);
+    // The workbench ends without a word (as on SIGKILL: only what it wrote as it went stays) and
+    // starts again: the same token, the lesson resumed at place 2, no "начаты заново".
+    QTRY_COMPARE_WITH_TIMEOUT(bench->ctx->TaskCatalogue.TaskNumber, 2, 5000);
+    const QByteArray kept = bench->Kept();
+    QVERIFY2(kept.contains("place=2"), kept.constData());
+    bench.reset();
+    bench = std::make_unique<TPupilBench>(Settings(teacher.Port()), kept);
+    QTRY_COMPARE_WITH_TIMEOUT(bench->ctx->Lesson->LessonId(), lessons.last().toStdString(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(bench->ctx->TaskCatalogue.TaskNumber, 2, 5000);
+    QCOMPARE(QString::fromStdString(bench->ctx->Lesson->Token()), token);
+    QVERIFY(!bench->form->MsgText().contains(QString::fromUtf8(LessonTakenLine)));
+    bench->Run({QStringLiteral("MOV A, 1")});
+    bench->SolveLetter();
+    const QString entry = teacher.WaitFor(QStringLiteral("JOURNAL "), 15000);
+    QVERIFY2(entry.contains(QStringLiteral(";2;Буква")) &&
+                 entry.contains(QStringLiteral(";подтверждено;") + lessons.last() + ";" + token),
+             qPrintable(entry));
     QFile file(journal);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
-    QCOMPARE(text.count('\n'), 3); // the header and place 1 of each lesson
-    // Each lesson's folder keeps the pupil's two attempts at task 1.
-    int kept = 0;
+    QCOMPARE(text.count('\n'), 4); // the header, place 1 of each lesson, place 2 of the second
+    // Each lesson's folder keeps every attempt: two at task 1 of the first, two at task 1 and two
+    // at task 2 of the second, before and after the restart.
+    int files = 0;
     QDirIterator it(teacher.Folder() + QStringLiteral("/Уроки"), {"*.asm"}, QDir::Files,
                     QDirIterator::Subdirectories);
-    while (it.hasNext()) kept += !it.next().isEmpty();
-    QCOMPARE(kept, 4);
+    while (it.hasNext()) files += !it.next().isEmpty();
+    QCOMPARE(files, 6);
   }
 
   // The teacher's server restarts while the pupil sits and thinks: the workbench's repeated
