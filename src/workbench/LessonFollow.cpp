@@ -27,13 +27,6 @@ TLessonFollow::TLessonFollow(TAppContext& context)
     c.TestMode = ctx_.TaskCatalogue.TestMode;
     c.DeriveFromMonitorWidth(ctx_.Machine.MonitorWidth);
   };
-  if (!ctx_.Paths.StateDir.isEmpty()) {
-    QSettings kept(QDir(ctx_.Paths.StateDir).filePath(StateFile), QSettings::IniFormat);
-    const std::string token = kept.value("token").toString().toStdString();
-    if (ValidLessonToken(token)) follower_.Token = token;
-    keptLesson_ = kept.value("lesson").toString().toStdString();
-    keptPlace_ = kept.value("place").toInt();
-  }
   retry_.setSingleShot(true);
   retry_.setInterval(RetryMs);
   connect(&retry_, &QTimer::timeout, this, &TLessonFollow::Apply);
@@ -48,9 +41,14 @@ TLessonFollow::TLessonFollow(TAppContext& context)
   });
   // The lesson is asked for as soon as the settings are read, not after the pupil answered the
   // question about an unsaved program.
-  connect(ctx_.MainForm.get(), &TMainForm::SettingsRead, &follower_, &TLessonFollower::Start);
-  connect(ctx_.MainForm.get(), &TMainForm::StartupFinished, &follower_, [this] {
-    if (!follower_.PollTimer().isActive()) follower_.Start();
+  connect(ctx_.MainForm.get(), &TMainForm::SettingsRead, this, [this] {
+    ReadKept();
+    follower_.Start();
+  });
+  connect(ctx_.MainForm.get(), &TMainForm::StartupFinished, this, [this] {
+    if (follower_.PollTimer().isActive()) return;
+    ReadKept();
+    follower_.Start();
   });
   if (ctx_.TaskForm)
     ctx_.TaskForm->LessonSource = [this]() -> std::optional<Status> {
@@ -61,6 +59,17 @@ TLessonFollow::TLessonFollow(TAppContext& context)
 
 TLessonFollow::~TLessonFollow() {
   if (ctx_.TaskForm) ctx_.TaskForm->LessonSource = nullptr;
+}
+
+// What the workbench last had in a lesson: its token (the same pupil to the server), the lesson
+// and the place.
+void TLessonFollow::ReadKept() {
+  if (ctx_.Paths.StateDir.isEmpty()) return;
+  QSettings kept(QDir(ctx_.Paths.StateDir).filePath(StateFile), QSettings::IniFormat);
+  const std::string token = kept.value("token").toString().toStdString();
+  if (ValidLessonToken(token)) follower_.Token = token;
+  keptLesson_ = kept.value("lesson").toString().toStdString();
+  keptPlace_ = kept.value("place").toInt();
 }
 
 void TLessonFollow::Remember(int32_t place) {

@@ -39,6 +39,7 @@ private:
   // a restarted workbench had reached), made from the seed.
   Status NextLessonTask();
   void Remember(int32_t place);
+  void ReadKept();
 
   TAppContext& ctx_;
   TLessonFollower follower_;

@@ -230,9 +230,9 @@ private slots:
     QCOMPARE(lines[0].split(';').size(), 12);
     const QStringList row = lines[1].split(';');
     QCOMPARE(row[0], QStringLiteral("1"));
-    QCOMPARE(row[3], QStringLiteral("\"Сложение\""));
+    QCOMPARE(row[3], QStringLiteral("Сложение"));
     QCOMPARE(row[4], QStringLiteral("не принято"));
-    QVERIFY2(row[7].startsWith(QStringLiteral("\"expr:")), qPrintable(lines[1]));
+    QVERIFY2(row[7].startsWith(QStringLiteral("expr:")), qPrintable(lines[1]));
   }
 
   // A lesson the workbench cannot read (here one a server made up) is refused with the reason
