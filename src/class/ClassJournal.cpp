@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <algorithm>
 
 #include "LessonArchive.h"
@@ -14,25 +15,43 @@ const QStringList Columns = {QStringLiteral("Время"),   QStringLiteral("К�
                              QStringLiteral("Адрес"),   QStringLiteral("Логин"),
                              QStringLiteral("Задание"), QStringLiteral("Тип"),
                              QStringLiteral("Текст"),   QStringLiteral("Сеанс"),
-                             QStringLiteral("Ученик"),  QStringLiteral("Проверка")};
+                             QStringLiteral("Ученик"),  QStringLiteral("Проверка"),
+                             QStringLiteral("Урок"),    QStringLiteral("Рабочее место"),
+                             QStringLiteral("Подтверждено в")};
 constexpr int TaskColumn = 4;
 constexpr int SessionColumn = 7;
 constexpr int CheckColumn = 9;
-// A journal of an earlier version has only the columns up to the session.
+constexpr int LessonColumn = 10;
+constexpr int TokenColumn = 11;
+// A journal of an earlier version has only the columns up to the session, or the check.
 constexpr int OldColumns = SessionColumn + 1;
+constexpr int OldCheckColumns = CheckColumn + 1;
 constexpr qint64 MaxLineBytes = 64 * 1024;
+const QString TimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 
-QString Key(const QString& session, int task) {
+QString Key(const QString& lesson, const QString& token, const QString& session, int task) {
+  if (!lesson.isEmpty() && lesson != TClassJournal::OwnPlanText())
+    return lesson + QLatin1Char(';') + token + QLatin1Char(';') + QString::number(task);
   return session + QLatin1Char(';') + QString::number(task);
+}
+
+bool WholeLine(int fields) {
+  return fields == Columns.size() || fields == OldColumns || fields == OldCheckColumns;
+}
+
+// The separator of the journal's header line: ";", or "," for an earlier version's.
+QChar SeparatorOf(const QByteArray& head) {
+  return head.contains(QStringLiteral("Время,").toUtf8()) ? QLatin1Char(',') : QLatin1Char(';');
 }
 
 // One field: quoted when it needs to be; a leading sign that a spreadsheet would take for a
 // formula is kept as text.
 QString Field(QString value) {
   value.replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r'));
-  if (!value.isEmpty() && QStringLiteral("=+-@").contains(value[0]))
+  if (!value.isEmpty() && QStringLiteral("=+-@\t").contains(value[0]))
     value.prepend(QLatin1Char('\''));
-  if (value.contains(QLatin1Char(',')) || value.contains(QLatin1Char('"')))
+  if (value.contains(QLatin1Char(';')) || value.contains(QLatin1Char(',')) ||
+      value.contains(QLatin1Char('"')))
     return QLatin1Char('"') + value.replace(QLatin1String("\""), QLatin1String("\"\"")) +
            QLatin1Char('"');
   return value;
@@ -62,6 +81,54 @@ TClassJournal::TClassJournal(QString path) : path_(std::move(path)) {
   RepairEnd(file);
   file.close();
   Read();
+  if (error_.isEmpty()) Convert();
+}
+
+QString TClassJournal::OwnPlanText() { return QStringLiteral("свой план"); }
+
+QString TClassJournal::KeyOf(const TJournalEntry& e) {
+  return Key(e.Lesson, e.Token, e.Session, e.Task);
+}
+
+void TClassJournal::Convert() {
+  QFile file(path_);
+  if (!file.open(QIODevice::ReadOnly)) return;
+  const QByteArray all = file.readAll();
+  file.close();
+  if (SeparatorOf(all.left(all.indexOf('\n'))) != QLatin1Char(',')) return;
+  QString text;
+  QStringList fields;
+  bool first = true;
+  for (const QByteArray& raw : all.split('\n')) {
+    QString line = QString::fromUtf8(raw).trimmed();
+    if (first && line.startsWith(QChar(0xFEFF))) line.remove(0, 1);
+    if (line.isEmpty()) continue;
+    if (first) {
+      text = QStringLiteral("\uFEFF") + Header() + QLatin1Char('\n');
+      first = false;
+      continue;
+    }
+    if (!SplitLine(line, fields, QLatin1Char(','))) continue;
+    QStringList out;
+    for (const QString& f : fields) {
+      // Fields were guarded when first written: only quoted again for the new separator.
+      QString v = f;
+      out << (v.contains(QLatin1Char(';')) || v.contains(QLatin1Char('"'))
+                  ? QLatin1Char('"') + v.replace(QLatin1String("\""), QLatin1String("\"\"")) +
+                        QLatin1Char('"')
+                  : v);
+    }
+    text += out.join(QLatin1Char(';')) + QLatin1Char('\n');
+  }
+  // The earlier file stays beside, as it was.
+  QFile::remove(path_ + QStringLiteral(".запятые"));
+  if (!QFile::copy(path_, path_ + QStringLiteral(".запятые"))) return;
+  QSaveFile save(path_);
+  if (!save.open(QIODevice::WriteOnly) || save.write(text.toUtf8()) < 0 || !save.commit())
+    error_ = QStringLiteral("Не удается переписать журнал %1 с \";\"").arg(path_);
+  else
+    repair_ = QStringLiteral("Журнал %1 переписан с \";\" (прежний: %2)")
+                  .arg(path_, path_ + QStringLiteral(".запятые"));
 }
 
 // A line without its line break was cut while being written: closed when its fields are whole,
@@ -79,8 +146,9 @@ void TClassJournal::RepairEnd(QFile& file) {
   const QByteArray broken = tail.mid(lastBreak + 1);
   QStringList fields;
   const QString line = QString::fromUtf8(broken);
-  if (lastBreak >= 0 && SplitLine(line, fields) &&
-      (fields.size() == Columns.size() || fields.size() == OldColumns)) {
+  file.seek(0);
+  const QChar separator = SeparatorOf(file.readLine(MaxLineBytes));
+  if (lastBreak >= 0 && SplitLine(line, fields, separator) && WholeLine(int(fields.size()))) {
     file.seek(size);
     if (file.write("\n") == 1 && file.flush())
       repair_ =
@@ -106,29 +174,35 @@ void TClassJournal::Read() {
   }
   // Line by line however large the file: only the keys are kept.
   QStringList fields;
+  QChar separator = QLatin1Char(';');
+  bool first = true;
   while (!file.atEnd()) {
-    const QString line = QString::fromUtf8(file.readLine(MaxLineBytes));
-    if (!SplitLine(line.trimmed(), fields) || fields.size() <= SessionColumn) continue;
+    const QByteArray raw = file.readLine(MaxLineBytes);
+    if (first) separator = SeparatorOf(raw);
+    first = false;
+    const QString line = QString::fromUtf8(raw);
+    if (!SplitLine(line.trimmed(), fields, separator) || fields.size() <= SessionColumn) continue;
     bool ok = false;
     const int task = fields[TaskColumn].toInt(&ok);
     if (ok)
-      seen_.insert(Key(fields[SessionColumn], task),
-                   fields.size() > CheckColumn ? fields[CheckColumn] : QString());
+      seen_.insert(Key(fields.value(LessonColumn), fields.value(TokenColumn),
+                       fields[SessionColumn], task),
+                   fields.value(CheckColumn));
   }
 }
 
 bool TClassJournal::Has(const TJournalEntry& entry) const {
-  return seen_.contains(Key(entry.Session, entry.Task));
+  return seen_.contains(KeyOf(entry));
 }
 
 QString TClassJournal::CheckOf(const TJournalEntry& entry) const {
-  return seen_.value(Key(entry.Session, entry.Task));
+  return seen_.value(KeyOf(entry));
 }
 
-QString TClassJournal::Header() { return Columns.join(QLatin1Char(',')); }
+QString TClassJournal::Header() { return Columns.join(QLatin1Char(';')); }
 
 QString TClassJournal::Line(const TJournalEntry& e) {
-  return QStringList{Field(e.Time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))),
+  return QStringList{Field(e.Time.toString(TimeFormat)),
                      Field(e.Computer),
                      Field(e.Address),
                      Field(e.Login),
@@ -137,11 +211,14 @@ QString TClassJournal::Line(const TJournalEntry& e) {
                      Field(e.Text),
                      Field(e.Session),
                      Field(e.Name),
-                     Field(e.Check)}
-      .join(QLatin1Char(','));
+                     Field(e.Check),
+                     Field(e.Lesson.isEmpty() ? OwnPlanText() : e.Lesson),
+                     Field(e.Token),
+                     Field(e.Confirmed.isValid() ? e.Confirmed.toString(TimeFormat) : QString())}
+      .join(QLatin1Char(';'));
 }
 
-bool TClassJournal::SplitLine(const QString& line, QStringList& fields) {
+bool TClassJournal::SplitLine(const QString& line, QStringList& fields, QChar separator) {
   fields.clear();
   QString field;
   bool quoted = false;
@@ -156,7 +233,7 @@ bool TClassJournal::SplitLine(const QString& line, QStringList& fields) {
         quoted = false;
     } else if (c == QLatin1Char('"')) {
       quoted = true;
-    } else if (c == QLatin1Char(',')) {
+    } else if (c == separator) {
       fields << field;
       field.clear();
     } else {
@@ -168,7 +245,7 @@ bool TClassJournal::SplitLine(const QString& line, QStringList& fields) {
 }
 
 bool TClassJournal::Add(const TJournalEntry& entry) {
-  const QString key = Key(entry.Session, entry.Task);
+  const QString key = KeyOf(entry);
   if (seen_.contains(key)) return false;
   QFile file(path_);
   // A new file starts with the mark that tells spreadsheets the text is UTF-8, and the header.

@@ -1,9 +1,12 @@
 #pragma once
-// The class journal: every accepted task, one CSV line each, appended to a file as it arrives so
-// that it survives a restart. A task is written once however often a pupil repeats it: the
-// pupil's session and task number are kept in the file and read back at start, with the server's
-// check of the task. A last line cut short (a power cut, a full disk) is repaired before anything
-// is appended. Journals of earlier versions have only the first eight columns.
+// The class journal: every accepted task, one CSV line each (";", as the other tables of the
+// program), appended to a file as it arrives so that it survives a restart. A task is written
+// once however often a pupil repeats it: in a published lesson the line's key is the lesson, the
+// workbench's token and the place in the plan; on a workbench's own plan, its session and task
+// number. Keys are read back at start, with the server's check of the task. A last line cut short
+// (a power cut, a full disk) is repaired before anything is appended. Journals of earlier
+// versions have "," and only the first eight or ten columns: they are still read, and rewritten
+// with ";" before the first line is added.
 #include <QDateTime>
 #include <QFile>
 #include <QHash>
@@ -21,7 +24,10 @@ struct TJournalEntry {
   int Kind = 0;
   QString Text;
   QString Session;
-  QString Check{}; // "подтверждено", or "не подтверждено: " and why
+  QString Check{};     // "подтверждено", or "не подтверждено: " and why
+  QString Lesson{};    // the published lesson's identity; empty: the workbench's own plan
+  QString Token{};     // the workbench's token in the lesson
+  QDateTime Confirmed{}; // when the server ended its check
 };
 
 class TClassJournal {
@@ -46,12 +52,19 @@ public:
 
   static QString Header();
   static QString Line(const TJournalEntry& entry);
-  // The fields of one CSV line; false when its quotes do not close.
-  static bool SplitLine(const QString& line, QStringList& fields);
+  // The fields of one CSV line (";", or "," for a journal of an earlier version); false when
+  // its quotes do not close.
+  static bool SplitLine(const QString& line, QStringList& fields, QChar separator = u';');
+  // The key a line is written once under.
+  static QString KeyOf(const TJournalEntry& entry);
+  // What a journal of a lesson's record says in "Урок" for the workbench's own plan.
+  static QString OwnPlanText();
 
 private:
   void Read();
   void RepairEnd(QFile& file);
+  // An earlier journal's "," lines rewritten with ";" (the same fields).
+  void Convert();
 
   QString path_;
   QString error_;

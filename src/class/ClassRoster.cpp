@@ -7,6 +7,7 @@
 
 #include "ClassroomServer.h"
 #include "PupilCard.h"
+#include "Lesson.h"
 #include "PupilProtocol.h"
 #include "tasks/TaskKinds.h"
 
@@ -42,6 +43,7 @@ QString TPupil::Title() const { return Name.isEmpty() ? Computer() : Name; }
 QString TPupil::Computer() const {
   QString name = Host.isEmpty() ? Address : Host;
   if (!Login.isEmpty()) name += QStringLiteral(" (%1)").arg(Login);
+  if (Workbench > 1) name += QStringLiteral(", рабочее место %1").arg(Workbench);
   return name;
 }
 
@@ -61,6 +63,15 @@ QList<const TTaskHistoryEntry*> TPupil::Unconfirmed() const {
   for (const TTaskHistoryEntry& h : History)
     if (h.Accepted.isValid() && h.Check.startsWith(NotConfirmedText)) tasks << &h;
   return tasks;
+}
+
+QString TPupil::CheckNote(int task) const {
+  for (const TTaskHistoryEntry& h : History)
+    if (h.Task == task && h.Lesson == Lesson && h.Confirmed.isValid())
+      return (h.Check == ConfirmedText ? QStringLiteral(", сервер подтвердил в %1")
+                                       : QStringLiteral(", сервер не подтвердил в %1"))
+          .arg(h.Confirmed.toString(QStringLiteral("HH:mm:ss")));
+  return {};
 }
 
 TClassRoster::TClassRoster(const QString& journal, const QString& names, QObject* parent)
@@ -124,7 +135,11 @@ bool TClassRoster::Take(const std::string& command, const QHostAddress& from, QB
   }
   const QString address = Plain(from).toString();
   const QString login = Q(message.Get("login"));
-  const QString key = address + QLatin1Char('/') + login;
+  // A token the server did not make is none.
+  const std::string tokenText = message.Get("token");
+  const QString token = ValidLessonToken(tokenText) ? Q(tokenText) : QString();
+  const QString key = address + QLatin1Char('/') + login +
+                      (token.isEmpty() ? QString() : QLatin1Char('/') + token);
   Lapse();
   const QDateTime now = Now();
   std::shared_ptr<TPupil> pupil = pupils_.value(key);
@@ -147,6 +162,11 @@ bool TClassRoster::Take(const std::string& command, const QHostAddress& from, QB
     pupil->Key = key;
     pupil->Address = address;
     pupil->Login = login;
+    pupil->Token = token;
+    // Another workbench with the same address and login is shown as such, never merged.
+    for (const auto& other : std::as_const(pupils_))
+      if (other->Address == address && other->Login == login)
+        pupil->Workbench = std::max(pupil->Workbench, other->Workbench + 1);
     pupil->FirstSeen = now;
     // The workbench tells how long it has been running: a restarted server keeps the stuck time.
     bool ok = false;
@@ -198,13 +218,19 @@ QString TClassRoster::Apply(const TPupilMessage& m, TPupil& pupil, const QDateTi
     if (!ReadInt(m, "task", next.Task) || !ReadInt(m, "kind", next.Kind) ||
         !ReadInt(m, "done", next.Done) || !ReadInt(m, "verdict-task", next.VerdictTask))
       return bad;
-    std::map<int32_t, TAcceptedCheck> checks;
+    std::multimap<int32_t, TAcceptedCheck> checks;
     for (const std::string& c : m.All(AcceptedCheckKey)) {
       TAcceptedCheck check;
       if (!DecodeAcceptedCheck(c, check)) return bad;
-      checks[check.Number] = std::move(check);
+      checks.emplace(check.Number, std::move(check));
     }
+    const QString lesson = Q(m.Get("lesson"));
+    if (!lesson.isEmpty() && !ValidLessonId(lesson.toStdString())) return bad;
+    // Each accepted task's lesson, in their order (a workbench repeats the previous lesson's
+    // tasks for a while after a change); none: the status's.
+    const std::vector<std::string> lessons = m.All("accepted-lesson");
     std::vector<TAcceptedTask> accepted;
+    std::vector<QString> acceptedIn;
     for (const std::string& a : m.All("accepted")) {
       TAcceptedTask task;
       if (!DecodeAcceptedTask(a, task)) return bad;
@@ -212,7 +238,10 @@ QString TClassRoster::Apply(const TPupilMessage& m, TPupil& pupil, const QDateTi
         return QStringLiteral("Решённое задание старше 12 часов в сообщении ученика");
       if (task.Number <= 0 || !FindTaskKind(task.Kind))
         return QStringLiteral("Неверное решённое задание в сообщении ученика");
+      const QString in = accepted.size() < lessons.size() ? Q(lessons[accepted.size()]) : lesson;
+      if (!in.isEmpty() && !ValidLessonId(in.toStdString())) return bad;
       accepted.push_back(task);
+      acceptedIn.push_back(in);
     }
     pupil.Task = next.Task;
     pupil.Kind = next.Kind;
@@ -223,10 +252,14 @@ QString TClassRoster::Apply(const TPupilMessage& m, TPupil& pupil, const QDateTi
     pupil.Reason = Q(m.Get("reason"));
     pupil.State = Q(m.Get("state"));
     pupil.Message = Q(m.Get("message"));
-    if (pupil.Task > 0) HistoryOf(pupil, pupil.Task, pupil.Kind, pupil.Text, now);
+    pupil.Lesson = lesson;
+    if (pupil.Task > 0) HistoryOf(pupil, lesson, pupil.Task, pupil.Kind, pupil.Text, now);
     const QString host = m.Get("host").empty() ? pupil.Host : Q(m.Get("host"));
+    const QString reported =
+        m.Get("address").empty() ? pupil.ReportedAddress : Q(m.Get("address"));
     pupil.Name = names_.Name(host.isEmpty() ? pupil.Address : host, pupil.Login);
-    for (const TAcceptedTask& a : accepted) {
+    for (size_t i = 0; i < accepted.size(); ++i) {
+      const TAcceptedTask& a = accepted[i];
       TJournalEntry entry{now.addSecs(-a.AgeSeconds),
                           host,
                           pupil.Address,
@@ -236,23 +269,59 @@ QString TClassRoster::Apply(const TPupilMessage& m, TPupil& pupil, const QDateTi
                           a.Kind,
                           Q(a.Text),
                           Q(m.Get("session")),
+                          {},
+                          acceptedIn[i],
+                          pupil.Token,
                           {}};
-      TTaskHistoryEntry& h = HistoryOf(pupil, a.Number, a.Kind, entry.Text, entry.Time);
-      if (!h.Accepted.isValid()) h.Accepted = entry.Time;
-      if (!pupil.LastAccepted.isValid() || pupil.LastAccepted < entry.Time)
-        pupil.LastAccepted = entry.Time;
+      // A lesson's claim without the workbench's token names no pupil's task.
+      if (!entry.Lesson.isEmpty() && entry.Token.isEmpty()) continue;
+      auto accept = [&]() -> TTaskHistoryEntry& {
+        TTaskHistoryEntry& h =
+            HistoryOf(pupil, entry.Lesson, a.Number, a.Kind, entry.Text, entry.Time);
+        if (!h.Accepted.isValid()) h.Accepted = entry.Time;
+        if (!pupil.LastAccepted.isValid() || pupil.LastAccepted < entry.Time)
+          pupil.LastAccepted = entry.Time;
+        return h;
+      };
       if (journal_.Has(entry)) {
+        TTaskHistoryEntry& h = accept();
         if (h.Check.isEmpty()) h.Check = journal_.CheckOf(entry);
         continue;
       }
-      const auto found = checks.find(a.Number);
-      const TAcceptedCheck* check = found == checks.end() ? nullptr : &found->second;
+      if (checkingKeys_.contains(TClassJournal::KeyOf(entry))) continue;
+      // The task at the place the server gave; a place beyond the plan is no task at all.
+      TLessonPlace given;
+      std::string spec; // what the program is judged against
+      QString refusal;
+      auto [from, to] = checks.equal_range(a.Number);
+      const TAcceptedCheck* check = from == to ? nullptr : &from->second;
+      if (!entry.Lesson.isEmpty() && Given) {
+        const Status s = Given(entry.Lesson, entry.Token, reported, a.Number, given);
+        if (s == AllTasksCompleteMessage) continue;
+        if (!IsOk(s)) {
+          refusal = Q(s);
+        } else {
+          // The claim's own SPEC is only a pointer to the program: the given one is judged.
+          for (auto c = from; c != to; ++c)
+            if (c->second.Spec == given.Spec) check = &c->second;
+          spec = given.Spec;
+          if (a.Kind != given.Kind || (check && !check->TooLong && check->Spec != given.Spec))
+            refusal = QStringLiteral("не то задание, что выдано");
+        }
+      } else if (check) {
+        spec = check->Spec;
+      }
+      accept();
       // A check with no room waits for a later status before it counts against the flood bound.
-      const bool run = check && !check->TooLong;
-      if (checkingKeys_.contains(entry.Session + QLatin1Char(';') + QString::number(a.Number)) ||
-          (run && !CheckRoom(pupil.Address)) || !JournalAllowed(pupil.Address, now))
+      const bool run = refusal.isEmpty() && check && !check->TooLong;
+      if ((run && !CheckRoom(pupil.Key)) || !JournalAllowed(pupil.Address, now)) continue;
+      if (!refusal.isEmpty()) {
+        entry.Check = NotConfirmedText + refusal;
+        entry.Confirmed = now;
+        Journal(entry, pupil.Key);
         continue;
-      Confirm(std::move(entry), check, pupil.Key);
+      }
+      Confirm(std::move(entry), check, pupil.Key, spec);
     }
   }
   // Every message names its computer; one that leaves a name out does not erase it.
@@ -264,25 +333,27 @@ QString TClassRoster::Apply(const TPupilMessage& m, TPupil& pupil, const QDateTi
   return {};
 }
 
-void TClassRoster::Confirm(TJournalEntry entry, const TAcceptedCheck* check, const QString& key) {
+void TClassRoster::Confirm(TJournalEntry entry, const TAcceptedCheck* check, const QString& key,
+                           const std::string& spec) {
   if (!check || check->TooLong) {
     entry.Check = NotConfirmedText +
                   (check ? QStringLiteral("программа длиннее %1 КБ").arg(MaxPupilProgram / 1024)
                          : QStringLiteral("нет программы"));
+    entry.Confirmed = Now();
     Journal(entry, key);
     return;
   }
-  // The line waits for its check.
+  // The line waits for its check, in the pupil's own turn.
   const quint64 id = ++nextCheck_;
-  if (!checker_.Submit(id, check->Spec, check->Program)) return;
-  ++checksPer_[entry.Address];
-  checkingKeys_.insert(entry.Session + QLatin1Char(';') + QString::number(entry.Task));
+  if (!checker_.Submit(id, spec, check->Program, key)) return;
+  ++checksPer_[key];
+  checkingKeys_.insert(TClassJournal::KeyOf(entry));
   checking_.insert(id, {std::move(entry), key});
 }
 
 // A full queue leaves the task to a later status, which repeats it (as the flood bound does).
-bool TClassRoster::CheckRoom(const QString& address) const {
-  return checksPer_.value(address) < ChecksPerAddress &&
+bool TClassRoster::CheckRoom(const QString& key) const {
+  return checksPer_.value(key) < ChecksPerAddress &&
          checker_.Queued() < TProgramChecker::MaxQueued;
 }
 
@@ -291,10 +362,10 @@ void TClassRoster::Checked(quint64 id, const QString& result) {
   if (it == checking_.end()) return;
   TPendingCheck pending = std::move(it.value());
   checking_.erase(it);
-  checkingKeys_.remove(pending.Entry.Session + QLatin1Char(';') +
-                       QString::number(pending.Entry.Task));
-  if (--checksPer_[pending.Entry.Address] <= 0) checksPer_.remove(pending.Entry.Address);
+  checkingKeys_.remove(TClassJournal::KeyOf(pending.Entry));
+  if (--checksPer_[pending.Key] <= 0) checksPer_.remove(pending.Key);
   pending.Entry.Check = result;
+  pending.Entry.Confirmed = Now();
   Journal(pending.Entry, pending.Key);
 }
 
@@ -304,19 +375,22 @@ void TClassRoster::Journal(const TJournalEntry& entry, const QString& key) {
   const auto pupil = pupils_.value(key);
   if (!pupil) return;
   for (TTaskHistoryEntry& h : pupil->History)
-    if (h.Task == entry.Task && h.Accepted.isValid()) h.Check = entry.Check;
+    if (h.Task == entry.Task && h.Lesson == entry.Lesson && h.Accepted.isValid()) {
+      h.Check = entry.Check;
+      h.Confirmed = entry.Confirmed;
+    }
   emit PupilChanged(key);
 }
 
-TTaskHistoryEntry& TClassRoster::HistoryOf(TPupil& pupil, int task, int kind, const QString& text,
-                                           const QDateTime& now) {
+TTaskHistoryEntry& TClassRoster::HistoryOf(TPupil& pupil, const QString& lesson, int task,
+                                           int kind, const QString& text, const QDateTime& now) {
   for (TTaskHistoryEntry& h : pupil.History)
-    if (h.Task == task && h.Text == text) return h;
+    if (h.Task == task && h.Lesson == lesson && (h.Text == text || !lesson.isEmpty())) return h;
   if (pupil.History.size() >= MaxHistory) pupil.History.removeFirst();
   // In the order the tasks were given: after a restart the accepted ones come after the current.
   qsizetype at = pupil.History.size();
   while (at > 0 && pupil.History[at - 1].Started > now) --at;
-  pupil.History.insert(at, {task, kind, text, now, {}, {}});
+  pupil.History.insert(at, {task, kind, text, now, {}, {}, {}, lesson});
   return pupil.History[at];
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 // The pupils as the teacher's server knows them from their progress messages: one card per pupil
-// (the address a message came from and the login it gives, which tells apart the pupils of one
-// terminal server), the latest status, monitor and program, and the history of its tasks.
-// Accepted tasks go to the class journal.
+// (the address a message came from, the login it gives, which tells apart the pupils of one
+// terminal server, and the workbench's token in a published lesson, which tells apart two
+// workbenches that give the same address, host and login), the latest status, monitor and
+// program, and the history of its tasks. Accepted tasks go to the class journal: in a published
+// lesson only when the claim is the task the server gave at that place (the server makes it from
+// the workbench's seed) and the program solves it.
 #include <QDateTime>
 #include <QHostAddress>
 #include <QImage>
@@ -15,6 +18,8 @@
 #include <string>
 
 #include "ClassJournal.h"
+#include "lib/Status.h"
+#include "tasks/LessonTasks.h"
 #include "PupilNames.h"
 #include "ProgramChecker.h"
 
@@ -31,6 +36,8 @@ struct TTaskHistoryEntry {
   QDateTime Started;  // first reported
   QDateTime Accepted; // null while not accepted
   QString Check;      // the server's check of an accepted task as journaled; empty while unknown
+  QDateTime Confirmed{}; // when the server ended its check
+  QString Lesson{};      // the lesson the task was given in; empty: the workbench's own plan
 };
 
 struct TPupil {
@@ -41,6 +48,10 @@ struct TPupil {
   QString Login;
   QString Name; // the teacher's name for the pupil, or empty
   QString Session;
+  QString Token;  // the workbench's token in a published lesson, or empty
+  QString Lesson; // the lesson its latest status named, or empty (its own plan)
+  // 1 for the first workbench with this address and login, 2 for a second one…
+  int Workbench = 1;
   int Task = 0;
   int Kind = 0;
   QString Text;
@@ -60,7 +71,8 @@ struct TPupil {
 
   // The teacher's name for the pupil, else Computer().
   QString Title() const;
-  // The host name, else the address; the login after it.
+  // The host name, else the address; the login after it; a second workbench with the same
+  // ones says so.
   QString Computer() const;
   // The computer as names are remembered for it: its host name, else its address.
   QString NameHost() const { return Host.isEmpty() ? Address : Host; }
@@ -70,6 +82,9 @@ struct TPupil {
   bool Stuck(const QDateTime& now, qint64 stuckAfterMs) const;
   // Accepted tasks the server's check did not confirm.
   QList<const TTaskHistoryEntry*> Unconfirmed() const;
+  // What the server's check of task Task of the current lesson said and when
+  // (", сервер подтвердил в 10:41:05"), or empty while it is not known.
+  QString CheckNote(int task) const;
 };
 
 class TClassRoster : public QObject {
@@ -112,10 +127,16 @@ public:
   // Accepted tasks journaled per address in a minute; the rest wait for a later status (the
   // workbench repeats its latest accepted tasks in every one).
   int JournalPerAddressMinute = 60;
-  // Checks one address may have waiting: a class's checks are not held up behind one computer.
+  // Checks one pupil may have waiting (each pupil's wait their turn, so another's are not held
+  // up behind them).
   int ChecksPerAddress = 8;
   // Test seam: the server's clock.
   std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
+  // The task the server gave a workbench (lesson, token, the address its computer gives itself)
+  // at a place of a published lesson; null: claims are checked against their own SPEC only.
+  std::function<Status(const QString& lesson, const QString& token, const QString& address,
+                       int place, TLessonPlace& task)>
+      Given;
 
 signals:
   void PupilChanged(const QString& key);
@@ -128,14 +149,15 @@ signals:
 private:
   QString Apply(const TPupilMessage& message, TPupil& pupil, const QDateTime& now);
   void ApplyStatus(const TPupilMessage& message, TPupil& pupil, const QDateTime& now);
-  TTaskHistoryEntry& HistoryOf(TPupil& pupil, int task, int kind, const QString& text,
-                               const QDateTime& now);
+  TTaskHistoryEntry& HistoryOf(TPupil& pupil, const QString& lesson, int task, int kind,
+                               const QString& text, const QDateTime& now);
 
   bool JournalAllowed(const QString& address, const QDateTime& now);
   // Journals the entry now (its check known) or once the server's check ends.
-  void Confirm(TJournalEntry entry, const TAcceptedCheck* check, const QString& key);
+  void Confirm(TJournalEntry entry, const TAcceptedCheck* check, const QString& key,
+               const std::string& spec);
   void Checked(quint64 id, const QString& result);
-  bool CheckRoom(const QString& address) const;
+  bool CheckRoom(const QString& key) const;
   void Journal(const TJournalEntry& entry, const QString& key);
 
   struct TPendingCheck {
@@ -151,8 +173,8 @@ private:
   TPupilNames names_;
   TProgramChecker checker_;
   QMap<quint64, TPendingCheck> checking_;
-  QSet<QString> checkingKeys_;   // session and task of the entries waiting for their check
-  QMap<QString, int> checksPer_; // per address
+  QSet<QString> checkingKeys_;   // journal keys of the entries waiting for their check
+  QMap<QString, int> checksPer_; // per pupil
   quint64 nextCheck_ = 0;
   int messages_ = 0;
 };

@@ -1,6 +1,8 @@
 #include "LessonSummary.h"
 
 #include <QBrush>
+#include <QFileInfo>
+#include <algorithm>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -20,57 +22,42 @@ const QColor AcceptedBack(0xDD, 0xF4, 0xDD);
 const QColor RefusedBack(0xFA, 0xDD, 0xDD);
 constexpr int NoSort = 1000000;
 
-// One spreadsheet field: quoted when it holds the separator, a quote or a line break; a leading
-// sign a spreadsheet would take for a formula is kept as text.
-QString CsvField(QString value) {
-  if (!value.isEmpty() && QStringLiteral("=+-@").contains(value[0]))
-    value.prepend(QLatin1Char('\''));
-  if (value.contains(QLatin1Char(';')) || value.contains(QLatin1Char('"')) ||
-      value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')))
-    return QLatin1Char('"') + value.replace(QLatin1String("\""), QLatin1String("\"\"")) +
-           QLatin1Char('"');
-  return value;
-}
-
 QString Minutes(qint64 seconds) { return SinceText(seconds * 1000); }
 } // namespace
 
 TSummaryModel::TSummaryModel(const TLessonArchive& archive, QObject* parent)
-    : QAbstractTableModel(parent), archive_(archive) {}
+    : QAbstractTableModel(parent), archive_(&archive) {}
+
+void TSummaryModel::SetArchive(const TLessonArchive& archive) {
+  archive_ = &archive;
+  Refresh();
+}
 
 void TSummaryModel::Refresh() {
   beginResetModel();
   rows_.clear();
   QMap<int, QMap<int, int>> kindCounts; // task: kind: pupils
-  for (const TLessonPupil& p : archive_.Pupils()) {
-    TRow row{
-        p, NameOf ? NameOf(p.Host.isEmpty() ? p.Address : p.Host, p.Login) : QString(), {}, 0, 0};
-    QDateTime last = p.FirstSeen;
-    for (const TAttempt& a : p.Attempts) {
-      if (a.Task <= 0) continue;
-      TCell& cell = row.Cells[a.Task];
-      if (cell.Accepted.isValid()) continue; // a run after acceptance changes nothing
-      cell.Kind = a.Kind;
-      ++cell.Attempts;
-      cell.Spec = a.Spec;
-      if (a.Accepted) {
-        cell.Accepted = a.Time;
-        cell.AcceptedAt = cell.Attempts;
-        ++row.Accepted;
-      } else {
-        ++cell.Refused;
-      }
-      last = std::max(last, a.Time);
-    }
+  QList<int> plan;
+  for (const TLessonPupil& p : archive_->Pupils()) {
+    // Cells, counts and times are the archive's, kept as attempts came: nothing is recounted.
+    TRow row{p, NameOf ? NameOf(p.Host.isEmpty() ? p.Address : p.Host, p.Login) : QString(),
+             p.Cells, p.AcceptedTasks, 0};
+    const QDateTime last = p.LastAttempt.isValid() ? std::max(p.FirstSeen, p.LastAttempt)
+                                                   : p.FirstSeen;
+    row.Seconds = std::max<qint64>(0, p.FirstSeen.secsTo(last));
     for (auto it = row.Cells.cbegin(); it != row.Cells.cend(); ++it)
       ++kindCounts[it.key()][it->Kind];
-    row.Seconds = std::max<qint64>(0, p.FirstSeen.secsTo(last));
     rows_ << row;
   }
+  if (PlanOf && !archive_->LessonId().isEmpty())
+    plan = PlanOf(archive_->LessonId(), archive_->Pupils().isEmpty()
+                                            ? QString()
+                                            : archive_->Pupils().first().Address);
+  for (int place = 1; place <= plan.size(); ++place) kindCounts[place];
   tasks_ = kindCounts.keys();
   kinds_.clear();
   for (auto it = kindCounts.cbegin(); it != kindCounts.cend(); ++it) {
-    int best = 0, most = 0;
+    int best = it.key() <= plan.size() ? plan[it.key() - 1] : 0, most = 0;
     for (auto k = it->cbegin(); k != it->cend(); ++k)
       if (k.value() > most) best = k.key(), most = k.value();
     kinds_.insert(it.key(), best);
@@ -160,10 +147,15 @@ bool TSummaryProxy::lessThan(const QModelIndex& left, const QModelIndex& right) 
 }
 
 TSummaryTab::TSummaryTab(const TLessonArchive& archive, QWidget* parent)
-    : QWidget(parent), Model(archive), archive_(archive) {
+    : QWidget(parent), Model(archive), archive_(archive), earlier_(archive.Root()) {
   auto* layout = new QVBoxLayout(this);
   InfoLabel.setWordWrap(true);
-  layout->addWidget(&InfoLabel);
+  auto* top = new QHBoxLayout;
+  top->addWidget(&LessonBox);
+  top->addWidget(&InfoLabel, 1);
+  layout->addLayout(top);
+  LessonBox.setToolTip(QStringLiteral("Текущий урок или один из прежних"));
+  connect(&LessonBox, &QComboBox::activated, this, [this](int index) { ShowLesson(index); });
   Proxy.setSourceModel(&Model);
   Proxy.setSortRole(TSummaryModel::SortRole);
   Proxy.setSortCaseSensitivity(Qt::CaseInsensitive);
@@ -184,10 +176,38 @@ TSummaryTab::TSummaryTab(const TLessonArchive& archive, QWidget* parent)
   buttons->addWidget(&PrintBtn);
   buttons->addWidget(&PdfBtn);
   buttons->addStretch(1);
+  TermCsvBtn.setText(QStringLiteral("Таблица четверти…"));
+  TermPdfBtn.setText(QStringLiteral("Таблица четверти в PDF…"));
+  buttons->addWidget(&TermCsvBtn);
+  buttons->addWidget(&TermPdfBtn);
   layout->addLayout(buttons);
 
   connect(&archive, &TLessonArchive::Changed, this, [this] {
-    if (isVisible()) Refresh();
+    if (isVisible() && &Model.Archive() == &archive_) Refresh();
+  });
+  connect(&TermCsvBtn, &QPushButton::clicked, this, [this] {
+    const QString target =
+        AskTermCsvTarget
+            ? AskTermCsvTarget()
+            : QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить таблицу четверти"),
+                                           QStringLiteral("четверть.csv"),
+                                           QStringLiteral("Таблица CSV (*.csv)"));
+    if (target.isEmpty()) return;
+    const QString error = SaveTermCsv(target);
+    InfoLabel.setText(error.isEmpty() ? QStringLiteral("Таблица сохранена: %1").arg(target)
+                                      : error);
+  });
+  connect(&TermPdfBtn, &QPushButton::clicked, this, [this] {
+    const QString target =
+        AskTermPdfTarget
+            ? AskTermPdfTarget()
+            : QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить таблицу четверти в PDF"),
+                                           QStringLiteral("четверть.pdf"),
+                                           QStringLiteral("Документ PDF (*.pdf)"));
+    if (target.isEmpty()) return;
+    const QString error = SaveTermPdf(target);
+    InfoLabel.setText(error.isEmpty() ? QStringLiteral("Таблица сохранена: %1").arg(target)
+                                      : error);
   });
   connect(&SaveCsvBtn, &QPushButton::clicked, this, [this] {
     const QString target =
@@ -216,12 +236,107 @@ TSummaryTab::TSummaryTab(const TLessonArchive& archive, QWidget* parent)
     dialog.setWindowTitle(QStringLiteral("Напечатать итоги урока"));
     if (dialog.exec() == QDialog::Accepted) Print(printer);
   });
+  ListLessons();
   Refresh();
 }
 
 void TSummaryTab::showEvent(QShowEvent* event) {
+  if (LessonBox.currentIndex() <= 0) ListLessons();
   Refresh(); // names given since are shown
   QWidget::showEvent(event);
+}
+
+void TSummaryTab::ListLessons() {
+  kept_ = TLessonArchive::KeptLessons(archive_.Root());
+  // The current lesson is the first entry, not among the earlier ones.
+  kept_.removeIf([this](const TKeptLesson& l) { return l.Folder == archive_.Folder(); });
+  LessonBox.clear();
+  LessonBox.addItem(QStringLiteral("Текущий урок"));
+  for (auto it = kept_.crbegin(); it != kept_.crend(); ++it) LessonBox.addItem(it->Title);
+}
+
+void TSummaryTab::ShowLesson(int index) {
+  if (index <= 0 || index > kept_.size()) {
+    Model.SetArchive(archive_);
+  } else {
+    earlier_.Open(kept_[kept_.size() - index]);
+    Model.SetArchive(earlier_);
+  }
+  LessonBox.setCurrentIndex(std::max(0, index));
+  Refresh();
+}
+
+TSummaryTab::TTerm TSummaryTab::Term() const {
+  TTerm term;
+  QList<TKeptLesson> lessons = TLessonArchive::KeptLessons(archive_.Root());
+  QMap<QString, QMap<int, QString>> cells; // pupil: lesson: "accepted of given"
+  TLessonArchive reader(archive_.Root());
+  for (const TKeptLesson& lesson : lessons) {
+    reader.Open(lesson);
+    if (reader.Pupils().isEmpty()) continue;
+    const int column = int(term.Lessons.size());
+    term.Lessons << lesson.Title;
+    for (const TLessonPupil& p : reader.Pupils()) {
+      const QString name =
+          Model.NameOf ? Model.NameOf(p.Host.isEmpty() ? p.Address : p.Host, p.Login) : QString();
+      const QString who = name.isEmpty() ? p.Login + QLatin1Char('@') +
+                                               (p.Host.isEmpty() ? p.Address : p.Host)
+                                         : name;
+      const int given = Model.PlanOf && !lesson.Id.isEmpty()
+                            ? int(Model.PlanOf(lesson.Id, p.Address).size())
+                            : int(p.Cells.size());
+      cells[who][column] = QStringLiteral("%1 из %2").arg(p.AcceptedTasks).arg(given);
+    }
+  }
+  QStringList pupils = cells.keys();
+  std::sort(pupils.begin(), pupils.end(),
+            [](const QString& a, const QString& b) { return NaturalCompare(a, b) < 0; });
+  for (const QString& who : pupils) {
+    term.Pupils << who;
+    QStringList row;
+    for (int c = 0; c < term.Lessons.size(); ++c) row << cells[who].value(c);
+    term.Cells << row;
+  }
+  return term;
+}
+
+QString TSummaryTab::SaveTermCsv(const QString& path) const {
+  const TTerm term = Term();
+  QString text = QStringLiteral("\uFEFF");
+  auto addLine = [&text](const QStringList& fields) {
+    QStringList quoted;
+    for (const QString& f : fields) quoted << CsvField(f);
+    text += quoted.join(QLatin1Char(';')) + QStringLiteral("\r\n");
+  };
+  addLine(QStringList{QStringLiteral("Ученик")} + term.Lessons);
+  for (int r = 0; r < term.Pupils.size(); ++r) addLine(QStringList{term.Pupils[r]} + term.Cells[r]);
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
+    return QStringLiteral("Не удается сохранить таблицу в %1").arg(path);
+  return {};
+}
+
+QString TSummaryTab::SaveTermPdf(const QString& path) const {
+  const TTerm term = Term();
+  QString html = QStringLiteral("<h3>Уроки: принято из выданных</h3><table border=1 "
+                                "cellspacing=0 cellpadding=3><tr><th>Ученик</th>");
+  for (const QString& l : term.Lessons) html += QStringLiteral("<th>%1</th>").arg(l.toHtmlEscaped());
+  html += QStringLiteral("</tr>");
+  for (int r = 0; r < term.Pupils.size(); ++r) {
+    html += QStringLiteral("<tr><td>%1</td>").arg(term.Pupils[r].toHtmlEscaped());
+    for (const QString& c : term.Cells[r]) html += QStringLiteral("<td>%1</td>").arg(c.toHtmlEscaped());
+    html += QStringLiteral("</tr>");
+  }
+  html += QStringLiteral("</table>");
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(path);
+  printer.setPageOrientation(QPageLayout::Landscape);
+  QTextDocument document;
+  document.setHtml(html);
+  document.print(&printer);
+  if (QFileInfo(path).size() <= 0) return QStringLiteral("Не удается сохранить таблицу в %1").arg(path);
+  return {};
 }
 
 void TSummaryTab::Refresh() {
@@ -229,7 +344,7 @@ void TSummaryTab::Refresh() {
   Table.resizeColumnsToContents();
   InfoLabel.setText(
       QStringLiteral("Урок с %1: учеников %2, заданий %3. Щелчок по заголовку столбца сортирует.")
-          .arg(archive_.Started().toString(QStringLiteral("dd.MM.yyyy HH:mm")))
+          .arg(Model.Archive().Started().toString(QStringLiteral("dd.MM.yyyy HH:mm")))
           .arg(Model.rowCount())
           .arg(Model.Tasks().size()));
 }
@@ -268,7 +383,7 @@ QString TSummaryTab::SaveCsv(const QString& path) const {
 QString TSummaryTab::Html() const {
   QString html = QStringLiteral("<h3>Итоги урока с %1</h3><table border=1 cellspacing=0 "
                                 "cellpadding=3><tr>")
-                     .arg(archive_.Started().toString(QStringLiteral("dd.MM.yyyy HH:mm")));
+                     .arg(Model.Archive().Started().toString(QStringLiteral("dd.MM.yyyy HH:mm")));
   for (int c = 0; c < Proxy.columnCount(); ++c)
     html +=
         QStringLiteral("<th>%1</th>")

@@ -22,15 +22,11 @@ enum { colKey = 0, colValue = 1, colDefault = 2 };
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-// Data files named by a relative path are read beside the lesson file (or, before it is saved,
-// in the working folder).
+// Data files are found as publishing finds them: beside the lesson file (or, before it is saved,
+// in the working folder), else the installation's copy.
 std::function<std::string(const std::string&)> BesideLesson(const QString& lessonPath) {
-  const QString folder =
-      lessonPath.isEmpty() ? QDir::currentPath() : QFileInfo(lessonPath).absolutePath();
-  return [folder](const std::string& name) {
-    const QString n = Q(name);
-    return (QFileInfo(n).isAbsolute() ? n : QDir(folder).filePath(n)).toStdString();
-  };
+  return TLessonService::FindAsPublished(
+      lessonPath.isEmpty() ? QDir::current().filePath(QStringLiteral("lesson.ini")) : lessonPath);
 }
 } // namespace
 

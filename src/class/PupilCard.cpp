@@ -67,7 +67,7 @@ QString TPupilCard::FullText() const {
                  .arg(QString::number(p.VerdictTask),
                       p.Reason.isEmpty() ? QStringLiteral("причина не указана") : p.Reason);
   else if (p.Verdict == QLatin1String("accepted"))
-    lines << QStringLiteral("Задание %1 принято").arg(p.VerdictTask);
+    lines << QStringLiteral("Задание %1 принято").arg(p.VerdictTask) + p.CheckNote(p.VerdictTask);
   for (const TTaskHistoryEntry* h : p.Unconfirmed())
     lines << QStringLiteral("Задание %1 сервер не подтвердил: %2")
                  .arg(QString::number(h->Task), h->Check.mid(NotConfirmedText.size()));

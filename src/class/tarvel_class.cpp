@@ -17,6 +17,7 @@
 #include "LessonService.h"
 #include "LessonSummary.h"
 #include "LessonTab.h"
+#include "ProgramJudge.h"
 #include "ServerProcess.h"
 #include "TeacherWindow.h"
 #include "Translation.h"
@@ -28,8 +29,21 @@ namespace {
 // The window's remembered choices are a few lines; anything far past that is no such file.
 constexpr qint64 MaxRememberedBytes = 1024 * 1024;
 
+// One line of the headless output. Pupils' texts are in it: a line break, a NUL or another
+// control character is written as \xNN, so no text can make a line of its own (a forged
+// "JOURNAL" or "KEPT").
 void Say(const QString& line) {
-  std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
+  QString safe;
+  safe.reserve(line.size());
+  for (const QChar c : line)
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F || c == QChar(0x2028) || c == QChar(0x2029) ||
+        c == QChar(0x85))
+      safe += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+    else if (c == QLatin1Char('\\'))
+      safe += QStringLiteral("\\\\");
+    else
+      safe += c;
+  std::fputs((safe + QLatin1Char('\n')).toUtf8().constData(), stdout);
   std::fflush(stdout);
 }
 
@@ -178,17 +192,33 @@ int main(int argc, char* argv[]) {
     return Fail(QStringLiteral("Неверное число учеников с одного адреса: %1 (нужно от 1 до %2)")
                     .arg(parser.value(perAddress))
                     .arg(TClassRoster::MaxPupils));
-  TLessonService lesson;
+  const QString lessons = QDir(options.Folder).filePath(QStringLiteral("Уроки"));
+  TLessonService lesson(lessons);
   lesson.Attach(service.Server);
-  TLessonArchive archive(QDir(options.Folder).filePath(QStringLiteral("Уроки")));
+  TLessonArchive archive(lessons);
   archive.Attach(service.Server);
   archive.NameOf = [&roster](const QString& computer, const QString& login) {
     return roster.Names().Name(computer, login);
   };
-  // A lesson published in place of another starts a new lesson folder.
-  QObject::connect(&lesson, &TLessonService::Published, &archive, [&archive](const QString& path) {
-    if (!path.isEmpty()) archive.NewLesson();
+  archive.PupilsPerAddress = roster.CardsPerAddress;
+  archive.PlanOf = [&lesson](const QString& id, const QString& address) {
+    return lesson.PlanKinds(id, address);
+  };
+  // The server knows every pupil's task: claims are checked against the task it gave.
+  roster.Given = [&lesson, &roster](const QString& id, const QString& token,
+                                    const QString& address, int place, TLessonPlace& task) {
+    const TJudgeSetup* setup = roster.Checker().Setup();
+    if (!setup) return Status("нет настроек для проверки");
+    return lesson.GivenTask(id, token, address, place, setup->Machine, task);
+  };
+  // A published lesson keeps its own folder (a restart goes on in it); without one, the folder
+  // is the program's start.
+  QObject::connect(&lesson, &TLessonService::Published, &archive, [&archive, &lesson] {
+    if (!lesson.LessonId().isEmpty() && !lesson.Lesson().Empty())
+      archive.SetLesson(lesson.LessonId(), lesson.LessonFolder(lesson.LessonId()),
+                        lesson.Started());
   });
+  const Status resumed = lesson.Resume();
   if (parser.isSet(lessonOpt)) {
     const Status s = lesson.Publish(parser.value(lessonOpt));
     if (!IsOk(s)) return Fail(QString::fromStdString(s));
@@ -222,6 +252,11 @@ int main(int argc, char* argv[]) {
     });
     QObject::connect(&archive, &TLessonArchive::Stored,
                      [](const QString& path) { Say(QStringLiteral("KEPT %1").arg(path)); });
+    QObject::connect(&archive, &TLessonArchive::NotKept,
+                     [](const QString& pupil, const QString& reason) {
+                       Say(QStringLiteral("NOT-KEPT %1: %2").arg(pupil, reason));
+                     });
+    if (!IsOk(resumed)) Say(QString::fromStdString(resumed));
     if (parser.isSet(logPupils))
       QObject::connect(&roster, &TClassRoster::Received,
                        [](const QString& head, const QString& key) {
@@ -229,8 +264,8 @@ int main(int argc, char* argv[]) {
                        });
     if (!roster.Journal().Repair().isEmpty()) Say(roster.Journal().Repair());
     QObject::connect(&lesson, &TLessonService::Published,
-                     [](const QString&, const QString& version) {
-                       Say(QStringLiteral("LESSON %1").arg(version));
+                     [&lesson](const QString&, const QString& version) {
+                       Say(QStringLiteral("LESSON %1 %2").arg(version, lesson.LessonId()));
                      });
     QObject::connect(&lesson, &TLessonService::PublishFailed, [](const QString& reason) {
       Say(QStringLiteral("LESSON-ERROR %1").arg(reason));
@@ -243,7 +278,8 @@ int main(int argc, char* argv[]) {
     if (!roster.Names().Error().isEmpty()) Say(roster.Names().Error());
     if (!roster.Checker().PrepareError().isEmpty())
       Say(QStringLiteral("Проверка программ: %1").arg(roster.Checker().PrepareError()));
-    if (!lesson.Lesson().Empty()) Say(QStringLiteral("LESSON %1").arg(lesson.Version()));
+    if (!lesson.Lesson().Empty())
+      Say(QStringLiteral("LESSON %1 %2").arg(lesson.Version(), lesson.LessonId()));
     Say(QStringLiteral("LISTENING %1").arg(service.Server.serverPort()));
     return app.exec();
   }
@@ -268,6 +304,7 @@ int main(int argc, char* argv[]) {
   window.addTab(&lessonTab, QStringLiteral("Урок"));
   TSummaryTab summary(archive);
   summary.Model.NameOf = archive.NameOf;
+  summary.Model.PlanOf = archive.PlanOf;
   window.addTab(&summary, QStringLiteral("Итоги урока"));
   window.show();
   return app.exec();

@@ -54,7 +54,7 @@ void TLessonFollower::Ask() {
   socket_ = std::make_unique<QTcpSocket>();
   buffer_.clear();
   const QByteArray block = QByteArray::fromStdString(
-      EncodeCommandBlock(EncodeLessonRequest(version_, refused_)));
+      EncodeCommandBlock(EncodeLessonRequest(version_, refused_, Token, true)));
   QTcpSocket* s = socket_.get();
   connect(s, &QTcpSocket::connected, this, [s, block] { s->write(block); });
   connect(s, &QTcpSocket::readyRead, this, [this, s] {
@@ -83,8 +83,10 @@ void TLessonFollower::Ask() {
 }
 
 void TLessonFollower::Replied(const std::string& reply) {
-  if (reply == NoLessonReply || reply == SameLessonReply || IsOk(reply)) return Settle();
-  if (!reply.starts_with(LessonReplyHead)) return; // a server that only prints
+  if (reply == NoLessonReply || reply == SameLessonReply ||
+      reply.starts_with(SameLessonReply + "\n") || IsOk(reply))
+    return Settle();
+  if (!reply.starts_with(LessonReplyHead + "\n")) return; // a server that only prints
   std::string named;
   if (const size_t at = reply.find("\nversion="); at != std::string::npos)
     named = reply.substr(at + 9, std::min<size_t>(16, reply.find('\n', at + 9) - (at + 9)));
@@ -96,7 +98,8 @@ void TLessonFollower::Replied(const std::string& reply) {
   }
   if (!named.empty() && named == version_) return Pause();
   TLesson lesson;
-  Status s = DecodeLessonReply(reply, lesson);
+  TLessonGrant grant;
+  Status s = DecodeLessonReply(reply, lesson, &grant);
   version_ = IsOk(s) ? lesson.Version() : named;
   if (!IsOk(s)) return Refuse(s);
   const QString folder = folder_.path() + QLatin1Char('/') + QString::fromStdString(version_);
@@ -123,8 +126,10 @@ void TLessonFollower::Replied(const std::string& reply) {
   current_ = folder;
   taken_ = version_;
   refused_.clear();
+  grant_ = grant;
+  if (!grant.Token.empty()) Token = grant.Token;
   Settle();
-  Log("Lesson taken: " + version_);
+  Log("Lesson taken: " + version_ + (grant.Empty() ? "" : " as " + grant.Lesson));
   emit LessonArrived(catalogue);
 }
 

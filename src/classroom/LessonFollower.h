@@ -58,6 +58,12 @@ public:
 
   // The monitor a lesson's cells and words must fit (the workbench's own).
   TLessonMonitor Monitor;
+  // The identity, token and seed the server gave with the lesson taken last (empty from a
+  // server that does not give them: the lesson is then followed as the workbench's own plan).
+  const TLessonGrant& Grant() const { return grant_; }
+  // The workbench's token, sent with every request; the server's first reply gives it. Kept by
+  // the owner across starts, so a restarted workbench is the same pupil's.
+  std::string Token;
 
   // Makes the catalogue a lesson's plan is read into (the computer's address, the monitor's
   // width already set, as at start-up); null: a fresh catalogue.
@@ -87,6 +93,7 @@ private:
   std::string taken_;   // the lesson in force
   std::string refused_; // sent back with the next request
   int pause_ = FirstPauseMs;
+  TLessonGrant grant_;
   QTemporaryDir folder_;
   QString current_, previous_;
 };

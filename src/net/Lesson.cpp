@@ -342,10 +342,30 @@ Status LoadLesson(const std::string& path, TLesson& lesson,
   return kOk;
 }
 
-std::string EncodeLessonRequest(const std::string& haveVersion, const std::string& refused) {
+bool ValidLessonToken(std::string_view token) {
+  return token.size() == 16 &&
+         token.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+bool ValidLessonId(std::string_view id) {
+  return !id.empty() && id.size() <= 32 &&
+         id.find_first_not_of("0123456789-") == std::string_view::npos;
+}
+
+uint32_t LessonSeed(std::string_view lessonId, std::string_view token) {
+  uint32_t h = 2166136261u; // FNV-1a
+  for (unsigned char c : lessonId) h = (h ^ c) * 16777619u;
+  h = (h ^ '/') * 16777619u;
+  for (unsigned char c : token) h = (h ^ c) * 16777619u;
+  return h;
+}
+
+std::string EncodeLessonRequest(const std::string& haveVersion, const std::string& refused,
+                                const std::string& token, bool withToken) {
   TPupilMessage m;
   m.Head = GetLessonCommand;
   m.Add("have", haveVersion);
+  if (withToken) m.Add("token", token);
   if (!refused.empty()) m.Add("refused", CutUtf8(refused, MaxPupilTextField));
   return EncodePupilMessage(m);
 }
@@ -365,11 +385,13 @@ std::string Unescaped(std::string_view value) {
 } // namespace
 
 bool DecodeLessonRequest(std::string_view command, std::string& haveVersion,
-                         std::string& refused) {
+                         std::string& refused, std::string* token, bool* knowsTokens) {
   const size_t br = command.find('\n');
   if (command.substr(0, br) != GetLessonCommand) return false;
   haveVersion.clear();
   refused.clear();
+  bool withToken = false;
+  std::string tokenText;
   std::string_view rest = br == std::string_view::npos ? "" : command.substr(br + 1);
   while (!rest.empty()) {
     const size_t end = rest.find('\n');
@@ -379,23 +401,34 @@ bool DecodeLessonRequest(std::string_view command, std::string& haveVersion,
       haveVersion = CutUtf8(line.substr(5), 32, false);
     else if (line.starts_with("refused="))
       refused = CutUtf8(Unescaped(line.substr(8)), MaxPupilTextField);
+    else if (line.starts_with("token=")) {
+      withToken = true;
+      tokenText = std::string(line.substr(6));
+    }
   }
+  // A token the server did not make is none: the workbench is given a new one.
+  if (token) *token = ValidLessonToken(tokenText) ? tokenText : std::string();
+  if (knowsTokens) *knowsTokens = withToken;
   return true;
 }
 
-std::string EncodeLessonReply(const TLesson& lesson) {
+std::string EncodeLessonReply(const TLesson& lesson, const TLessonGrant& grant) {
   if (lesson.Empty()) return NoLessonReply;
-  std::string out = LessonReplyHead + "\nversion=" + lesson.Version() +
-                    "\ntasks=" + Base64Encode(lesson.Text);
+  std::string out = LessonReplyHead + "\nversion=" + lesson.Version();
+  if (!grant.Empty())
+    out += "\nlesson=" + grant.Lesson + "\ntoken=" + grant.Token +
+           "\nseed=" + std::to_string(grant.Seed);
+  out += "\ntasks=" + Base64Encode(lesson.Text);
   for (const TLessonFile& f : lesson.Files) out += "\nfile=" + f.Name + ";" + Base64Encode(f.Bytes);
   return out;
 }
 
-Status DecodeLessonReply(std::string_view reply, TLesson& lesson) {
+Status DecodeLessonReply(std::string_view reply, TLesson& lesson, TLessonGrant* grant) {
   const std::string broken = "Урок от учителя повреждён";
   size_t br = reply.find('\n');
   if (reply.substr(0, br) != LessonReplyHead) return broken;
   TLesson got;
+  TLessonGrant given;
   std::string version;
   size_t total = 0;
   std::string_view rest = br == std::string_view::npos ? "" : reply.substr(br + 1);
@@ -405,6 +438,18 @@ Status DecodeLessonReply(std::string_view reply, TLesson& lesson) {
     rest = end == std::string_view::npos ? "" : rest.substr(end + 1);
     if (line.starts_with("version=")) {
       version = line.substr(8);
+    } else if (line.starts_with("lesson=")) {
+      given.Lesson = line.substr(7);
+      if (!ValidLessonId(given.Lesson)) return broken;
+    } else if (line.starts_with("token=")) {
+      given.Token = line.substr(6);
+      if (!ValidLessonToken(given.Token)) return broken;
+    } else if (line.starts_with("seed=")) {
+      const std::string_view n = line.substr(5);
+      if (n.empty() || n.size() > 10 || n.find_first_not_of("0123456789") != std::string_view::npos ||
+          std::stoull(std::string(n)) > UINT32_MAX)
+        return broken;
+      given.Seed = uint32_t(std::stoull(std::string(n)));
     } else if (line.starts_with("tasks=")) {
       if (!Base64Decode(line.substr(6), got.Text)) return broken;
       total += got.Text.size();
@@ -426,6 +471,7 @@ Status DecodeLessonReply(std::string_view reply, TLesson& lesson) {
   if (got.Text.empty()) return broken + ": нет заданий";
   if (version != got.Version()) return broken + ": не совпадает версия";
   lesson = std::move(got);
+  if (grant) *grant = std::move(given);
   return kOk;
 }
 

@@ -4,8 +4,12 @@
 // program), so that every workbench of the class takes one plan from the teacher. The section
 // is read and written by the settings file's own functions, and checked by reading it as the
 // workbench reads its plan. The wire form is a reply block of the print protocol:
-//   request  "GetLesson\nhave=VERSION[\nrefused=REASON]"
-//   replies  "NoLesson", "SameLesson", "Lesson\nversion=V\ntasks=BASE64\nfile=NAME;BASE64"...
+//   request  "GetLesson\nhave=VERSION[\ntoken=TOKEN][\nrefused=REASON]"
+//   replies  "NoLesson", "SameLesson[\nlesson=ID]",
+//            "Lesson\nversion=V[\nlesson=ID\ntoken=T\nseed=S]\ntasks=BASE64\nfile=NAME;BASE64"...
+// A workbench that knows lessons by their identity sends "token=" (empty the first time); only
+// such a workbench is given the lesson's identity, its token and its seed, which an earlier
+// workbench would take for a broken reply.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -94,13 +98,33 @@ std::string PupilLessonFile(const std::string& name, const std::string& folder,
 Status LoadLesson(const std::string& path, TLesson& lesson,
                   const std::function<std::string(const std::string&)>& installed = {});
 
-std::string EncodeLessonRequest(const std::string& haveVersion, const std::string& refused = "");
-// False when Command is no lesson request.
+// What the server gives one workbench with a lesson: the lesson's identity (the time it was
+// first published, kept by the server), the workbench's token (told apart from another with the
+// same address, host and login) and the seed its tasks are made from.
+struct TLessonGrant {
+  std::string Lesson;
+  std::string Token;
+  uint32_t Seed = 0;
+  bool Empty() const { return Lesson.empty(); }
+};
+// A token as the server makes them: 16 hexadecimal digits.
+bool ValidLessonToken(std::string_view token);
+// A lesson's identity as the server makes them ("20261217-104000"); nothing a path could misuse.
+bool ValidLessonId(std::string_view id);
+// The seed of a workbench's tasks in a lesson.
+uint32_t LessonSeed(std::string_view lessonId, std::string_view token);
+
+// WithToken: the workbench knows lesson identities (Token may still be empty).
+std::string EncodeLessonRequest(const std::string& haveVersion, const std::string& refused = "",
+                                const std::string& token = "", bool withToken = false);
+// False when Command is no lesson request. KnowsTokens: the request carried "token=".
 bool DecodeLessonRequest(std::string_view command, std::string& haveVersion,
-                         std::string& refused);
-std::string EncodeLessonReply(const TLesson& lesson);
-// A "Lesson" reply into Lesson; the Russian reason when broken or past the bounds.
-Status DecodeLessonReply(std::string_view reply, TLesson& lesson);
+                         std::string& refused, std::string* token = nullptr,
+                         bool* knowsTokens = nullptr);
+std::string EncodeLessonReply(const TLesson& lesson, const TLessonGrant& grant = {});
+// A "Lesson" reply into Lesson (and the grant it carries, when asked); the Russian reason when
+// broken or past the bounds.
+Status DecodeLessonReply(std::string_view reply, TLesson& lesson, TLessonGrant* grant = nullptr);
 
 // Every key the plan reads, in the order it reads them, with the value taken when the key is
 // absent. Kind is the kind whose count the key holds, 0 for an option of the kind above it.

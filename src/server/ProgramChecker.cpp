@@ -1,5 +1,7 @@
 #include "ProgramChecker.h"
 
+#include <algorithm>
+
 #include "ProgramJudge.h"
 #include "lib/LogFile.h"
 #include "lib/MemIni.h"
@@ -7,14 +9,17 @@
 namespace tarvel {
 
 TProgramChecker::TProgramChecker(QObject* parent) : QObject(parent) {
-  // One at a time: the classroom computer also serves the teacher's window and the printer.
-  pool_.setMaxThreadCount(1);
+  Threads = std::clamp(int(std::thread::hardware_concurrency()), 1, 2);
 }
 
 TProgramChecker::~TProgramChecker() {
-  quit_ = true;
-  pool_.clear();
-  pool_.waitForDone();
+  {
+    std::lock_guard lock(mutex_);
+    quit_ = true;
+    queues_.clear();
+  }
+  wake_.notify_all();
+  for (std::thread& t : workers_) t.join();
 }
 
 QString TProgramChecker::Prepare(const std::string& exePath, const TRunSettings& settings) {
@@ -36,9 +41,10 @@ QString TProgramChecker::Check(const std::string& spec, const std::string& progr
   if (!setup_) return NotConfirmedText + prepareError_;
   const TVerdict v = JudgeProgram(*setup_, spec, program, Limits, [this] { return quit_.load(); });
   if (v.Passed) return ConfirmedText;
-  // An endless loop ends at the line bound or the time bound, whichever comes first.
+  // An endless loop ends at the line bound (or, on a busy computer, the time bound).
   if (v.State == "time" || (v.State == "limit" && !v.Verdict))
-    return NotConfirmedText + QStringLiteral("превышено время проверки");
+    return NotConfirmedText + QStringLiteral("программа не закончилась за %1 строк")
+                                  .arg(QString::number(Limits.MaxLines));
   const QString reason = QString::fromStdString(v.Reason);
   // The server presses no keys: a game played by the pupil is not played again.
   if (v.Game)
@@ -47,17 +53,46 @@ QString TProgramChecker::Check(const std::string& spec, const std::string& progr
   return NotConfirmedText + QStringLiteral("другой результат: ") + reason;
 }
 
-bool TProgramChecker::Submit(quint64 id, std::string spec, std::string program) {
-  if (queued_ >= MaxQueued) return false;
-  ++queued_;
-  pool_.start([this, id, spec = std::move(spec), program = std::move(program)] {
-    const QString result = Check(spec, program);
+int TProgramChecker::Queued(const QString& queue) const {
+  std::lock_guard lock(mutex_);
+  const auto it = queues_.find(queue);
+  return it == queues_.end() ? 0 : int(it->second.size());
+}
+
+bool TProgramChecker::Submit(quint64 id, std::string spec, std::string program,
+                             const QString& queue) {
+  {
+    std::lock_guard lock(mutex_);
+    if (queued_ >= MaxQueued || quit_) return false;
+    ++queued_;
+    queues_[queue].push_back({id, std::move(spec), std::move(program)});
+    if (workers_.empty())
+      for (int i = 0; i < std::max(1, Threads); ++i) workers_.emplace_back([this] { Work(); });
+  }
+  wake_.notify_one();
+  return true;
+}
+
+void TProgramChecker::Work() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return quit_ || !queues_.empty(); });
+    if (quit_) return;
+    // The next pupil after the one served last: each pupil's queue in turn.
+    auto it = queues_.upper_bound(turn_);
+    if (it == queues_.end()) it = queues_.begin();
+    turn_ = it->first;
+    TJob job = std::move(it->second.front());
+    it->second.pop_front();
+    if (it->second.empty()) queues_.erase(it);
+    lock.unlock();
+    const QString result = Check(job.Spec, job.Program);
+    lock.lock();
     --queued_;
     if (quit_) return;
     QMetaObject::invokeMethod(
-        this, [this, id, result] { emit Checked(id, result); }, Qt::QueuedConnection);
-  });
-  return true;
+        this, [this, id = job.Id, result] { emit Checked(id, result); }, Qt::QueuedConnection);
+  }
 }
 
 } // namespace tarvel

@@ -1,14 +1,22 @@
 #pragma once
 // The teacher's server runs the program a pupil's workbench sent with an accepted task through
 // the same judgement as tarvel-run --task, off the interface thread: a task is confirmed when the
-// server's verdict is also "met". Checks wait in a bounded queue; each has a bound on lines and
-// on time.
+// server's verdict is also "met". Checks wait in one queue per pupil, taken in turn, so that one
+// pupil's endless programs never hold up another's check; they run on as many threads as the
+// computer has cores (two at most: it also serves the teacher's window and the printer). A check
+// is bounded by lines, as tarvel-run's default, and by a wall time far above what those lines
+// take, for a computer that is busy with something else.
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "ProgramRun.h"
 
@@ -30,30 +38,48 @@ public:
   // why no program can be checked (every check then says so).
   QString Prepare(const std::string& executablePath, const TRunSettings& settings = {});
   const QString& PrepareError() const { return prepareError_; }
+  // The machine and plan checks run with; null before Prepare succeeded.
+  const TJudgeSetup* Setup() const { return setup_.get(); }
 
-  // Queues a check of Program against Spec; Checked(Id, …) follows. False when the queue is full.
-  bool Submit(quint64 id, std::string spec, std::string program);
+  // Queues a check of Program against Spec in Queue's turn (a pupil); Checked(Id, …) follows.
+  // False when the queue is full.
+  bool Submit(quint64 id, std::string spec, std::string program, const QString& queue = {});
   int Queued() const { return queued_; }
+  int Queued(const QString& queue) const;
 
   // The check's verdict now, on the calling thread ("подтверждено" or "не подтверждено: …").
   QString Check(const std::string& spec, const std::string& program) const;
 
-  static constexpr int MaxQueued = 64;
-  // Lines as tarvel-run's default; the time bound ends an endless loop sooner.
+  static constexpr int MaxQueued = 256;
+  // Threads that run checks (at most the cores; set before the first Submit).
+  int Threads = 2;
+  // Lines as tarvel-run's default; the time bound only for a computer busy elsewhere.
   TRunLimits Limits = [] {
     TRunLimits l;
     l.NoDelay = true;
-    l.MaxMilliseconds = 5000;
+    l.MaxMilliseconds = 30000;
     return l;
   }();
 
 signals:
+  // Checked: the verdict; At: when the server ended the check.
   void Checked(quint64 id, const QString& result);
 
 private:
+  struct TJob {
+    quint64 Id = 0;
+    std::string Spec;
+    std::string Program;
+  };
+  void Work();
+
   std::shared_ptr<const TJudgeSetup> setup_;
   QString prepareError_ = QStringLiteral("проверка не подготовлена");
-  QThreadPool pool_;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::map<QString, std::deque<TJob>> queues_; // by pupil
+  QString turn_;                               // the queue served last
+  std::vector<std::thread> workers_;
   std::atomic<int> queued_{0};
   std::atomic<bool> quit_{false};
 };

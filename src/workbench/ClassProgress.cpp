@@ -10,6 +10,7 @@
 #include <QSysInfo>
 
 #include "AppContext.h"
+#include "LessonFollow.h"
 #include "MainForm.h"
 #include "machine/MonitorColors.h"
 
@@ -89,6 +90,7 @@ void TClassProgress::Judged(const TTaskResult& result) {
   attemptProgram_ = CutUtf8(program, MaxPupilProgram);
   attemptKind_ = ctx_.TaskCatalogue.CurrentTaskType;
   attemptSpec_ = CutUtf8(spec, MaxPupilShortField);
+  attemptLesson_ = LessonId();
   verdict_ = result.Passed ? "accepted" : "refused";
   reason_ = CutUtf8(result.Reason, MaxPupilTextField);
   if (result.Passed) {
@@ -98,7 +100,8 @@ void TClassProgress::Judged(const TTaskResult& result) {
     accepted_.push_back(
         {{verdictTask_, ctx_.TaskCatalogue.CurrentTaskType, 0, TaskText()},
          {verdictTask_, tooLong ? std::string() : spec, tooLong ? std::string() : program, tooLong},
-         std::chrono::steady_clock::now()});
+         std::chrono::steady_clock::now(),
+         LessonId()});
     if (accepted_.size() > MaxPupilAccepted) accepted_.pop_front();
   }
   if (Enabled()) PostStatus();
@@ -118,10 +121,22 @@ void TClassProgress::Watch() {
   if (video != shownMonitor_) PostMonitor();
 }
 
+std::string TClassProgress::LessonId() const {
+  return ctx_.Lesson ? ctx_.Lesson->LessonId() : std::string();
+}
+
+std::string TClassProgress::Token() const {
+  return ctx_.Lesson ? ctx_.Lesson->Token() : std::string();
+}
+
 TPupilMessage TClassProgress::Message(const std::string& head) const {
   TPupilMessage m;
   m.Head = head;
   m.Add("session", session_);
+  // In a lesson the server hands out, the workbench is known by its token and every message
+  // names the lesson.
+  if (const std::string token = Token(); !token.empty()) m.Add("token", token);
+  if (const std::string lesson = LessonId(); !lesson.empty()) m.Add("lesson", lesson);
   m.Add("address", CutUtf8(ctx_.TaskCatalogue.ClientIP, MaxPupilShortField, false));
   m.Add("host", host_);
   m.Add("login", login_);
@@ -153,7 +168,8 @@ void TClassProgress::PostStatus() {
   m.Add("verdict", verdict_);
   m.Add("verdict-task", std::to_string(verdictTask_));
   m.Add("reason", reason_);
-  if (attempt_ > 0) {
+  // A run judged in the previous lesson is not repeated as one of this lesson's attempts.
+  if (attempt_ > 0 && attemptLesson_ == LessonId()) {
     m.Add("attempt", std::to_string(attempt_));
     m.Add("attempt-kind", std::to_string(attemptKind_));
     m.Add("attempt-spec", attemptSpec_);
@@ -178,6 +194,9 @@ void TClassProgress::PostStatus() {
     a.Task.AgeSeconds = std::chrono::duration_cast<std::chrono::seconds>(now - a.At).count();
     m.Add("accepted", EncodeAcceptedTask(a.Task));
   }
+  // Each one's lesson, in the same order: the previous lesson's stay its own after a change.
+  if (!Token().empty())
+    for (const TAccepted& a : accepted_) m.Add("accepted-lesson", a.Lesson);
   // The programs of the newest accepted tasks, as many as a message holds: an older one was sent
   // with the statuses right after its judgement.
   size_t length = EncodePupilMessage(m).size();

@@ -52,7 +52,11 @@ private:
     TAcceptedTask Task;
     TAcceptedCheck Check; // the SPEC and program the server runs again
     std::chrono::steady_clock::time_point At;
+    std::string Lesson{}; // the lesson it was given in (empty: the workbench's own plan)
   };
+  // The lesson in force and the workbench's token, as the lesson follower has them.
+  std::string LessonId() const;
+  std::string Token() const;
 
   TAppContext& ctx_;
   std::unique_ptr<TProgressReporter> reporter_;
@@ -68,6 +72,7 @@ private:
   int32_t attemptKind_ = 0;
   std::string attemptProgram_;
   std::string attemptSpec_;
+  std::string attemptLesson_; // the lesson the run was judged in
   std::string verdict_; // "", "accepted", "refused"
   std::string reason_;
   int32_t verdictTask_ = 0;

@@ -202,6 +202,8 @@ public:
 signals:
   // The start-up sequence has ended, with its status.
   void StartupFinished(const QString& status);
+  // The settings are read (the plan, the network), before the question about a kept program.
+  void SettingsRead();
   // A run is over, whichever way it ended (before its judgement).
   void RunEnded();
 

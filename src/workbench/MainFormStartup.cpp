@@ -94,6 +94,7 @@ Status TMainForm::WMStartProgram() {
   runControl_.Reset();
   RestoreActions();
   UpdateCaption();
+  emit SettingsRead(); // the teacher's lesson is asked for while the pupil answers
   if (!OfferKeptProgram()) programEditor_->SetHint(EditorHintText);
   firstTaskTimer_.start();
   return finish(result.ClientAddress);

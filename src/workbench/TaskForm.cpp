@@ -134,7 +134,8 @@ TTaskForm::~TTaskForm() { assignments_.SetPresenter(nullptr); }
 // --- the flow ---
 
 Status TTaskForm::NextTask() {
-  Status result = assignments_.NextTask();
+  std::optional<Status> fromLesson = LessonSource ? LessonSource() : std::nullopt;
+  Status result = fromLesson ? *fromLesson : assignments_.NextTask();
   QCoreApplication::processEvents();
   return result;
 }

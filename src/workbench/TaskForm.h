@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,9 @@ public:
 
   // Selects, generates and presents the next task: "Ok", "Все задания выполнены!" or the
   // generator's refusal.
+  // Where the next task comes from in a lesson the server hands out (null, or nothing returned:
+  // the plan's own generation).
+  std::function<std::optional<Status>()> LessonSource;
   Status NextTask();
   // Judges the last run against the current task and keeps the reason of a refusal under the
   // task until the next judgement or task.

@@ -80,7 +80,7 @@ private slots:
         {"wrong", TAcceptedCheck{1, Spec, "MOV A, 19"},
          "не подтверждено: другой результат: команда ADD выполнена 0 раз, а нужно 1 раз"},
         {"missing", std::nullopt, "не подтверждено: нет программы"},
-        {"endless", TAcceptedCheck{1, Spec, endless}, "не подтверждено: превышено время проверки"},
+        {"endless", TAcceptedCheck{1, Spec, endless}, "не подтверждено: программа не закончилась за "},
         {"too long", TAcceptedCheck{1, Spec, {}, true}, "не подтверждено: программа длиннее 64 КБ"},
         {"bad spec", TAcceptedCheck{1, "expr:1+2->Q", "MOV A, 3"},
          "не подтверждено: другой результат: "},
@@ -136,9 +136,11 @@ private slots:
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 3);
-    QCOMPARE(Fields(lines[2]).size(), 10);
+    QCOMPARE(Fields(lines[2]).size(), 13);
     QCOMPARE(Fields(lines[2])[8], QString()); // no name given
-    QCOMPARE(Fields(TClassJournal::Header()).mid(8), (QStringList{"Ученик", "Проверка"}));
+    QCOMPARE(Fields(lines[2])[10], QStringLiteral("свой план"));
+    QCOMPARE(Fields(TClassJournal::Header()).mid(8),
+             (QStringList{"Ученик", "Проверка", "Урок", "Рабочее место", "Подтверждено в"}));
 
     TPupilCard card(restarted.Shared(pupil->Key));
     QVERIFY(card.FullText().contains(

@@ -135,8 +135,8 @@ private slots:
       return restarted.Names().Name(computer, login);
     };
     const QString kept = archive.Look(StatusOf("pc05", {1}), Pc5);
-    QVERIFY2(kept.contains(QStringLiteral("/Иванов Пётр, u-pc05@pc05 (10.0.0.5)/001 задание 1 "
-                                          "Сложение не принято.asm")),
+    QVERIFY2(kept.contains(QStringLiteral("/Иванов Пётр, u-pc05@pc05 (10.0.0.5)/задание 1 "
+                                          "попытка 1 Сложение не принято.asm")),
              qPrintable(kept));
     const QString other = archive.Look(StatusOf("pc06", {1}), Pc5);
     const QString folder = QFileInfo(other).dir().dirName();

@@ -113,7 +113,7 @@ private slots:
     QVERIFY(lines[0].endsWith(TClassJournal::Header()));
     QStringList fields;
     QVERIFY(TClassJournal::SplitLine(lines[1], fields));
-    QCOMPARE(fields.mid(1), (QStringList{"pc05", "10.0.0.5", "u-pc05", "1", "Сложение", "Вычислите, = 2+3",
+    QCOMPARE(fields.mid(1, 9), (QStringList{"pc05", "10.0.0.5", "u-pc05", "1", "Сложение", "Вычислите, = 2+3",
                                          "s-pc05", "", "не подтверждено: нет программы"}));
     QVERIFY(TClassJournal::SplitLine(lines[2], fields));
     QCOMPARE(fields[6], QStringLiteral("'=HYPERLINK(\"x\")")); // no formula for a spreadsheet
@@ -256,8 +256,8 @@ private slots:
     } cases[] = {
         {"whole line, no break",
          TClassJournal::Line({first.Time, "pc02", "", "", "", 2, 5, "x", "s2"}), 2, false},
-        {"cut in a quote", QStringLiteral("2026-03-02 09:01:00,pc02,,,2,5,\"Вычис"), 1, true},
-        {"cut after a field", QStringLiteral("2026-03-02 09:01:00,pc02,"), 1, true},
+        {"cut in a quote", QStringLiteral("2026-03-02 09:01:00;pc02;;;2;5;\"Вычис"), 1, true},
+        {"cut after a field", QStringLiteral("2026-03-02 09:01:00;pc02;"), 1, true},
     };
     for (const auto& c : cases) {
       QTemporaryDir dir(QStringLiteral(TARVEL_TEST_TMP "/cut-XXXXXX"));
@@ -278,7 +278,7 @@ private slots:
       QStringList fields;
       for (const QString& line : lines) {
         QVERIFY2(TClassJournal::SplitLine(line, fields), qPrintable(line));
-        QCOMPARE(fields.size(), 10);
+        QCOMPARE(fields.size(), 13);
       }
       QCOMPARE(lines.size(), 4);
     }

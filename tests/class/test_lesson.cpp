@@ -215,7 +215,8 @@ private slots:
     bench.form->StartActionExecute();
     const QString kept = teacher.WaitFor(QStringLiteral("KEPT "), 10000).mid(5);
     QVERIFY2(kept.startsWith(teacher.Folder() + QStringLiteral("/Уроки/")), qPrintable(kept));
-    QVERIFY2(kept.endsWith(QStringLiteral("/001 задание 1 Сложение не принято.asm")), qPrintable(kept));
+    QVERIFY2(kept.endsWith(QStringLiteral("/задание 1 попытка 1 Сложение не принято.asm")),
+             qPrintable(kept));
     QFile file(kept);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(file.readAll()).trimmed(), program);
@@ -226,12 +227,12 @@ private slots:
     const QStringList lines = QString::fromUtf8(csv.mid(3)).split(QStringLiteral("\r\n"),
                                                                   Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 2);
-    QCOMPARE(lines[0].split(';').size(), 8);
+    QCOMPARE(lines[0].split(';').size(), 12);
     const QStringList row = lines[1].split(';');
     QCOMPARE(row[0], QStringLiteral("1"));
-    QCOMPARE(row[3], QStringLiteral("\"Сложение\""));
+    QCOMPARE(row[3], QStringLiteral("Сложение"));
     QCOMPARE(row[4], QStringLiteral("не принято"));
-    QVERIFY2(row[7].startsWith(QStringLiteral("\"expr:")), qPrintable(lines[1]));
+    QVERIFY2(row[7].startsWith(QStringLiteral("expr:")), qPrintable(lines[1]));
   }
 
   // A lesson the workbench cannot read (here one a server made up) is refused with the reason

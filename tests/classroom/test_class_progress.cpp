@@ -1,12 +1,15 @@
 // The workbench telling the teacher's server what the pupil does: a solved task reaches the
 // journal of tarvel-class with the monitor and the program, confirmed by the server's own run; a
 // server that is down, slow or only prints costs the window nothing, and printing goes on.
+#include <QDirIterator>
 #include <QTcpServer>
+#include <unistd.h>
 #include <QtTest>
 
 #include "../workbench/WorkbenchFixture.h"
 #include "ClassProgress.h"
 #include "ClassroomClient.h"
+#include "LessonFollow.h"
 #include "TaskForm.h"
 #include "TestServer.h"
 
@@ -22,10 +25,23 @@ QByteArray Settings(const QString& port, const QByteArray& extra = {}) {
 }
 
 struct TPupilBench : TWorkbenchFolder {
-  explicit TPupilBench(const QByteArray& ini) : TWorkbenchFolder(QStringLiteral("pupil"), ini) {
+  // Kept: the lesson state a workbench killed before left in the pupil's state folder (null:
+  // no state folder).
+  explicit TPupilBench(const QByteArray& ini, const QByteArray& kept = {})
+      : TWorkbenchFolder(QStringLiteral("pupil"), ini, true, {"", "127.0.0.1", "Ok"},
+                         !kept.isNull()) {
+    if (!kept.isEmpty()) {
+      QDir().mkpath(dir->filePath("state"));
+      QFile file(dir->filePath("state/lesson.ini"));
+      if (file.open(QIODevice::WriteOnly)) file.write(kept);
+    }
     ctx->TaskForm->Wait = [](int32_t) {};
     Start();
-    QTRY_COMPARE_WITH_TIMEOUT(ctx->TaskCatalogue.TaskNumber, 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(ctx->TaskCatalogue.TaskNumber >= 1, 5000);
+  }
+  QByteArray Kept() const {
+    QFile file(dir->filePath("state/lesson.ini"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   }
   ~TPupilBench() { form->ProgramTimer().stop(); }
 
@@ -78,11 +94,11 @@ private slots:
 
     bench.SolveLetter();
     const QString entry = teacher.WaitFor(QStringLiteral("JOURNAL "));
-    QVERIFY2(entry.contains(QStringLiteral(",1,Буква в любом месте,\"Напишите программу, изображающую букву ") +
+    QVERIFY2(entry.contains(QStringLiteral(";1;Буква в любом месте;\"Напишите программу, изображающую букву ") +
                             QString::fromStdString(letter)),
              qPrintable(entry));
     // The server ran the program again against the task's SPEC before writing the line.
-    QVERIFY2(entry.endsWith(QStringLiteral(",подтверждено")), qPrintable(entry));
+    QVERIFY2(entry.contains(QStringLiteral(";подтверждено;свой план;")), qPrintable(entry));
     QTRY_COMPARE_WITH_TIMEOUT(bench.ctx->TaskCatalogue.TaskNumber, 2, 5000);
     teacher.Drain();
     teacher.lines.clear();
@@ -95,6 +111,81 @@ private slots:
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll().count('\n'), 2); // the header and task 1
     QVERIFY(!bench.Reporter().Stopped());
+  }
+
+  // A lesson the server hands out, changed mid-way: the workbench takes each with its token and
+  // seed, both accepted tasks (place 1 of each lesson) are journaled under their lesson and
+  // confirmed against the task the server gave; a restarted workbench is the same pupil, its
+  // attempts kept beside the earlier ones (numbered by the server, nothing written over).
+  void twoLessonsInARow() {
+    alarm(200);
+    QTemporaryDir dir(QStringLiteral(TARVEL_TEST_TMP "/lessons-XXXXXX"));
+    const QString lesson = dir.filePath(QStringLiteral("lesson.ini"));
+    auto write = [&lesson](const QByteArray& text) {
+      QFile f(lesson);
+      QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write(text);
+    };
+    write("[Tasks]\nLetterInAnyCoords=2\n");
+    const QString journal = dir.filePath(QStringLiteral("journal.csv"));
+    TTestServer teacher({"--headless", "--no-print", "--paper", "600;800", "--journal", journal,
+                         "--lesson", lesson},
+                        QStringLiteral(TARVEL_CLASS));
+    QVERIFY(!teacher.WaitFor(QStringLiteral("LESSON ")).isEmpty());
+    QStringList lessons;
+    QString token;
+    auto bench = std::make_unique<TPupilBench>(Settings(teacher.Port()), QByteArray(""));
+    for (const QByteArray& plan : {QByteArray("[Tasks]\nLetterInAnyCoords=2\n"),
+                                   QByteArray("[Tasks]\nLetterInAnyCoords=3\n")}) {
+      if (!lessons.isEmpty()) {
+        write(plan); // the teacher changes the published file
+        QVERIFY(!teacher.WaitFor(QStringLiteral("LESSON "), 10000).isEmpty());
+      }
+      bench->ctx->Lesson->Follower().Ask();
+      QTRY_VERIFY_WITH_TIMEOUT(!bench->ctx->Lesson->LessonId().empty() &&
+                                   !lessons.contains(QString::fromStdString(
+                                       bench->ctx->Lesson->LessonId())),
+                               10000);
+      QTRY_COMPARE_WITH_TIMEOUT(bench->ctx->TaskCatalogue.TaskNumber, 1, 5000);
+      lessons << QString::fromStdString(bench->ctx->Lesson->LessonId());
+      // One workbench, one token through both lessons.
+      QVERIFY(token.isEmpty() || token == QString::fromStdString(bench->ctx->Lesson->Token()));
+      token = QString::fromStdString(bench->ctx->Lesson->Token());
+      bench->Run({QStringLiteral("MOV A, 1")}); // a refused attempt first
+      bench->SolveLetter();
+      const QString entry = teacher.WaitFor(QStringLiteral("JOURNAL "), 15000);
+      QVERIFY2(entry.contains(QStringLiteral(";подтверждено;") + lessons.last() + ";" + token),
+               qPrintable(entry));
+    }
+    QVERIFY(lessons[0] != lessons[1]);
+    // The workbench ends without a word (as on SIGKILL: only what it wrote as it went stays) and
+    // starts again: the same token, the lesson resumed at place 2, no "начаты заново".
+    QTRY_COMPARE_WITH_TIMEOUT(bench->ctx->TaskCatalogue.TaskNumber, 2, 5000);
+    const QByteArray kept = bench->Kept();
+    QVERIFY2(kept.contains("place=2"), kept.constData());
+    bench.reset();
+    bench = std::make_unique<TPupilBench>(Settings(teacher.Port()), kept);
+    QTRY_COMPARE_WITH_TIMEOUT(bench->ctx->Lesson->LessonId(), lessons.last().toStdString(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(bench->ctx->TaskCatalogue.TaskNumber, 2, 5000);
+    QCOMPARE(QString::fromStdString(bench->ctx->Lesson->Token()), token);
+    QVERIFY(!bench->form->MsgText().contains(QString::fromUtf8(LessonTakenLine)));
+    bench->Run({QStringLiteral("MOV A, 1")});
+    bench->SolveLetter();
+    const QString entry = teacher.WaitFor(QStringLiteral("JOURNAL "), 15000);
+    QVERIFY2(entry.contains(QStringLiteral(";2;Буква")) &&
+                 entry.contains(QStringLiteral(";подтверждено;") + lessons.last() + ";" + token),
+             qPrintable(entry));
+    QFile file(journal);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    QCOMPARE(text.count('\n'), 4); // the header, place 1 of each lesson, place 2 of the second
+    // Each lesson's folder keeps every attempt: two at task 1 of the first, two at task 1 and two
+    // at task 2 of the second, before and after the restart.
+    int files = 0;
+    QDirIterator it(teacher.Folder() + QStringLiteral("/Уроки"), {"*.asm"}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) files += !it.next().isEmpty();
+    QCOMPARE(files, 6);
   }
 
   // The teacher's server restarts while the pupil sits and thinks: the workbench's repeated
