@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "CardText.h"
 #include "ClassRoster.h"
 #include "PupilCard.h"
 #include "PupilWindow.h"
@@ -259,9 +260,10 @@ void TClassTab::NamePupil(const QString& key) {
   const QString name =
       AskName ? AskName(pupil->Name, ok)
               : QInputDialog::getText(this, QStringLiteral("Назвать ученика"),
-                                      QStringLiteral("Имя ученика за компьютером %1 (пусто - "
-                                                     "без имени):")
-                                          .arg(pupil->Computer()),
+                                      // The host name is the pupil's: never read as markup.
+                                      PlainTip(QStringLiteral("Имя ученика за компьютером %1, "
+                                                              "адрес %2 (пусто - без имени):")
+                                                   .arg(pupil->Computer(), pupil->Address)),
                                       QLineEdit::Normal, pupil->Name, &ok);
   if (!ok) return;
   const QString error = roster_.SetName(key, name);

@@ -201,7 +201,12 @@ void TPupilCard::paintEvent(QPaintEvent*) {
   lines(pupil_->Task > 0 ? QStringLiteral("Задание %1").arg(pupil_->Task)
                          : QStringLiteral("Задания ещё нет"),
         1, text, bold);
-  lines(pupil_->Text, 2, text, font());
+  // The task text and a refusal's reason take a third line when the card has room for it beside
+  // the lines that always come (two of text, the count, two of verdict, the activity, the mark).
+  int spare = (height() - Pad - y) / QFontMetrics(font()).height() - (6 + (stuck ? 2 : 0));
+  const int textLines = spare > 0 && FitLines(pupil_->Text, font(), w, 3).size() == 3 ? 3 : 2;
+  spare -= textLines - 2;
+  lines(pupil_->Text, textLines, text, font());
   const auto unconfirmed = pupil_->Unconfirmed();
   if (unconfirmed.isEmpty())
     lines(QStringLiteral("Решено заданий: %1").arg(pupil_->Done), 1, text, font());
@@ -217,7 +222,7 @@ void TPupilCard::paintEvent(QPaintEvent*) {
     lines(QStringLiteral("Не принято: ") + (pupil_->Reason.isEmpty()
                                                 ? QStringLiteral("причина не указана")
                                                 : pupil_->Reason),
-          2, RefusedColor, font());
+          spare > 0 ? 3 : 2, RefusedColor, font());
   else
     lines(QStringLiteral("Проверок ещё не было"), 2, palette().mid().color(), font());
   lines(QStringLiteral("Активность: %1 назад").arg(SinceText(pupil_->LastActivity.msecsTo(now))), 1,
