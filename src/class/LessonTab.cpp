@@ -64,12 +64,12 @@ const std::vector<TLessonWords>& LessonWords() {
   static const std::vector<TLessonWords> words = {
       {"LetterTaskXMin", "Клетки: x от"},
       {"LetterTaskXMax", "до"},
-      {"LetterTaskYMin", ", y от"},
+      {"LetterTaskYMin", "y от"},
       {"LetterTaskYMax", "до"},
       {"WordInAnyCoordsFile", "Словарь:"},
       {"WordTaskXMin", "Первая буква в клетках: x от"},
       {"WordTaskXMax", "до"},
-      {"WordTaskYMin", ", y от"},
+      {"WordTaskYMin", "y от"},
       {"WordTaskYMax", "до"},
       // The reading remembers the dictionary named last: the one above is this one's default.
       {"WordAtSpecifiedCoordsFile", "Словарь:", "WordInAnyCoordsFile"},
@@ -181,6 +181,10 @@ std::vector<std::pair<std::string, std::string>> TLessonTab::Keys() const {
   for (const TLessonKey& k : keys_)
     if (const auto it = values_.find(k.Key); it != values_.end() && !it->second.empty())
       keys.emplace_back(k.Key, it->second);
+  // A lesson of the defaults alone still names its plan: a file needs its "Tasks" section.
+  if (keys.empty())
+    for (const TLessonKey& k : keys_)
+      if (k.Kind && InPlan(k.Kind)) keys.emplace_back(k.Key, k.Default);
   return keys;
 }
 
@@ -503,7 +507,7 @@ Status TLessonTab::ShowPreview() {
     block(QStringLiteral("В плане нет ни одного задания"), note);
   TryView.moveCursor(QTextCursor::Start);
   PreviewLabel.setText(
-      QStringLiteral("Как увидит ученик: %1 заданий").arg(preview.Tasks.size()));
+      QStringLiteral("Как увидит ученик (заданий: %1)").arg(preview.Tasks.size()));
   return preview.Stopped.empty() ? kOk : "Задание не сформировано: " + preview.Stopped;
 }
 

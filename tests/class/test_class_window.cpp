@@ -186,7 +186,7 @@ private slots:
     }
     expectedText.chop(2);
     QCOMPARE(tab.TryView.toPlainText().split('\n'), expectedText.split('\n'));
-    QCOMPARE(tab.PreviewLabel.text(), QStringLiteral("Как увидит ученик: 2 заданий"));
+    QCOMPARE(tab.PreviewLabel.text(), QStringLiteral("Как увидит ученик (заданий: 2)"));
 
     // A lesson written by hand (a comment, bindings, a kind switched off) opens with its
     // keys and is written back with the same ones; unchanged, it is published as it is.
