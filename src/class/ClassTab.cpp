@@ -1,13 +1,15 @@
 #include "ClassTab.h"
 
+#include <QCursor>
+#include <QEvent>
 #include <QFileDialog>
 #include <QInputDialog>
-#include <QRegularExpression>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <utility>
 
+#include "CardText.h"
 #include "ClassRoster.h"
 #include "PupilCard.h"
 #include "PupilWindow.h"
@@ -19,19 +21,19 @@ constexpr int Gap = 8;
 } // namespace
 
 // Runs of digits compared as numbers, the rest without case (QCollator's numeric mode needs ICU).
+// Called for every pair a sort of 200 cards compares: it allocates nothing.
 int NaturalCompare(const QString& a, const QString& b) {
   qsizetype i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
     if (a[i].isDigit() && b[j].isDigit()) {
+      while (i < a.size() && a[i] == QLatin1Char('0')) ++i; // leading zeros say nothing
+      while (j < b.size() && b[j] == QLatin1Char('0')) ++j;
       qsizetype ei = i, ej = j;
       while (ei < a.size() && a[ei].isDigit()) ++ei;
       while (ej < b.size() && b[ej].isDigit()) ++ej;
-      const QString na = a.mid(i, ei - i).remove(QRegularExpression(QStringLiteral("^0+")));
-      const QString nb = b.mid(j, ej - j).remove(QRegularExpression(QStringLiteral("^0+")));
-      if (na.size() != nb.size()) return na.size() < nb.size() ? -1 : 1;
-      if (const int c = na.compare(nb); c != 0) return c;
-      i = ei;
-      j = ej;
+      if (ei - i != ej - j) return ei - i < ej - j ? -1 : 1;
+      for (; i < ei; ++i, ++j)
+        if (a[i] != b[j]) return a[i] < b[j] ? -1 : 1;
       continue;
     }
     const QChar ca = a[i].toCaseFolded(), cb = b[j].toCaseFolded();
@@ -48,7 +50,9 @@ void TCardsPanel::Relayout() {
   const int perRow = std::max(1, (width() - Gap) / (card.width() + Gap));
   int i = 0;
   for (QWidget* w : std::as_const(Order)) {
-    w->move(Gap + (i % perRow) * (card.width() + Gap), Gap + (i / perRow) * (card.height() + Gap));
+    if (w)
+      w->move(Gap + (i % perRow) * (card.width() + Gap),
+              Gap + (i / perRow) * (card.height() + Gap));
     ++i;
   }
   const int rows = (i + perRow - 1) / perRow;
@@ -60,6 +64,11 @@ void TCardsPanel::resizeEvent(QResizeEvent*) { Relayout(); }
 TClassTab::TClassTab(TClassRoster& roster, int stuckMinutes, QWidget* parent)
     : QWidget(parent), roster_(roster) {
   auto* layout = new QVBoxLayout(this);
+  NoticeLabel.setTextFormat(Qt::PlainText);
+  NoticeLabel.setWordWrap(true);
+  NoticeLabel.setStyleSheet(QStringLiteral("color: #c00000"));
+  NoticeLabel.hide();
+  layout->addWidget(&NoticeLabel);
   auto* top = new QHBoxLayout;
   top->addWidget(&CountLabel);
   top->addStretch(1);
@@ -76,6 +85,8 @@ TClassTab::TClassTab(TClassRoster& roster, int stuckMinutes, QWidget* parent)
   top->addWidget(&SaveJournalBtn);
   layout->addLayout(top);
   JournalLabel.setWordWrap(true);
+  JournalLabel.setTextFormat(Qt::PlainText);
+  CountLabel.setTextFormat(Qt::PlainText);
   JournalLabel.setTextInteractionFlags(Qt::TextSelectableByMouse);
   JournalLabel.setToolTip(QStringLiteral(
       "Сервер сам выполняет программу каждого принятого задания. В столбце «Проверка» журнала: "
@@ -85,6 +96,14 @@ TClassTab::TClassTab(TClassRoster& roster, int stuckMinutes, QWidget* parent)
   Scroll.setWidget(&Cards);
   layout->addWidget(&Scroll, 1);
 
+  PointerOnCards = [this] {
+    const QWidget* view = Scroll.viewport();
+    return view->isVisible() && view->rect().contains(view->mapFromGlobal(QCursor::pos()));
+  };
+  redraw_.setSingleShot(true);
+  redraw_.setInterval(RedrawMs);
+  connect(&redraw_, &QTimer::timeout, this, &TClassTab::Flush);
+  Scroll.viewport()->installEventFilter(this);
   connect(&roster, &TClassRoster::PupilChanged, this, &TClassTab::PupilChanged);
   connect(&roster, &TClassRoster::PupilRemoved, this, &TClassTab::PupilRemoved);
   connect(&OrderBox, &QComboBox::currentIndexChanged, this, &TClassTab::Arrange);
@@ -107,39 +126,90 @@ TClassTab::TClassTab(TClassRoster& roster, int stuckMinutes, QWidget* parent)
   connect(&tick_, &QTimer::timeout, this, [this] {
     roster_.Lapse();
     if (!isVisible()) return;
-    for (TPupilCard* card : std::as_const(cards_)) card->update();
-    if (OrderBox.currentIndex() == 1) Arrange(); // a pupil becomes stuck with time
+    for (TPupilCard* card : std::as_const(cards_)) card->update(); // only the visible ones paint
+    // A pupil becomes stuck with time; an order held under the pointer is placed once it left.
+    if (OrderBox.currentIndex() == 1 || arrangeHeld_) Arrange();
   });
   tick_.start();
   for (const QString& key : roster.Order()) PupilChanged(key);
+  Flush();
+  if (!roster.Names().Error().isEmpty()) Notice(roster.Names().Error());
   UpdateLabels();
 }
 
+bool TClassTab::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Scroll.viewport() && event->type() == QEvent::Leave && arrangeHeld_)
+    QTimer::singleShot(0, this, [this] { Arrange(); });
+  return QWidget::eventFilter(watched, event);
+}
+
+void TClassTab::Notice(const QString& text) {
+  NoticeLabel.setText(NoticeLabel.text().isEmpty() ? text
+                                                   : NoticeLabel.text() + QLatin1Char('\n') + text);
+  NoticeLabel.show();
+}
+
 void TClassTab::PupilChanged(const QString& key) {
-  TPupilCard* card = cards_.value(key);
-  if (!card) {
-    std::shared_ptr<const TPupil> pupil = roster_.Shared(key);
-    if (!pupil) return;
-    card = new TPupilCard(std::move(pupil), &Cards);
-    card->SetStuckAfter(qint64(StuckMinutes.value()) * 60 * 1000);
-    card->SetCompact(CompactBox.isChecked());
-    card->Now = [this] { return roster_.Now(); };
-    connect(card, &TPupilCard::Clicked, this, [this](const QString& k) { OpenPupil(k); });
-    connect(
-        card, &TPupilCard::RemoveAsked, this, [this](const QString& k) { roster_.Remove(k); },
-        Qt::QueuedConnection);
-    connect(card, &TPupilCard::NameAsked, this, &TClassTab::NamePupil, Qt::QueuedConnection);
-    cards_.insert(key, card);
-    card->show();
-    UpdateLabels();
+  dirty_.insert(key);
+  if (!redraw_.isActive()) redraw_.start();
+}
+
+void TClassTab::AddCard(const QString& key) {
+  std::shared_ptr<const TPupil> pupil = roster_.Shared(key);
+  if (!pupil) return;
+  auto* card = new TPupilCard(std::move(pupil), &Cards);
+  card->SetStuckAfter(qint64(StuckMinutes.value()) * 60 * 1000);
+  card->SetCompact(CompactBox.isChecked());
+  card->Now = [this] { return roster_.Now(); };
+  connect(card, &TPupilCard::Clicked, this, [this](const QString& k) { OpenPupil(k); });
+  connect(
+      card, &TPupilCard::RemoveAsked, this, [this](const QString& k) { roster_.Remove(k); },
+      Qt::QueuedConnection);
+  connect(card, &TPupilCard::NameAsked, this, &TClassTab::NamePupil, Qt::QueuedConnection);
+  cards_.insert(key, card);
+  card->show();
+}
+
+void TClassTab::Flush() {
+  redraw_.stop();
+  const QSet<QString> dirty = std::exchange(dirty_, {});
+  bool place = false;
+  for (const QString& key : dirty) {
+    if (!cards_.contains(key)) {
+      AddCard(key);
+      place = true;
+    }
+    if (TPupilCard* card = cards_.value(key)) card->update();
   }
-  Arrange(); // the host name may have changed
-  card->update();
+  if (place) UpdateLabels();
+  // Cards of one computer and login from two addresses show their addresses.
+  QHash<QString, int> computers;
+  for (TPupilCard* card : std::as_const(cards_)) ++computers[card->Pupil().Computer().toLower()];
+  for (auto it = cards_.cbegin(); it != cards_.cend(); ++it) {
+    TPupilCard* card = it.value();
+    const bool twin = computers.value(card->Pupil().Computer().toLower()) > 1;
+    if (twin != card->ShowAddress()) {
+      card->SetShowAddress(twin);
+      card->update();
+    }
+    // Placed again only when what the order reads changed (the name, the host name).
+    const QString as = card->Pupil().Title() + QLatin1Char('\n') + card->TitleNote();
+    if (placedAs_.value(it.key()) != as) {
+      placedAs_[it.key()] = as;
+      place = true;
+    }
+  }
+  if (place) Arrange();
 }
 
 void TClassTab::PupilRemoved(const QString& key) {
+  dirty_.remove(key);
+  placedAs_.remove(key);
   if (TPupilCard* card = cards_.take(key)) {
     card->hide();
+    // Its place stays empty while the order is held; the others do not move.
+    const qsizetype at = Cards.Order.indexOf(card);
+    if (at >= 0) Cards.Order[at] = nullptr;
     card->deleteLater();
   }
   if (QPointer<TPupilWindow> window = windows_.take(key)) window->close();
@@ -150,6 +220,15 @@ void TClassTab::PupilRemoved(const QString& key) {
 // Computer names in the order a person counts them ("pc2" before "pc10"); the stuck first when
 // the teacher chose so.
 void TClassTab::Arrange() {
+  if (PointerOnCards && PointerOnCards()) {
+    // Held: the cards stay where the teacher points; new ones take the places after the last.
+    arrangeHeld_ = true;
+    for (TPupilCard* card : std::as_const(cards_))
+      if (!Cards.Order.contains(card)) Cards.Order << card;
+    Cards.Relayout();
+    return;
+  }
+  arrangeHeld_ = false;
   QList<TPupilCard*> cards = cards_.values();
   const bool stuckFirst = OrderBox.currentIndex() == 1;
   std::stable_sort(cards.begin(), cards.end(), [&](TPupilCard* a, TPupilCard* b) {
@@ -181,9 +260,10 @@ void TClassTab::NamePupil(const QString& key) {
   const QString name =
       AskName ? AskName(pupil->Name, ok)
               : QInputDialog::getText(this, QStringLiteral("Назвать ученика"),
-                                      QStringLiteral("Имя ученика за компьютером %1 (пусто - "
-                                                     "без имени):")
-                                          .arg(pupil->Computer()),
+                                      // The host name is the pupil's: never read as markup.
+                                      PlainTip(QStringLiteral("Имя ученика за компьютером %1, "
+                                                              "адрес %2 (пусто - без имени):")
+                                                   .arg(pupil->Computer(), pupil->Address)),
                                       QLineEdit::Normal, pupil->Name, &ok);
   if (!ok) return;
   const QString error = roster_.SetName(key, name);

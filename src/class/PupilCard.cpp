@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "CardText.h"
 #include "ClassRoster.h"
 
 namespace tarvel {
@@ -19,6 +20,12 @@ const QColor RefusedColor(0xC0, 0x10, 0x10);
 const QColor AcceptedColor(0x10, 0x80, 0x20);
 const QColor StuckColor(0xE0, 0x30, 0x30);
 const QColor UnconfirmedColor(0xB0, 0x50, 0xC0); // accepted by the workbench, not by the server
+
+QString UnconfirmedText(const TPupil& pupil, const QList<const TTaskHistoryEntry*>& unconfirmed) {
+  return QStringLiteral("Не подтверждено: %1 из %2")
+      .arg(unconfirmed.size())
+      .arg(std::max<qsizetype>(pupil.Done, unconfirmed.size()));
+}
 
 // The last verdict is an acceptance the server did not confirm.
 bool VerdictUnconfirmed(const TPupil& pupil, const QList<const TTaskHistoryEntry*>& unconfirmed) {
@@ -61,6 +68,7 @@ QString TPupilCard::FullText() const {
   QStringList lines{p.Name.isEmpty() ? p.Computer() + QStringLiteral(", адрес ") + p.Address
                                      : p.Name + QStringLiteral(", ") + p.Computer() +
                                            QStringLiteral(", адрес ") + p.Address};
+  const auto unconfirmed = p.Unconfirmed();
   if (p.Task > 0) lines << QStringLiteral("Задание %1: %2").arg(QString::number(p.Task), p.Text);
   if (p.Verdict == QLatin1String("refused"))
     lines << QStringLiteral("Задание %1 не принято: %2")
@@ -68,7 +76,9 @@ QString TPupilCard::FullText() const {
                       p.Reason.isEmpty() ? QStringLiteral("причина не указана") : p.Reason);
   else if (p.Verdict == QLatin1String("accepted"))
     lines << QStringLiteral("Задание %1 принято").arg(p.VerdictTask) + p.CheckNote(p.VerdictTask);
-  for (const TTaskHistoryEntry* h : p.Unconfirmed())
+  lines << QStringLiteral("Решено заданий: %1").arg(p.Done);
+  if (!unconfirmed.isEmpty()) lines << UnconfirmedText(p, unconfirmed);
+  for (const TTaskHistoryEntry* h : unconfirmed)
     lines << QStringLiteral("Задание %1 сервер не подтвердил: %2")
                  .arg(QString::number(h->Task), h->Check.mid(NotConfirmedText.size()));
   lines << QStringLiteral(
@@ -79,7 +89,8 @@ QString TPupilCard::FullText() const {
 
 bool TPupilCard::event(QEvent* e) {
   if (e->type() == QEvent::ToolTip) {
-    QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), FullText(), this);
+    // A host name or a reason with markup in it is shown as the characters it is.
+    QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), PlainTip(FullText()), this);
     return true;
   }
   return QWidget::event(e);
@@ -116,25 +127,30 @@ void TPupilCard::mouseDoubleClickEvent(QMouseEvent* event) {
   emit NameAsked(pupil_->Key);
 }
 
+QString TPupilCard::TitleNote() const {
+  const TPupil& p = *pupil_;
+  if (!showAddress_) return p.Name.isEmpty() ? QString() : p.Computer();
+  return p.Name.isEmpty() ? p.Address : p.Computer() + QStringLiteral(", ") + p.Address;
+}
+
 int TPupilCard::PaintTitle(QPainter& p, int y, int w) {
   QFont bold = font();
   bold.setBold(true);
   const QFontMetrics fmBold(bold);
   int nameWidth = w;
-  if (!pupil_->Name.isEmpty()) {
+  if (const QString note = TitleNote(); !note.isEmpty()) {
     QFont small = font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     const QFontMetrics fm(small);
-    const QString computer = fm.elidedText(pupil_->Computer(), Qt::ElideRight, w / 2);
+    const QString shown = ElideWords(note, small, w / 2);
     p.setFont(small);
     p.setPen(palette().placeholderText().color());
-    p.drawText(QRect(Pad, y, w, fmBold.height()), Qt::AlignRight | Qt::AlignVCenter, computer);
-    nameWidth = w - fm.horizontalAdvance(computer) - 6;
+    p.drawText(QRect(Pad, y, w, fmBold.height()), Qt::AlignRight | Qt::AlignVCenter, shown);
+    nameWidth = w - fm.horizontalAdvance(shown) - 6;
   }
   p.setFont(bold);
   p.setPen(palette().text().color());
-  p.drawText(Pad, y + fmBold.ascent(),
-             fmBold.elidedText(pupil_->Title(), Qt::ElideRight, nameWidth));
+  p.drawText(Pad, y + fmBold.ascent(), ElideWords(pupil_->Title(), bold, nameWidth));
   return fmBold.height();
 }
 
@@ -162,30 +178,40 @@ void TPupilCard::paintEvent(QPaintEvent*) {
                 box.y() + (box.height() - shown.height()) / 2, shown);
   y += box.height() + 4;
 
-  const QFontMetrics fm(font());
+  // Each text takes the lines it needs up to its share, wrapped at words; the last line it may
+  // have ends with "…" after a whole word. The tooltip has every text whole.
   auto lines = [&](const QString& text, int count, const QColor& color, const QFont& f) {
-    p.setFont(f);
     p.setPen(color);
-    const QRect r(Pad, y, w, QFontMetrics(f).height() * count);
-    p.drawText(r, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
-    y += r.height();
+    if (count == 1) {
+      const QFont fitted = FitFont(text, f, w);
+      p.setFont(fitted);
+      const QFontMetrics fm(fitted);
+      p.drawText(Pad, y + fm.ascent(), ElideWords(text, fitted, w));
+      y += QFontMetrics(f).height();
+      return;
+    }
+    p.setFont(f);
+    const QFontMetrics fm(f);
+    for (const QString& line : FitLines(text, f, w, count)) {
+      p.drawText(Pad, y + fm.ascent(), line);
+      y += fm.height();
+    }
   };
   const QColor text = palette().text().color();
   lines(pupil_->Task > 0 ? QStringLiteral("Задание %1").arg(pupil_->Task)
                          : QStringLiteral("Задания ещё нет"),
         1, text, bold);
-  lines(fm.elidedText(pupil_->Text, Qt::ElideRight, w * 2 - fm.averageCharWidth() * 4), 2, text,
-        font());
+  // The task text and a refusal's reason take a third line when the card has room for it beside
+  // the lines that always come (two of text, the count, two of verdict, the activity, the mark).
+  int spare = (height() - Pad - y) / QFontMetrics(font()).height() - (6 + (stuck ? 2 : 0));
+  const int textLines = spare > 0 && FitLines(pupil_->Text, font(), w, 3).size() == 3 ? 3 : 2;
+  spare -= textLines - 2;
+  lines(pupil_->Text, textLines, text, font());
   const auto unconfirmed = pupil_->Unconfirmed();
   if (unconfirmed.isEmpty())
     lines(QStringLiteral("Решено заданий: %1").arg(pupil_->Done), 1, text, font());
   else
-    lines(QFontMetrics(bold).elidedText(QStringLiteral("Не подтверждено: %1 из %2")
-                                            .arg(unconfirmed.size())
-                                            .arg(std::max<qsizetype>(pupil_->Done,
-                                                                     unconfirmed.size())),
-                                        Qt::ElideRight, w),
-          1, UnconfirmedColor, bold);
+    lines(UnconfirmedText(*pupil_, unconfirmed), 1, UnconfirmedColor, bold);
   const bool verdictUnconfirmed = VerdictUnconfirmed(*pupil_, unconfirmed);
   if (pupil_->Verdict == QLatin1String("accepted") && verdictUnconfirmed)
     lines(QStringLiteral("Задание %1 принято, сервер не подтвердил").arg(pupil_->VerdictTask), 2,
@@ -193,11 +219,10 @@ void TPupilCard::paintEvent(QPaintEvent*) {
   else if (pupil_->Verdict == QLatin1String("accepted"))
     lines(QStringLiteral("Задание %1 принято").arg(pupil_->VerdictTask), 2, AcceptedColor, font());
   else if (pupil_->Verdict == QLatin1String("refused"))
-    lines(fm.elidedText(QStringLiteral("Не принято: ") + (pupil_->Reason.isEmpty()
-                                                              ? QStringLiteral("причина не указана")
-                                                              : pupil_->Reason),
-                        Qt::ElideRight, w * 2 - fm.averageCharWidth() * 4),
-          2, RefusedColor, font());
+    lines(QStringLiteral("Не принято: ") + (pupil_->Reason.isEmpty()
+                                                ? QStringLiteral("причина не указана")
+                                                : pupil_->Reason),
+          spare > 0 ? 3 : 2, RefusedColor, font());
   else
     lines(QStringLiteral("Проверок ещё не было"), 2, palette().mid().color(), font());
   lines(QStringLiteral("Активность: %1 назад").arg(SinceText(pupil_->LastActivity.msecsTo(now))), 1,
@@ -231,8 +256,11 @@ void TPupilCard::PaintCompact(QPainter& p, bool stuck) {
   auto line = [&](const QString& text, const QColor& color, int rows = 1) {
     p.setPen(color);
     const QRect r(x, y, tw, fm.height() * rows);
-    p.drawText(r, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
-               rows == 1 ? fm.elidedText(text, Qt::ElideRight, tw) : text);
+    int row = 0;
+    for (const QString& shown : FitLines(text, small, tw, rows)) {
+      p.drawText(r.x(), y + row * fm.height() + fm.ascent(), shown);
+      ++row;
+    }
     y += r.height();
   };
   const QColor text = palette().text().color();

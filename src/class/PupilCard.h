@@ -37,6 +37,12 @@ public:
   bool Compact() const { return compact_; }
 
   void SetStuckAfter(qint64 ms) { stuckAfterMs_ = ms; }
+  // Another card has the same computer and login (another address): the address tells them apart.
+  void SetShowAddress(bool on) { showAddress_ = on; }
+  bool ShowAddress() const { return showAddress_; }
+  // The small text beside the name: the computer when the pupil is named, the address when it
+  // has to tell this card from another.
+  QString TitleNote() const;
   bool Stuck() const;
   const TPupil& Pupil() const { return *pupil_; }
   // The texts of the card whole, as its tooltip has them.
@@ -64,6 +70,7 @@ private:
   bool OnName(const QPoint& at) const;
 
   bool compact_ = false;
+  bool showAddress_ = false;
   // A click on the name waits to see whether it is the first of a double click.
   QTimer nameClick_;
   // Kept while the card lives: the roster may drop the pupil first.

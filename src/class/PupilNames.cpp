@@ -5,10 +5,12 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "lib/FileRead.h"
+
 namespace tarvel {
 
 namespace {
-constexpr qint64 MaxFileBytes = 1024 * 1024;
+constexpr size_t MaxFileBytes = 1024 * 1024;
 
 // A host name or login as a key field: no tab or line break can split the line.
 QString Field(const QString& s) {
@@ -20,14 +22,23 @@ QString Field(const QString& s) {
 
 TPupilNames::TPupilNames(QString path) : path_(std::move(path)) {
   if (path_.isEmpty()) return;
-  QFile file(path_);
-  if (!file.exists()) return;
-  if (file.size() > MaxFileBytes || !file.open(QIODevice::ReadOnly)) {
-    error_ = QStringLiteral("Не удается прочитать имена учеников из %1").arg(path_);
+  const QFileInfo info(path_);
+  if (!info.exists() && !info.isSymLink()) return;
+  // Read as every other file is: a pipe or a device is refused without waiting on it, and a
+  // file saved as UTF-16 or Windows-1251 is decoded.
+  std::string text;
+  const TFileRead read = ReadTextFile(path_.toStdString(), MaxFileBytes, text);
+  if (!read.Ok()) {
+    // Not read: not written either, so the names in it are not lost to the next name given.
+    unread_ = true;
+    error_ = QStringLiteral("Не удается прочитать имена учеников из %1: %2. Новые имена не "
+                            "сохраняются в этот файл.")
+                 .arg(path_, QString::fromStdString(FileReadReason(read, MaxFileBytes)));
     return;
   }
-  const QStringList lines = QString::fromUtf8(file.read(MaxFileBytes)).split(QLatin1Char('\n'));
-  for (const QString& line : lines) {
+  const QStringList lines = QString::fromStdString(text).split(QLatin1Char('\n'));
+  for (QString line : lines) {
+    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
     const QStringList f = line.split(QLatin1Char('\t'));
     if (f.size() != 3 || names_.size() >= MaxNames) continue;
     const QString name = Clean(f[2]);
@@ -65,6 +76,10 @@ QString TPupilNames::SetName(const QString& computer, const QString& login, cons
   else
     return QStringLiteral("Слишком много имён учеников: не более %1").arg(MaxNames);
   if (path_.isEmpty()) return {};
+  if (unread_)
+    return QStringLiteral("Имя запомнено до конца работы программы, но не сохранено: файл %1 "
+                          "не удалось прочитать при запуске, он остаётся как был")
+        .arg(path_);
   QDir().mkpath(QFileInfo(path_).path());
   // Written whole and then put in place: a crash leaves the old names, not half of them.
   QSaveFile file(path_);

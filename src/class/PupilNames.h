@@ -22,13 +22,14 @@ public:
   // Sets or (with an empty name) forgets a name and writes the file; empty or why it failed.
   QString SetName(const QString& computer, const QString& login, const QString& name);
   const QString& Path() const { return path_; }
-  // Why the file could not be read at start, or empty.
+  // Why the file could not be read at start, or empty. An unread file is never written.
   const QString& Error() const { return error_; }
 
 private:
   static QString Key(const QString& computer, const QString& login);
   QString path_;
   QString error_;
+  bool unread_ = false; // the file is there but could not be read: it is never written over
   QHash<QString, QString> names_;
 };
 

@@ -6,6 +6,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include "CardText.h"
 #include "ClassRoster.h"
 #include "LessonArchive.h"
 #include "PupilCard.h"
@@ -30,6 +31,7 @@ TPupilWindow::TPupilWindow(TClassRoster& roster, const QString& key, QWidget* pa
   MonitorLabel.setStyleSheet(QStringLiteral("background: #e8e8e8"));
   left->addWidget(&MonitorLabel);
   StatusLabel.setWordWrap(true);
+  StatusLabel.setTextFormat(Qt::RichText); // built below with every pupil's text escaped
   StatusLabel.setTextInteractionFlags(Qt::TextSelectableByMouse);
   StatusLabel.setAlignment(Qt::AlignTop | Qt::AlignLeft);
   left->addWidget(&StatusLabel, 1);
@@ -48,8 +50,11 @@ TPupilWindow::TPupilWindow(TClassRoster& roster, const QString& key, QWidget* pa
   split->addWidget(&History);
   layout->addWidget(split, 1);
 
+  refresh_.setSingleShot(true);
+  refresh_.setInterval(250);
+  connect(&refresh_, &QTimer::timeout, this, &TPupilWindow::Refresh);
   connect(&roster, &TClassRoster::PupilChanged, this, [this](const QString& changed) {
-    if (changed == key_ && isVisible()) Refresh();
+    if (changed == key_ && isVisible() && !refresh_.isActive()) refresh_.start();
   });
   Refresh();
 }
@@ -57,7 +62,8 @@ TPupilWindow::TPupilWindow(TClassRoster& roster, const QString& key, QWidget* pa
 void TPupilWindow::Refresh() {
   const TPupil* p = roster_.Pupil(key_);
   if (!p) return;
-  setWindowTitle(QStringLiteral("Ученик: %1").arg(p->Title()));
+  refresh_.stop();
+  setWindowTitle(QStringLiteral("Ученик: %1, адрес %2").arg(p->Title(), p->Address));
   MonitorLabel.setPixmap(QPixmap::fromImage(SharpMonitor(p->FullMonitor(), LargeMonitor)));
   QString verdict = QStringLiteral("проверок ещё не было");
   if (p->Verdict == QLatin1String("accepted"))
@@ -78,9 +84,12 @@ void TPupilWindow::Refresh() {
                p->Address.toHtmlEscaped(), p->ReportedAddress.toHtmlEscaped()));
   if (ProgramText.toPlainText() != p->Program) ProgramText.setPlainText(p->Program);
   History.clear();
-  for (const TTaskHistoryEntry& h : p->History)
-    History.addTopLevelItem(new QTreeWidgetItem(
-        {QString::number(h.Task), KindTitle(h.Kind), Time(h.Started), Time(h.Accepted), h.Text}));
+  for (const TTaskHistoryEntry& h : p->History) {
+    auto* item = new QTreeWidgetItem(
+        {QString::number(h.Task), KindTitle(h.Kind), Time(h.Started), Time(h.Accepted), h.Text});
+    item->setToolTip(4, PlainTip(h.Text)); // the whole text, never read as markup
+    History.addTopLevelItem(item);
+  }
 }
 
 } // namespace tarvel

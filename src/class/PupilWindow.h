@@ -1,8 +1,10 @@
 #pragma once
 // One pupil at a glance: the monitor large, the last status, the program text and the tasks
-// with the times they were given and accepted. Follows the pupil's messages while open.
+// with the times they were given and accepted. Follows the pupil's messages while open, drawn
+// again a few times a second at most. Every text the pupil sent is shown as plain text.
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QWidget>
 
@@ -25,6 +27,7 @@ public:
 private:
   TClassRoster& roster_;
   QString key_;
+  QTimer refresh_;
 };
 
 } // namespace tarvel

@@ -1,7 +1,8 @@
 #pragma once
-// The teacher's window: the received pages and, beside them, the class at a glance. The server's
-// own choices ("Печатать сразу", the stuck minutes, the compact cards, the order, the window's
-// size and place) are remembered in a settings file of the teacher's between starts.
+// The teacher's window for running a lesson: the class at a glance, the lesson, its summary and
+// the received pages. The server's own choices ("Печатать сразу", the stuck minutes, the compact
+// cards, the order, the tab in use, the window's size and place) are remembered in a settings
+// file of the teacher's between starts.
 #include <QSettings>
 #include <QTabWidget>
 #include <memory>
@@ -28,8 +29,9 @@ public:
                  QWidget* parent = nullptr);
   ~TTeacherWindow() override;
 
-  // Takes the choices remembered in Path (an INI file) and remembers every change from now on.
-  void Remember(const QString& path, const TChoiceOverrides& overrides = {});
+  // Takes the choices remembered in Path (an INI file) and remembers every change from now on,
+  // the tab in use among them; empty, or why the file cannot be used (nothing is remembered).
+  QString Remember(const QString& path, const TChoiceOverrides& overrides = {});
   void SaveGeometry();
 
   TClassWindow Pages;
@@ -37,9 +39,11 @@ public:
 
 protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
 private:
   std::unique_ptr<QSettings> settings_;
+  bool opened_ = false;
 };
 
 } // namespace tarvel

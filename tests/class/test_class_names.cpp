@@ -5,6 +5,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "ClassRoster.h"
 #include "ClassService.h"
@@ -12,6 +14,8 @@
 #include "LessonSummary.h"
 #include "PupilCard.h"
 #include "PupilProtocol.h"
+#include "LessonService.h"
+#include "LessonTab.h"
 #include "TeacherWindow.h"
 #include "tasks/TaskCatalogue.h"
 
@@ -89,6 +93,78 @@ class TestClassNames : public QObject {
   Q_OBJECT
 private slots:
   void initTestCase() { QDir().mkpath(TARVEL_TEST_TMP); }
+
+  // The names file is read as every other file: a pipe does not hold the start (the alarm ends
+  // a hanging test), a file saved as UTF-16 or Windows-1251 is read, and a file that cannot be
+  // read is said so and never written over.
+  void namesFileReadAsEveryFile() {
+    const struct {
+      const char* name;
+      QByteArray bytes; // empty: what stands there is made below
+      const char* special;
+      QString reason; // empty: read
+    } cases[] = {
+        {"utf-8", "pc05\tu-pc05\tИванов Пётр\r\n", "", ""},
+        {"utf-16 with a mark", "", "utf16", ""},
+        {"windows-1251", "", "cp1251", ""},
+        {"pipe", "", "fifo", "это канал (FIFO)"},
+        {"folder", "", "dir", "Не удается прочитать имена учеников"},
+        {"not text", QByteArray("\x01\x00\x00\x00\x02\x00\x00\x00\x00\x00", 10), "", "не похож на текст"},
+    };
+    alarm(30);
+    for (const auto& c : cases) {
+      QTemporaryDir dir(QStringLiteral(TARVEL_TEST_TMP "/names-file-XXXXXX"));
+      const QString path = dir.filePath(QStringLiteral("names.txt"));
+      const QString line = QStringLiteral("pc05\tu-pc05\tИванов Пётр\n");
+      QByteArray bytes = c.bytes;
+      if (QByteArray(c.special) == "utf16") {
+        bytes = "\xFF\xFE";
+        for (const QChar ch : line) bytes.append(char(ch.unicode() & 0xFF)).append(char(ch.unicode() >> 8));
+      } else if (QByteArray(c.special) == "cp1251") {
+        bytes = "pc05\tu-pc05\t\xC8\xE2\xE0\xED\xEE\xE2 \xCF\xB8\xF2\xF0\n";
+      }
+      if (QByteArray(c.special) == "fifo")
+        QCOMPARE(mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+      else if (QByteArray(c.special) == "dir")
+        QVERIFY(QDir().mkpath(path));
+      else {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+      }
+      TPupilNames names(path);
+      if (c.reason.isEmpty()) {
+        QVERIFY2(names.Error().isEmpty(), c.name);
+        QCOMPARE(names.Name(QStringLiteral("pc05"), QStringLiteral("u-pc05")),
+                 QStringLiteral("Иванов Пётр"));
+        // Written again as UTF-8 with the name read and the new one.
+        QCOMPARE(names.SetName(QStringLiteral("pc06"), QStringLiteral("u"), QStringLiteral("Петров")),
+                 QString());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        QVERIFY2(text.contains(QStringLiteral("Иванов Пётр")) && text.contains("Петров"), c.name);
+        continue;
+      }
+      QVERIFY2(names.Error().contains(c.reason), qPrintable(names.Error()));
+      QVERIFY(names.Error().contains(path));
+      // The name holds while the program runs; the file stays as it was.
+      QVERIFY(!names.SetName(QStringLiteral("pc06"), QStringLiteral("u"), QStringLiteral("Петров"))
+                   .isEmpty());
+      QCOMPARE(names.Name(QStringLiteral("pc06"), QStringLiteral("u")), QStringLiteral("Петров"));
+      const QFileInfo after(path);
+      if (QByteArray(c.special) == "fifo") {
+        struct stat st {};
+        QCOMPARE(stat(path.toLocal8Bit().constData(), &st), 0);
+        QVERIFY(S_ISFIFO(st.st_mode));
+      } else if (QByteArray(c.special) == "dir") {
+        QVERIFY(after.isDir());
+      } else {
+        QCOMPARE(after.size(), qint64(c.bytes.size()));
+      }
+    }
+    alarm(0);
+  }
 
   // A name given on the card holds in a fresh roster reading the same file, goes into the
   // journal and names the pupil's folder of the next lesson, cleaned for the file system.
@@ -297,6 +373,50 @@ private slots:
     QSettings file(path, QSettings::IniFormat);
     QCOMPARE(file.value(QStringLiteral("Window/PrintAtOnce")).toBool(), false);
     QCOMPARE(file.value(QStringLiteral("Window/StuckMinutes")).toInt(), 25);
+  }
+
+  // The window opens where the lesson is run, the class, titled for what it is; then on the tab
+  // the teacher used last. A pipe standing for its settings file holds nothing up and is said.
+  void windowOpensWhereTheLessonIsRun() {
+    QTemporaryDir dir(QStringLiteral(TARVEL_TEST_TMP "/tabs-XXXXXX"));
+    const QString path = dir.filePath(QStringLiteral("tarvel-class.ini"));
+    TClassroomServerOptions options;
+    options.Folder = dir.path();
+    TClassService service(options, {});
+    TClassRoster roster(dir.filePath(QStringLiteral("journal.csv")));
+    TLessonService lessons;
+    {
+      TTeacherWindow window(service, roster, 10);
+      QCOMPARE(window.Remember(path), QString());
+      TLessonTab lesson(lessons);
+      window.addTab(&lesson, QStringLiteral("Урок"));
+      window.show();
+      QCOMPARE(window.windowTitle(), QStringLiteral("Тарвел - урок в классе"));
+      QCOMPARE(window.currentWidget(), static_cast<QWidget*>(&window.Class));
+      QCOMPARE(window.tabText(window.count() - 1), QStringLiteral("Страницы"));
+      window.setCurrentWidget(&lesson);
+      window.close();
+    }
+    {
+      TTeacherWindow window(service, roster, 10);
+      window.Remember(path);
+      TLessonTab lesson(lessons);
+      window.addTab(&lesson, QStringLiteral("Урок"));
+      window.show();
+      QCOMPARE(window.currentWidget(), static_cast<QWidget*>(&lesson));
+    }
+    const QString pipe = dir.filePath(QStringLiteral("pipe.ini"));
+    QCOMPARE(mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+    alarm(30);
+    TTeacherWindow window(service, roster, 10);
+    const QString error = window.Remember(pipe);
+    alarm(0);
+    QVERIFY2(error.contains(QStringLiteral("это канал (FIFO)")), qPrintable(error));
+    QVERIFY(window.Class.NoticeLabel.text().contains(pipe));
+    window.Class.CompactBox.setChecked(true); // nothing is written there
+    struct stat st {};
+    QCOMPARE(stat(pipe.toLocal8Bit().constData(), &st), 0);
+    QVERIFY(S_ISFIFO(st.st_mode));
   }
 };
 

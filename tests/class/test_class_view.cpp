@@ -2,9 +2,13 @@
 // the class journal (once per task, across a restart, exported), refusals of broken messages,
 // and the "Класс" tab with its cards, the stuck mark and the pupil's window.
 #include <QBuffer>
+#include <QLabel>
 #include <QTemporaryDir>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QtTest>
 
+#include "CardText.h"
 #include "ClassRoster.h"
 #include "ClassTab.h"
 #include "ClassroomProtocol.h"
@@ -71,6 +75,29 @@ QString Take(TClassRoster& roster, const std::string& command,
   QByteArray reply;
   if (!roster.Take(command, from, reply)) return QStringLiteral("(not a pupil message)");
   return QString::fromUtf8(reply);
+}
+
+// A status of Login at Host with the task text and the refusal reason given.
+std::string Hostile(const std::string& host, const std::string& login, const std::string& text,
+                    const std::string& reason) {
+  TPupilMessage m;
+  m.Head = PupilStatusCommand;
+  m.Add("host", host);
+  m.Add("login", login);
+  m.Add("task", "1");
+  m.Add("kind", "5");
+  m.Add("text", text);
+  m.Add("verdict", "refused");
+  m.Add("verdict-task", "1");
+  m.Add("reason", reason);
+  return EncodePupilMessage(m);
+}
+
+// What a rich-text widget shows for Markup, as characters.
+QString Shown(const QString& markup) {
+  QTextDocument doc;
+  doc.setHtml(markup);
+  return doc.toPlainText();
 }
 
 QStringList JournalLines(const QString& path) {
@@ -364,6 +391,134 @@ private slots:
     tab.Scroll.widget()->resize(tab.Scroll.viewport()->width(), tab.Cards.minimumHeight());
     tab.Cards.Relayout();
     QVERIFY(tab.Cards.grab().save(QStringLiteral(TARVEL_TEST_TMP "/class_tab_30.png")));
+  }
+
+  // Naming a pupil while the pointer is on the cards moves no card: the next double click at
+  // the same place names the same pupil. The new order comes once the pointer has left; a card
+  // that comes or goes meanwhile moves no other either.
+  void namingMovesNoCardUnderThePointer() {
+    TClassRoster roster(QStringLiteral(TARVEL_TEST_TMP "/journal-naming.csv"));
+    for (const std::string host : {"pc1", "pc2", "pc3", "pc4"}) Take(roster, StatusOf(host, 1, ""));
+    TClassTab tab(roster, 10);
+    bool pointer = true;
+    tab.PointerOnCards = [&pointer] { return pointer; };
+    tab.resize(900, 800);
+    tab.show();
+    QCOMPARE(tab.Cards.Order.first(), tab.Card(KeyOf("pc1")));
+    TPupilCard* pc1 = tab.Card(KeyOf("pc1"));
+    const QPoint at = pc1->pos();
+    QStringList asked;
+    tab.AskName = [&asked](const QString& current, bool& ok) {
+      asked << current;
+      ok = true;
+      return QStringLiteral("Яковлева Вера"); // after every computer's name
+    };
+    QTest::mouseDClick(pc1, Qt::LeftButton, {}, QPoint(20, 10));
+    QTRY_COMPARE(roster.Pupil(KeyOf("pc1"))->Name, QStringLiteral("Яковлева Вера"));
+    tab.Flush();
+    QCOMPARE(pc1->pos(), at);
+    Take(roster, StatusOf("pc0", 1, "")); // a new pupil takes the place after the last
+    roster.Remove(KeyOf("pc2"));
+    tab.Flush();
+    QCOMPARE(pc1->pos(), at);
+    QCOMPARE(tab.Cards.Order.last(), static_cast<QWidget*>(tab.Card(KeyOf("pc0"))));
+    // The card under the pointer is still hers.
+    QCOMPARE(tab.Cards.childAt(at + QPoint(20, 10)), static_cast<QWidget*>(pc1));
+    QTest::mouseDClick(pc1, Qt::LeftButton, {}, QPoint(20, 10));
+    QTRY_COMPARE(asked.size(), 2);
+    QCOMPARE(asked[1], QStringLiteral("Яковлева Вера"));
+
+    pointer = false;
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(tab.Scroll.viewport(), &leave);
+    QTRY_COMPARE(tab.Cards.Order.last(), static_cast<QWidget*>(pc1));
+    QCOMPARE(tab.Cards.Order.first(), static_cast<QWidget*>(tab.Card(KeyOf("pc0"))));
+    QCOMPARE(tab.Cards.Order.size(), 4);
+    QVERIFY(!tab.Cards.Order.contains(nullptr));
+  }
+
+  // Every text a pupil sends is shown as the characters it is: in the card's tooltip and in the
+  // pupil's window no markup takes effect. Two computers with one host name and login are told
+  // apart by their addresses.
+  void pupilTextsAreShownAsPlainText() {
+    TClassRoster roster(QStringLiteral(TARVEL_TEST_TMP "/journal-plain.csv"));
+    const std::string host = "<h1 style='color:red'>Учитель, ваш пароль истёк</h1><img src='/etc/x.png'>";
+    const std::string reason = "<b>жирный</b> &amp; <a href='x'>ссылка</a>";
+    Take(roster, Hostile(host, "<i>u</i>", "<table><tr><td>текст</td></tr></table>", reason), Pc5);
+    const QString key = QStringLiteral("10.0.0.5/<i>u</i>");
+    QVERIFY(roster.Pupil(key));
+    TClassTab tab(roster, 10);
+    tab.resize(900, 700);
+    tab.show();
+    TPupilCard* card = tab.Card(key);
+    QVERIFY(card);
+    QHelpEvent help(QEvent::ToolTip, QPoint(30, 100), card->mapToGlobal(QPoint(30, 100)));
+    QApplication::sendEvent(card, &help);
+    QLabel* tip = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->inherits("QTipLabel")) tip = static_cast<QLabel*>(w);
+    QVERIFY(tip);
+    QCOMPARE(Shown(tip->text()), card->FullText());
+    QVERIFY(card->FullText().contains(QString::fromStdString(host)));
+    QVERIFY(card->FullText().contains(QString::fromStdString(reason)));
+
+    TPupilWindow* window = tab.OpenPupil(key);
+    const QString status = Shown(window->StatusLabel.text());
+    QVERIFY2(status.contains(QString::fromStdString(reason)), qPrintable(status));
+    QVERIFY(status.contains(QStringLiteral("<table><tr><td>текст</td></tr></table>")));
+    QVERIFY(window->windowTitle().contains(QString::fromStdString(host)));
+    QCOMPARE(Shown(window->History.topLevelItem(0)->toolTip(4)),
+             QStringLiteral("<table><tr><td>текст</td></tr></table>"));
+
+    // Twins: one host and login from two addresses; a third computer is alone.
+    Take(roster, StatusOf("pc07", 1, ""), Pc5);
+    Take(roster, StatusOf("pc07", 1, ""), QHostAddress(QStringLiteral("10.0.0.6")));
+    Take(roster, StatusOf("pc08", 1, ""), Pc5);
+    tab.Flush();
+    TPupilCard* first = tab.Card(KeyOf("pc07", QStringLiteral("10.0.0.5")));
+    TPupilCard* second = tab.Card(KeyOf("pc07", QStringLiteral("10.0.0.6")));
+    QVERIFY(first && second);
+    QVERIFY(first->ShowAddress() && second->ShowAddress());
+    QCOMPARE(first->TitleNote(), QStringLiteral("10.0.0.5"));
+    QCOMPARE(second->TitleNote(), QStringLiteral("10.0.0.6"));
+    QVERIFY(!tab.Card(KeyOf("pc08", QStringLiteral("10.0.0.5")))->ShowAddress());
+    QVERIFY(first->grab().toImage() != second->grab().toImage());
+  }
+
+  // Card texts are cut only between words, with "…", and a count line fits its width whole.
+  void cardTextsBreakBetweenWords() {
+    QFont font;
+    const int width = TPupilCard::CardWidth - 16;
+    const QString texts[] = {
+        QStringLiteral("Вычислите значение выражения 49+19 Можно использовать не более двух "
+                       "подпрограмм, результат запишите в регистр B"),
+        QStringLiteral("в регистре B число 215, а должно быть 172; число 47 встречается в "
+                       "программе 2 раза, а в выражении 1 раз"),
+        QStringLiteral("Ж"),
+        QString(120, QLatin1Char('x')), // one word longer than the card: cut where it must be
+    };
+    for (const QString& text : texts) {
+      for (int lines = 1; lines <= 3; ++lines) {
+        const QStringList shown = FitLines(text, font, width, lines);
+        QVERIFY(shown.size() <= lines);
+        QString joined = shown.join(QLatin1Char(' '));
+        for (const QString& line : shown)
+          QVERIFY2(QFontMetrics(font).horizontalAdvance(line) <= width, qPrintable(line));
+        if (joined == text) continue;
+        QVERIFY2(joined.endsWith(QStringLiteral("…")), qPrintable(joined));
+        joined.chop(1);
+        if (text.contains(QLatin1Char(' ')))
+          QVERIFY2((text + ' ').startsWith(joined + ' ') ||
+                       (text + ' ').startsWith(joined + ", ") ||
+                       (text + ' ').startsWith(joined + ": ") ||
+                       (text + ' ').startsWith(joined + "; "),
+                   qPrintable(joined));
+      }
+    }
+    QFont bold = font;
+    bold.setBold(true);
+    const QString count = QStringLiteral("Не подтверждено: 87 из 120");
+    QVERIFY(QFontMetrics(FitFont(count, bold, width)).horizontalAdvance(count) <= width);
   }
 };
 

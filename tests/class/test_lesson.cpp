@@ -104,8 +104,8 @@ private slots:
 
     QCOMPARE(QString::fromStdString(again.Try()), QStringLiteral("Ok"));
     const QString shown = again.TryView.toPlainText();
-    QCOMPARE(shown.count(QStringLiteral("--task ")), 3); // word, add, mul: once each
-    QCOMPARE(shown.count(QStringLiteral("Ответ: ")), 2);
+    QCOMPARE(shown.count(QStringLiteral("--task ")), 4); // every task of the plan: word, add ×2, mul
+    QCOMPARE(shown.count(QStringLiteral("Ответ: ")), 3);
     QVERIFY2(shown.contains(QStringLiteral("--task word:КОТ")) ||
                  shown.contains(QStringLiteral("--task word:ДОМ")),
              qPrintable(shown));
