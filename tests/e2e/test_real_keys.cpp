@@ -225,6 +225,15 @@ bool PrintWindowPainted(const QString& window) {
     share = 100 * black / std::max(1, total);
   }
   Note(QStringLiteral("print window: %1% black").arg(share));
+  if (qEnvironmentVariableIsSet("KEYS_XWD")) {
+    QProcess x;
+    x.setProcessEnvironment(Environment({}));
+    x.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("xwd -root -silent > /tmp/keysrepro/e2e.xwd; xwd -id %1 -silent > /tmp/keysrepro/e2e-id.xwd").arg(print)});
+    x.waitForFinished(20000);
+    const QRect g = WindowGeometry(print);
+    Note(QStringLiteral("geometry %1,%2 %3x%4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height()));
+    Grab().save(QStringLiteral("/tmp/keysrepro/e2e-qt.png"));
+  }
   Key(QStringLiteral("Escape"));
   Pause(500);
   // "Отменено" is said in a window of its own; Enter closes it.
@@ -246,7 +255,7 @@ bool GameKeys(const QString& window) {
   Key(QStringLiteral("ctrl+a"));
   Key(QStringLiteral("Delete"));
   for (const char* line : {"L: INT 22", "CMP A, 40", "JNZ N", "MOV [0], 255", "N: CMP A, 37",
-                           "JNZ L", "MOV [10], 255", "JMP L"}) {
+                           "JNZ L", "MOV [10], 255", "JP L"}) {
     Xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), QString::fromUtf8(line)});
     Key(QStringLiteral("Return"));
   }
@@ -254,10 +263,12 @@ bool GameKeys(const QString& window) {
   Key(QStringLiteral("F5"));
   Pause(800);
   const QRect main = WindowGeometry(window);
-  const QRect toolBar(main.x(), main.y(), main.width(), 70);
-  const QImage before = Grab().copy(toolBar);
   const QRect box = MonitorBox(Grab(), main);
   if (box.width() < 80 * 4 - 8) return Fail(QStringLiteral("no monitor on screen"));
+  // The menu and tool bars: everything above the monitor's frame.
+  const QRect toolBar(main.x(), std::max(0, main.y() - 30), main.width(),
+                      box.top() - 30 - std::max(0, main.y() - 30));
+  const QImage before = Grab().copy(toolBar);
   for (const char* key : {"Down", "Left"}) {
     Xdo({QStringLiteral("keydown"), QString::fromLatin1(key)});
     Pause(600);
@@ -268,6 +279,11 @@ bool GameKeys(const QString& window) {
   const QImage shot = Grab();
   const int down = LitInRow(shot, box, 0), left = LitInRow(shot, box, 1);
   const bool sameBar = shot.copy(toolBar) == before;
+  if (!sameBar) {
+    before.save(QStringLiteral(TARVEL_TEST_TMP "/e2e-keys-toolbar-before.png"));
+    shot.copy(toolBar).save(QStringLiteral(TARVEL_TEST_TMP "/e2e-keys-toolbar-after.png"));
+    shot.save(QStringLiteral(TARVEL_TEST_TMP "/e2e-keys-after.png"));
+  }
   Note(QStringLiteral("game keys: row 0 %1 lit, row 1 %2 lit, tool bar %3")
            .arg(down).arg(left).arg(sameBar ? QStringLiteral("unchanged") : QStringLiteral("CHANGED")));
   Key(QStringLiteral("shift+F5"));
@@ -281,15 +297,22 @@ bool GameKeys(const QString& window) {
 // screen, the register panel and the messages below the monitor in sight.
 bool ZoomWhileMaximized(const QString& window) {
   const QRect g = WindowGeometry(window);
-  Xdo({QStringLiteral("mousemove"), QString::number(g.x() + g.width() / 2), QString::number(std::max(2, g.y() - 8))});
-  Xdo({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
   QRect now;
-  for (QDeadlineTimer t(5000); !t.hasExpired(); Pause(100)) {
-    now = WindowGeometry(window);
+  // xdotool places a framed window a title's height too low or not: the title is tried at both.
+  for (int above : {28, 8}) {
+    Xdo({QStringLiteral("mousemove"), QString::number(g.x() + g.width() / 2),
+         QString::number(std::max(2, g.y() - above))});
+    Xdo({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+         QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+    for (QDeadlineTimer t(2500); !t.hasExpired(); Pause(100)) {
+      now = WindowGeometry(window);
+      if (now.width() >= screenWidth - 12) break;
+    }
     if (now.width() >= screenWidth - 12) break;
   }
   if (now.width() < screenWidth - 12) return Fail(QStringLiteral("the window could not be maximized"));
   Note(QStringLiteral("maximized: %1x%2 at %3,%4").arg(now.width()).arg(now.height()).arg(now.x()).arg(now.y()));
+  const QRect maximized = now;
   for (const char* zoom : {"ctrl+alt+2", "ctrl+alt+4", "ctrl+alt+0"}) {
     Xdo({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
     Key(QString::fromLatin1(zoom));
@@ -299,10 +322,11 @@ bool ZoomWhileMaximized(const QString& window) {
     Note(QStringLiteral("%1: window %2x%3 at %4,%5, monitor %6x%7 at %8,%9")
              .arg(QString::fromLatin1(zoom)).arg(now.width()).arg(now.height()).arg(now.x()).arg(now.y())
              .arg(box.width()).arg(box.height()).arg(box.x()).arg(box.y()));
-    if (now.width() < screenWidth - 12 || now.bottom() >= screenHeight || now.y() < 0)
+    if (now != maximized)
       return Fail(QStringLiteral("%1 took the window out of its maximized place").arg(QString::fromLatin1(zoom)));
-    // Below the monitor: its frame, the register panel (about 130 pixels) and the messages (60).
-    if (box.isEmpty() || box.bottom() + 130 + 60 > now.bottom())
+    // Below the monitor on the screen: its frame, the register panel (about 130 pixels) and the
+    // messages (60).
+    if (box.isEmpty() || box.bottom() + 130 + 60 > screenHeight)
       return Fail(QStringLiteral("%1 left the registers or the messages out of sight").arg(QString::fromLatin1(zoom)));
   }
   return true;
@@ -364,7 +388,9 @@ bool RunAll(const QString& appDir, const QString& home, const QString& openbox,
   Pause(1500);
   const QRect n = WindowGeometry(next);
   Note(QStringLiteral("next start: %1x%2 at %3,%4").arg(n.width()).arg(n.height()).arg(n.x()).arg(n.y()));
-  if (n.bottom() >= screenHeight || n.right() >= screenWidth || n.x() < 0 || n.y() < 0)
+  // (xdotool may report a framed window a title's height, about 20 pixels, too low.)
+  if (n.bottom() >= screenHeight + 20 || n.right() >= screenWidth || n.x() < 0 || n.y() < 0 ||
+      n.height() > screenHeight)
     return Fail(QStringLiteral("the next start opened the window off the screen"));
   return true;
 }
