@@ -160,7 +160,7 @@ Status TPrintSettingsForm::Execute(const QImage* bitmap) {
     else
       PrintersBox.setCurrentIndex(0);
   }
-  if (PrintersBox.count() == 0) return "Принтеры не найдены";
+  if (PrintersBox.count() == 0) return NoPrintersMessage;
   const Status status = SelectPrinter(PrintersBox.currentData().toString());
   if (!IsOk(status) && ShowError) ShowError(Q(status));
   const int result = exec();

@@ -28,6 +28,9 @@ class TPrintTarget;
 struct TNetworkSettings;
 
 inline const QString ServerPrinterName = QStringLiteral("Принтер на сервере");
+// Execute's answer when the computer has no printer and no classroom server is set.
+inline constexpr const char* NoPrintersMessage =
+    "Печатать некуда: на компьютере нет принтера, и сервер класса не задан";
 
 // The printers the system offers, in its order, and the one it uses now.
 struct TInstalledPrinters {

@@ -130,7 +130,35 @@ uint16_t FromQtKey(int key) {
   }
 }
 
+#ifndef Q_OS_WIN
+// X key codes (evdev) of the letter rows and their keys' codes, US positions.
+uint16_t LetterRowKey(quint32 keycode) {
+  static constexpr uint16_t Top[] = {'Q', 'W', 'E', 'R', 'T', 'Y', 'U', 'I', 'O', 'P',
+                                     VkBracketLeft, VkBracketRight};                 // 24 ... 35
+  static constexpr uint16_t Home[] = {'A', 'S', 'D', 'F', 'G', 'H', 'J', 'K', 'L',
+                                      VkSemicolon, VkQuote, VkBackquote};             // 38 ... 49
+  static constexpr uint16_t Bottom[] = {'Z', 'X', 'C', 'V', 'B', 'N', 'M', VkComma, VkPeriod}; // 52 ... 60
+  if (keycode >= 24 && keycode <= 35) return Top[keycode - 24];
+  if (keycode >= 38 && keycode <= 49) return Home[keycode - 38];
+  if (keycode >= 52 && keycode <= 60) return Bottom[keycode - 52];
+  return 0;
+}
+#endif
+
 } // namespace
+
+uint16_t PhysicalKeyFromQt(int qtKey, quint32 nativeScanCode, quint32 nativeVirtualKey) {
+#ifndef Q_OS_WIN
+  if (const uint16_t key = LetterRowKey(nativeScanCode)) return key;
+#endif
+  return VirtualKeyFromQt(qtKey, nativeVirtualKey);
+}
+
+uint16_t LetterKey(char16_t letter) {
+  if (letter >= u'a' && letter <= u'z') letter = char16_t(letter - u'a' + u'A');
+  if (letter >= u'A' && letter <= u'Z') return letter;
+  return CyrillicLetterKey(letter);
+}
 
 uint16_t VirtualKeyFromQt(int qtKey, quint32 nativeVirtualKey) {
 #ifdef Q_OS_WIN

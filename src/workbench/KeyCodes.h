@@ -16,4 +16,13 @@ namespace tarvel {
 // Russian layout; the keysym of a Cyrillic letter carries no more than the letter itself.
 uint16_t VirtualKeyFromQt(int qtKey, quint32 nativeVirtualKey = 0);
 
+// The code of the physical key of a key event, whatever the layout gives it: from the X key
+// code on X11 and Wayland (the keys of the letter rows), else as VirtualKeyFromQt. Alt+letter
+// finds its menu by it, so Alt+В and Alt+D (one key) open the same menu in either layout.
+uint16_t PhysicalKeyFromQt(int qtKey, quint32 nativeScanCode, quint32 nativeVirtualKey);
+
+// The key a letter lies on (a Cyrillic letter on its ЙЦУКЕН place), 0 for other characters: a
+// menu's marked letter.
+uint16_t LetterKey(char16_t letter);
+
 } // namespace tarvel

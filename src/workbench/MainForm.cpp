@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QFontMetrics>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -16,6 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "AboutForm.h"
 #include "AppContext.h"
@@ -53,6 +55,10 @@ void ShowWhole(QPlainTextEdit& memo, const QString& msg, double scale) {
   font.setPixelSize(fontPixels);
   memo.setFont(font);
   memo.setFixedHeight(memoHeight);
+  // The memo would write the new text in the format left at its end, a refusal's red reason
+  // included: every message starts from the plain format, in the colour of its kind.
+  memo.clear();
+  memo.setCurrentCharFormat(QTextCharFormat());
   memo.setPlainText(msg);
   const int frame = 2 * memo.frameWidth();
   const int margin = 2 * int(memo.document()->documentMargin()) + 4;
@@ -88,6 +94,9 @@ TMainForm::TMainForm(TAppContext& context, QWidget* parent)
   CreateMenus();
   CreateToolBar();
   InstallSessionEnd();
+  // Tab from the slider goes on to the messages (the editor keeps Tab for itself).
+  setTabOrder(programEditor_, speedBar_);
+  setTabOrder(speedBar_, msgMemo_);
 
   programTimer_.setInterval(500);
   screenTimer_.setInterval(ScreenTimerFloor);
@@ -128,8 +137,8 @@ void TMainForm::CreateActions() {
   ExitAction = AddAction("В&ыход", "", none, -1);
   ShowProgramAction = AddAction("&Спрятать программу", "", QKeySequence(Qt::CTRL | Qt::Key_H), -1);
   UndoAction = AddAction("&Отменить", "", QKeySequence(Qt::CTRL | Qt::Key_Z), -1);
-  StatisticsAction =
-      AddAction("StatisticsAction", "", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S), -1);
+  StatisticsAction = AddAction("С&татистика", "Что использовала программа",
+                               QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S), -1);
   CopyAction = AddAction("&Копировать", "", QKeySequence(Qt::CTRL | Qt::Key_C), -1);
   PasteAction = AddAction("&Вставить", "", QKeySequence(Qt::CTRL | Qt::Key_V), -1);
   NextTaskAction =
@@ -180,7 +189,7 @@ void TMainForm::CreateMenus() {
   file->addAction(ExitAction);
   bar->addMenu("&Правка")->addActions({UndoAction, RedoAction, CopyAction, PasteAction});
   QMenu* view = bar->addMenu("&Вид");
-  view->addActions({ShowProgramAction, ShowTaskAction, VewMemoryAction});
+  view->addActions({ShowProgramAction, ShowTaskAction, VewMemoryAction, StatisticsAction});
   QMenu* zoom = view->addMenu("&Масштаб монитора");
   for (int z = 1; z <= MaxMonitorZoom; ++z) zoom->addAction(ZoomActions[size_t(z)]);
   zoom->addAction(ZoomActions[FitZoom]);
@@ -260,7 +269,10 @@ void TMainForm::CreatePanels() {
   rightLayout->addWidget(screenBox_, 1);
   msgMemo_ = new QPlainTextEdit(rightPanel_);
   msgMemo_->setReadOnly(true);
-  msgMemo_->setFocusPolicy(Qt::NoFocus);
+  // Reached by Ctrl+Tab and by Tab from the slider: its text can be selected and copied by keys.
+  msgMemo_->setFocusPolicy(Qt::TabFocus);
+  msgMemo_->setTabChangesFocus(true);
+  msgMemo_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   msgMemo_->setFixedHeight(MsgMemoHeight);
   QFont msgFont = msgMemo_->font();
   msgFont.setBold(true);
@@ -292,17 +304,21 @@ void TMainForm::ConnectSignals() {
       ctx_.AboutForm->raise();
     }
   });
-  connect(StatisticsAction, &QAction::triggered, this, [this] {
-    if (ctx_.StatisticsForm) {
-      ctx_.StatisticsForm->show();
-      ctx_.StatisticsForm->raise();
-    }
+  // A window asked for opens within the screen with the keys (its Esc and arrows work at once).
+  const auto showWithKeys = [this](QWidget* window, QWidget* keys) {
+    if (!window) return;
+    FitWithinScreen(*window, screen());
+    window->show();
+    window->raise();
+    window->activateWindow();
+    if (keys) keys->setFocus(Qt::OtherFocusReason);
+  };
+  connect(StatisticsAction, &QAction::triggered, this, [this, showWithKeys] {
+    if (TStatisticsForm* form = ctx_.StatisticsForm.get()) showWithKeys(form, &form->Grid());
   });
-  connect(VewMemoryAction, &QAction::triggered, this, [this] {
-    if (ctx_.MemoryForm) {
-      ctx_.MemoryForm->show();
-      ctx_.MemoryForm->raise();
-    }
+  connect(VewMemoryAction, &QAction::triggered, this, [this, showWithKeys] {
+    if (TMemoryForm* form = ctx_.MemoryForm.get())
+      showWithKeys(form, form->findChild<QWidget*>(QStringLiteral("MemoryBox")));
   });
   connect(ExitAction, &QAction::triggered, this, [this] { ExitActionExecute(); });
   connect(ShowProgramAction, &QAction::triggered, this, [this] { ShowProgramActionExecute(); });
@@ -408,6 +424,20 @@ void TMainForm::RestoreActions() {
   for (QAction* action : Actions) RestoreAction(action);
 }
 
+void TMainForm::BeginTaskPause() {
+  DisableActions();
+  taskPause_ = true;
+  printAfterPause_ = false;
+  PrintScreenAction->setEnabled(true); // noted now, served after the pause
+}
+
+void TMainForm::EndTaskPause() {
+  taskPause_ = false;
+  RestoreActions();
+  if (std::exchange(printAfterPause_, false))
+    QTimer::singleShot(0, this, [this] { PrintScreenActionExecute(); });
+}
+
 void TMainForm::ShowOnStartStopButton(QAction* action) {
   for (QAction* shown : startStopButton_->actions()) startStopButton_->removeAction(shown);
   startStopButton_->setDefaultAction(action);
@@ -424,6 +454,11 @@ void TMainForm::RestoreActionsOnProgramStop() {
   RestoreAction(LoadProgramAction);
   RestoreAction(SaveProgramAction);
   UpdateLineHighlight(); // no run, no current line
+  // After an error the caret waits on the failed line, where the pupil mends it.
+  if (const int line = runControl_.FailedLine(); line >= 0 && line < programEditor_->lines()) {
+    programEditor_->setCursorPosition(line, 0);
+    programEditor_->ensureLineVisible(line);
+  }
 }
 
 // --- screen ---

@@ -18,8 +18,10 @@
 #include "lib/Status.h"
 
 class QAction;
+class QKeyEvent;
 class QMenu;
 class QPlainTextEdit;
+class QScreen;
 class QSlider;
 class QSplitter;
 class QToolBar;
@@ -34,6 +36,14 @@ class TScreenBox;
 
 constexpr int ScreenTimerFloor = 100;
 constexpr int FirstTaskDelay = 1000;
+
+// Why a new file cannot be written in Folder, in the pupil's words ("нет прав на запись в папку
+// …", "нет места на диске"); empty when it can.
+QString FolderWriteProblem(const QString& folder);
+
+// Moves and, when it must, shrinks a window so that all of it, its frame included, lies within
+// the screen's free area (the primary screen when Screen is null).
+void FitWithinScreen(QWidget& window, const QScreen* screen);
 
 inline const QString EditorHintText = QStringLiteral("Здесь должна быть программа");
 
@@ -58,6 +68,10 @@ public:
   void RestoreAction(QAction* theAction);
   void RestoreActions();
   void RestoreActionsOnProgramStop();
+  // The pause after a solved task: every command locked, but a print asked for then (the solved
+  // picture is what a pupil prints) is served as soon as the next task is shown.
+  void BeginTaskPause();
+  void EndTaskPause();
 
   // --- the window's place, large text, the kept program (MainFormKeep.cpp) ---
   // The file in the user's state folder that keeps the editor's program until a normal exit;
@@ -245,13 +259,21 @@ private:
 
   // window place and the kept program (MainFormKeep.cpp)
   QString StateFile(const QString& name) const;
+  QString SlotFile(int slot, const QString& suffix) const;
+  int KeptSlot() const;
+  void KeepFailed(bool failed);
   void PlaceOnScreen();
   void RememberPlace();
   void ForgetKeptProgram();
   QString OfferedKeptFile() const;
   void SetZoom(int zoom);
+  void GiveEditorColumns();
   // The menu bar opened from the keyboard: its first menu drops down, so it is seen.
   void OpenMenuBar();
+  // Keys of the window's own: the panes, the menus' letters (MainFormFiles.cpp).
+  bool ServeWindowKey(QObject* watched, const QKeyEvent& key, bool serve);
+  QAction* MenuOfKey(uint16_t physicalKey) const;
+  void MovePaneFocus(bool back);
   void InstallSessionEnd();
 
   TAppContext& ctx_;
@@ -281,11 +303,14 @@ private:
   };
   std::optional<TKeptTask> keptTask_;
   bool sessionEnding_ = false;
+  bool keepFailSaid_ = false;
   bool largeText_ = false;
   int normalEditorFont_ = 0;
   double msgScale_ = 1.0; // the message box's font, larger with "Крупный текст"
   int refusalReasonAt_ = -1; // where the red reason of a refusal starts in the message box
   bool altAlone_ = false; // Alt went down and nothing else yet
+  bool taskPause_ = false;
+  bool printAfterPause_ = false;
   int zoom_ = 1;
   QSize sizeBeforeZoom_; // the window's size before a zoom made it grow
 };

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLayout>
+#include <QLockFile>
+#include <QSplitter>
 #include <QSessionManager>
 #include <QGuiApplication>
 #include <QMenuBar>
@@ -17,7 +19,10 @@
 #include <QTimer>
 #include <QSocketNotifier>
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <string_view>
+#include <utility>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -36,8 +41,25 @@ namespace {
 const QString PlaceFile = QStringLiteral("window.ini");
 const QString KeptFile = QStringLiteral("unsaved.ini");
 constexpr int KeepDelayMs = 3000;
+constexpr int MaxKeptSlots = 32; // workbenches of one user at the same time
 constexpr int LargeEditorFont = 16;
 constexpr double LargeScale = 1.5;
+// Characters of a line the editor shows with "Крупный текст": a command with its operands and
+// the start of a comment.
+constexpr int LargeEditorColumns = 26;
+// A window manager's usual frame: its sides and its title bar.
+constexpr int FrameSide = 4;
+constexpr int FrameTitle = 30;
+
+// The kept-program slot of this process, per state folder.
+struct TKeptSlot {
+  int Slot = 0;
+  std::unique_ptr<QLockFile> Lock;
+};
+std::map<QString, TKeptSlot>& KeptSlots() {
+  static std::map<QString, TKeptSlot> held;
+  return held;
+}
 
 // SIGTERM arrives on this pair and is served by the event loop; the handler itself only writes.
 int termPipe[2] = {-1, -1};
@@ -48,11 +70,56 @@ void OnTerm(int) {
 
 } // namespace
 
+void FitWithinScreen(QWidget& window, const QScreen* screen) {
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  // A frame not known yet (never shown under the window manager) is taken as a usual one.
+  QSize frame = window.frameGeometry().size() - window.size();
+  if (frame.isEmpty()) frame = QSize(2 * FrameSide, FrameTitle + FrameSide);
+  const QSize room = (area.size() - frame).expandedTo(QSize(1, 1));
+  if (window.width() > room.width() || window.height() > room.height())
+    window.resize(window.size().boundedTo(room));
+  const int x = std::clamp(window.frameGeometry().x(), area.left(),
+                           std::max(area.left(), area.right() + 1 - window.width() - frame.width()));
+  const int y = std::clamp(window.frameGeometry().y(), area.top(),
+                           std::max(area.top(), area.bottom() + 1 - window.height() - frame.height()));
+  if (QPoint(x, y) != window.frameGeometry().topLeft()) window.move(x, y);
+}
+
 QString TMainForm::StateFile(const QString& name) const {
   return ctx_.Paths.StateDir.isEmpty() ? QString() : ctx_.Paths.StateDir + '/' + name;
 }
 
-QString TMainForm::KeptProgramPath() const { return StateFile(KeptFile); }
+// Each workbench of a user keeps its program in a file of its own: the first holds
+// "unsaved.ini", a second one started beside it "unsaved.2.ini", and so on. A slot is held by a
+// lock file for the life of the process; a crashed workbench leaves it stale, so the next start
+// takes its slot (and its program) again.
+QString TMainForm::KeptProgramPath() const {
+  if (ctx_.Paths.StateDir.isEmpty()) return {};
+  return SlotFile(KeptSlot(), QStringLiteral(".ini"));
+}
+
+int TMainForm::KeptSlot() const {
+  TKeptSlot& held = KeptSlots()[ctx_.Paths.StateDir];
+  if (held.Slot != 0) return held.Slot;
+  QDir().mkpath(ctx_.Paths.StateDir);
+  for (int slot = 1; slot <= MaxKeptSlots; ++slot) {
+    auto lock = std::make_unique<QLockFile>(SlotFile(slot, QStringLiteral(".lock")));
+    lock->setStaleLockTime(0); // stale only when its process is gone
+    if (lock->tryLock(0)) {
+      held = {slot, std::move(lock)};
+      return slot;
+    }
+  }
+  held.Slot = 1; // locks unusable: one file, as it always was
+  return held.Slot;
+}
+
+QString TMainForm::SlotFile(int slot, const QString& suffix) const {
+  return StateFile(slot == 1 ? QStringLiteral("unsaved") + suffix
+                             : QStringLiteral("unsaved.%1").arg(slot) + suffix);
+}
 
 // Uses the screen it opens on: most of it on a small one, a comfortable size on a large one;
 // then the place and size it had last time, when they still fit a screen.
@@ -68,6 +135,8 @@ void TMainForm::PlaceOnScreen() {
   if (file.isEmpty()) return;
   QSettings settings(file, QSettings::IniFormat);
   restoreGeometry(settings.value(QStringLiteral("geometry")).toByteArray());
+  // Remembered on a larger screen (or grown past this one before): the window is fitted to it.
+  if (!isMaximized() && !isFullScreen()) FitWithinScreen(*this, screen());
   LargeTextAction->setChecked(settings.value(QStringLiteral("largeText"), false).toBool());
 }
 
@@ -79,28 +148,36 @@ void TMainForm::RememberPlace() {
   settings.setValue(QStringLiteral("largeText"), largeText_);
 }
 
-// Going back to a smaller zoom gives the room back: the window returns to the size it had
-// before a zoom made it grow (never smaller than its contents need).
+// A larger zoom asks the window for room, within its screen (a maximized window keeps its size,
+// and the monitor takes the largest step that fits); going back to zoom 1 gives the room back:
+// the window returns to the size it had before a zoom made it grow.
 void TMainForm::SetZoom(int zoom) {
   const bool free = !isMaximized() && !isFullScreen();
   const auto order = [](int z) { return z == FitZoom ? 1 : z; };
   if (free && order(zoom) > order(zoom_) && !sizeBeforeZoom_.isValid()) sizeBeforeZoom_ = size();
   zoom_ = zoom;
   screenBox_->SetZoom(zoom);
-  if (!free || !sizeBeforeZoom_.isValid() || order(zoom) >= MaxMonitorZoom) return;
+  if (!free || !sizeBeforeZoom_.isValid()) return;
+  QSize target = sizeBeforeZoom_;
+  if (order(zoom) > 1)
+    target = target.expandedTo(size() + screenBox_->sizeHint() - screenBox_->size());
+  else
+    sizeBeforeZoom_ = QSize();
   // The smaller minimum goes up the layouts now, not at the next event loop turn.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   rightPanel_->layout()->invalidate();
   layout()->invalidate();
   layout()->activate();
-  const QSize back = sizeBeforeZoom_;
-  resize(back.expandedTo(minimumSizeHint()));
-  if (order(zoom) <= 1) sizeBeforeZoom_ = QSize();
-  // Under a window manager the smaller minimum reaches the window only after the event loop
-  // has turned; asked again then, the size is given back there too.
-  QTimer::singleShot(0, this, [this, back] {
-    if (!isMaximized() && !isFullScreen() && size() != back)
-      resize(back.expandedTo(minimumSizeHint()));
+  const auto apply = [this, target] {
+    if (isMaximized() || isFullScreen()) return;
+    resize(target.expandedTo(minimumSizeHint()));
+    FitWithinScreen(*this, screen());
+  };
+  apply();
+  // Under a window manager a smaller minimum reaches the window only after the event loop has
+  // turned; asked again then, the size is given there too.
+  QTimer::singleShot(0, this, [this, target, apply] {
+    if (size() != target) apply();
   });
 }
 
@@ -116,6 +193,7 @@ void TMainForm::SetLargeText(bool on) {
   } else if (normalEditorFont_ > 0) {
     programEditor_->SetFontSize(normalEditorFont_);
   }
+  if (on) GiveEditorColumns();
   msgScale_ = on ? LargeScale : 1.0;
   if (!msgMemo_->toPlainText().isEmpty()) {
     // Shown again at the new size, a refusal still in its two colours.
@@ -132,12 +210,32 @@ void TMainForm::SetLargeText(bool on) {
   if (formShown_) RememberPlace();
 }
 
+// With the larger font the editor keeps a usable line: its pane widens at the monitor's cost
+// (down to what the monitor needs), then the window grows within the screen.
+void TMainForm::GiveEditorColumns() {
+  const int wanted = programEditor_->WidthForColumns(LargeEditorColumns);
+  const int rightLeast = rightPanel_->minimumSizeHint().width();
+  QList<int> sizes = splitter_->sizes();
+  if (sizes.size() < 2 || sizes[0] >= wanted) return;
+  if (sizes[0] + sizes[1] - rightLeast < wanted && !isMaximized() && !isFullScreen()) {
+    resize(width() + wanted - (sizes[0] + sizes[1] - rightLeast), height());
+    FitWithinScreen(*this, screen());
+    layout()->activate();
+    sizes = splitter_->sizes();
+  }
+  const int pair = sizes[0] + sizes[1];
+  sizes[0] = std::max(sizes[0], std::min(wanted, pair - rightLeast));
+  sizes[1] = pair - sizes[0];
+  splitter_->setSizes(sizes);
+}
+
 // The program, its file name and the task it is written for (its SPEC and place in the plan),
 // written whole or not at all.
 void TMainForm::KeepProgram() {
   keepTimer_.stop();
   const QString file = KeptProgramPath();
-  if (file.isEmpty() || !ProgramChanged || !QDir().mkpath(ctx_.Paths.StateDir)) return;
+  if (file.isEmpty() || !ProgramChanged) return;
+  if (!QDir().mkpath(ctx_.Paths.StateDir)) return KeepFailed(true);
   QSettings settings(file + QStringLiteral(".new"), QSettings::IniFormat);
   settings.clear();
   settings.setValue(QStringLiteral("program"), programEditor_->text());
@@ -155,9 +253,26 @@ void TMainForm::KeepProgram() {
     settings.setValue(QStringLiteral("taskInBlock"), task.InBlock);
   }
   settings.sync();
-  if (settings.status() != QSettings::NoError) return;
-  QFile::remove(file);
-  QFile::rename(file + QStringLiteral(".new"), file);
+  const bool written = settings.status() == QSettings::NoError &&
+                       (!QFile::exists(file) || QFile::remove(file)) &&
+                       QFile::rename(file + QStringLiteral(".new"), file);
+  KeepFailed(!written);
+}
+
+// A keeping that fails (a full disk, a folder without rights) is said once, in the message
+// area, until it works again: the pupil should save the program himself.
+void TMainForm::KeepFailed(bool failed) {
+  if (!failed) {
+    keepFailSaid_ = false;
+    return;
+  }
+  QFile::remove(KeptProgramPath() + QStringLiteral(".new"));
+  if (std::exchange(keepFailSaid_, true)) return;
+  QString reason = FolderWriteProblem(ctx_.Paths.StateDir);
+  if (reason.isEmpty()) reason = QStringLiteral("ошибка записи");
+  ShowError(QStringLiteral("Запасная копия программы не записывается (%1): сохраните программу "
+                           "сами (Ctrl+S)")
+                .arg(reason));
 }
 
 void TMainForm::ForgetKeptProgram() {
@@ -165,10 +280,18 @@ void TMainForm::ForgetKeptProgram() {
   if (!file.isEmpty()) QFile::remove(file);
 }
 
-// The last abnormal end's program, else one put off by "Отмена" at an earlier start (the newest).
+// The last abnormal end's program (this slot's, else that of another workbench no longer
+// running), else one put off by "Отмена" at an earlier start (the newest).
 QString TMainForm::OfferedKeptFile() const {
   const QString file = KeptProgramPath();
   if (file.isEmpty() || QFile::exists(file)) return file;
+  for (int slot = 1; slot <= MaxKeptSlots; ++slot) {
+    const QString other = SlotFile(slot, QStringLiteral(".ini"));
+    if (slot == KeptSlot() || !QFile::exists(other)) continue;
+    QLockFile lock(SlotFile(slot, QStringLiteral(".lock")));
+    lock.setStaleLockTime(0);
+    if (lock.tryLock(0)) return other; // its workbench is gone
+  }
   const QStringList earlier =
       QDir(ctx_.Paths.StateDir)
           .entryList({QStringLiteral("unsaved-*.ini")}, QDir::Files, QDir::Name);

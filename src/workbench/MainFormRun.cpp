@@ -1,5 +1,6 @@
 // Run control: timed, fast and step runs, the speed bar and the current-line highlight.
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QSlider>
@@ -84,6 +85,11 @@ void TMainForm::LockForContinuousRun() {
   // During a run F5 and F7 would start the program again unseen: only Stop stops it.
   for (QAction* action : {StartAction, StepAction, StepBackAction, RunToCursorAction})
     DisableAction(action);
+  // The keys belong to the program now. The locked editor would hand the focus on to the next
+  // widget, the speed slider, whose arrow keys are the game's: the monitor takes it instead,
+  // and the speed changes only by F6 and Shift+F6.
+  if (QWidget* focus = QApplication::focusWidget(); focus && focus->window() == this)
+    screenBox_->setFocus(Qt::OtherFocusReason);
   programEditor_->setReadOnly(true);
   programEditor_->setEnabled(false);
   ShowOnStartStopButton(StopAction);

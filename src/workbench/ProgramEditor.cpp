@@ -2,6 +2,8 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetrics>
+#include <QScrollBar>
 #include <QGuiApplication>
 #include <QClipboard>
 #include <QImage>
@@ -154,6 +156,14 @@ void TProgramEditor::SetFontSize(int size) {
   ApplyFont();
 }
 
+int TProgramEditor::WidthForColumns(int columns) const {
+  int gutter = 0;
+  for (int m = 0; m < margins(); ++m) gutter += marginWidth(m);
+  const int scrollBar = verticalScrollBar() ? verticalScrollBar()->sizeHint().width() : 0;
+  return gutter + columns * QFontMetrics(font()).horizontalAdvance(QLatin1Char('0')) + scrollBar +
+         2 * frameWidth() + 8;
+}
+
 void TProgramEditor::SetHighlightedLine(int line) {
   markerDeleteAll(HighlightMarker);
   if (line >= 0 && line < lines()) markerAdd(line, HighlightMarker);
@@ -250,6 +260,30 @@ void TProgramEditor::keyPressEvent(QKeyEvent* event) {
       event->accept();
       return;
     }
+  }
+  // Ctrl with + (or =, the same key) or - makes the font larger or smaller, on the main keyboard
+  // as on the keypad: the window's own font size, not a second zoom of the editor's.
+  if (mods == Qt::ControlModifier || mods == (Qt::ControlModifier | Qt::ShiftModifier)) {
+    int step = 0;
+    switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: step = 1; break;
+    case Qt::Key_Minus:
+    case Qt::Key_Underscore: step = -1; break;
+    default: break;
+    }
+    if (step != 0) {
+      emit CtrlWheel(step);
+      event->accept();
+      return;
+    }
+  }
+  // A combination with Ctrl or Alt is a command, never text: one that no command took types
+  // nothing into the program (Ctrl and Alt together stay, as AltGr is that on some systems).
+  const bool ctrl = mods & Qt::ControlModifier, alt = mods & Qt::AltModifier;
+  if (ctrl != alt && !event->text().isEmpty() && event->text().at(0).isPrint()) {
+    event->accept();
+    return;
   }
   // Undo goes back a word or a line at a time: a space, a comma or Enter closes the group
   // of typing before it.

@@ -47,6 +47,8 @@ public:
   void SetHint(const QString& hint);
   QString Hint() const { return hint_; }
 
+  // The width that shows Columns characters of a line beside the margins and the scroll bar.
+  int WidthForColumns(int columns) const;
   // Font size in points; never below 1.
   int FontSize() const { return fontSize_; }
   void SetFontSize(int size);

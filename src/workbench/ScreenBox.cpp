@@ -9,6 +9,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 
@@ -70,7 +71,11 @@ TScreenBox::TScreenBox(const TMachine& machine, QWidget* parent)
   resize(ScreenBoxWidth, ScreenBoxHeight);
 }
 
-QSize TScreenBox::sizeHint() const { return minimumSize(); }
+// The zoom's whole size; the layout may give less, and the monitor then takes a smaller step.
+QSize TScreenBox::sizeHint() const {
+  return zoom_ == FitZoom ? minimumSize()
+                          : NeededSize(MonitorScale * zoom_).expandedTo(minimumSize());
+}
 
 QSize TScreenBox::NeededSize(int side) const {
   const TMachine& m = machine_;
@@ -79,14 +84,14 @@ QSize TScreenBox::NeededSize(int side) const {
                m.MonitorHeight * side + RegisterPanelFlagsOffset(count) + PanelRowStep + 11);
 }
 
+// The minimum is what zoom 1 needs (within three quarters of the screen for a very large
+// geometry), whatever the zoom: a zoom never makes the window larger than its screen, and the
+// register panel and the messages below the monitor are never pushed out of sight.
 void TScreenBox::FitToMachine() {
   const QSize least(ScreenBoxWidth, ScreenBoxHeight);
-  QSize needed = NeededSize(MonitorScale * (zoom_ == FitZoom ? 1 : zoom_)).expandedTo(least);
-  // At zoom 1 (and fitting the window) a monitor of a very large geometry must not push the
-  // window off the screen; a larger zoom is the user's explicit choice and is given whole.
-  if (zoom_ <= 1)
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-      needed = needed.boundedTo(screen->availableSize() * 3 / 4).expandedTo(least);
+  QSize needed = NeededSize(MonitorScale).expandedTo(least);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    needed = needed.boundedTo(screen->availableSize() * 3 / 4).expandedTo(least);
   setMinimumSize(needed);
   updateGeometry();
   UpdateSide();
@@ -103,15 +108,14 @@ void TScreenBox::SetZoom(int zoom) {
   update();
 }
 
-// Whole multiples of the base side only, so every machine pixel is the same square.
+// Whole multiples of the base side only, so every machine pixel is the same square: the zoom
+// chosen, or the largest step below it the box has room for (FitZoom: the largest there is).
 void TScreenBox::UpdateSide() {
-  int zoom = zoom_;
-  if (zoom == FitZoom) {
-    zoom = 1;
-    while (NeededSize(MonitorScale * (zoom + 1)).width() <= width() &&
-           NeededSize(MonitorScale * (zoom + 1)).height() <= height())
-      ++zoom;
-  }
+  const int most = zoom_ == FitZoom ? INT_MAX : zoom_;
+  int zoom = 1;
+  while (zoom < most && NeededSize(MonitorScale * (zoom + 1)).width() <= width() &&
+         NeededSize(MonitorScale * (zoom + 1)).height() <= height())
+    ++zoom;
   if (side_ != MonitorScale * zoom) {
     side_ = MonitorScale * zoom;
     update();

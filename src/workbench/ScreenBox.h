@@ -49,10 +49,11 @@ public:
   // Draws frame, monitor and register panel; also used to render the picture off screen.
   void PaintTo(QPainter& p) const;
   QSize sizeHint() const override;
-  // Grows the minimum size to what the monitor and the register panel need (at zoom 1 within
+  // Grows the minimum size to what the monitor at zoom 1 and the register panel need (within
   // the screen), so that the window's layout never lets the message box cover them.
   void FitToMachine();
-  // Zoom 1 ... MaxMonitorZoom, or FitZoom; the minimum size follows.
+  // Zoom 1 ... MaxMonitorZoom, or FitZoom: the size asked for follows; the monitor takes the
+  // zoom's step when the box has room for it, else the largest step that fits.
   void SetZoom(int zoom);
   int Zoom() const { return zoom_; }
   // "Крупный текст": the register panel's names, values and width marks larger.

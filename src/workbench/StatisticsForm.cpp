@@ -33,7 +33,7 @@ QTableWidgetItem* Cell(const QString& text) {
 TStatisticsForm::TStatisticsForm(const TStatistics& stats, QWidget* parent)
     : QWidget(parent, Qt::Window), stats_(stats), statisticsGrid_(this) {
   setObjectName(QStringLiteral("StatisticsForm"));
-  setWindowTitle(QStringLiteral("StatisticsForm"));
+  setWindowTitle(QStringLiteral("Статистика"));
   resize(711, 457);
   connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
           &QWidget::close);

@@ -25,13 +25,13 @@ bool TTaskFlow::CheckTaskComplete() {
       form_.ShowMsg(QStringLiteral("Ok"));
     return false;
   }
-  form_.DisableActions();
+  form_.BeginTaskPause();
   form_.ShowMsg(
       QStringLiteral("Задание №%1 выполнено!").arg(taskForm_.Assignments().Catalogue().TaskNumber));
   QCoreApplication::processEvents();
   taskForm_.Wait(SolvedTaskPauseMs);
   Status result = taskForm_.NextTask();
-  form_.RestoreActions();
+  form_.EndTaskPause();
   HandleNextTaskResult(result);
   return true;
 }

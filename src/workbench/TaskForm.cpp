@@ -121,6 +121,8 @@ TTaskForm::TTaskForm(TAssignments& assignments, TErrorMessage& errors, QWidget* 
 
   taskMemo_.setObjectName(QStringLiteral("TaskMemo"));
   taskMemo_.setReadOnly(true);
+  // "Выделите и нажмите Ctrl+C": the listing can be selected by keys too (Ctrl+A, Shift+arrows).
+  taskMemo_.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   taskMemo_.setLineWrapMode(QPlainTextEdit::NoWrap);
   taskMemo_.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   taskMemo_.setGeometry(LetterBoxDesign);
@@ -253,6 +255,9 @@ void TTaskForm::ChooseHome() {
       inside_->setSizes(sizes);
     }
   }
+  // Inside the main window its own Ctrl+C would make the key ambiguous there; the main window's
+  // copy acts on the widget with the keys, this listing included.
+  CopyAction->setEnabled(isWindow());
   if (shown) show();
 }
 
@@ -502,6 +507,9 @@ void TTaskForm::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   // The panel follows the width; the grid and the memo keep their distances to every edge.
   labelsPanel_.resize(width(), labelsPanel_.height());
+  // Each line is fitted again from its full size: a line shrunk while the window (or the pane)
+  // was narrow, before it was laid out, grows back.
+  SetLabelsPanelHeight();
   auto place = [this](QWidget& w, const TAnchors& a) {
     w.setGeometry(a.Left, a.Top, std::max(0, width() - a.Left - a.Right),
                   std::max(0, height() - a.Top - a.Bottom));

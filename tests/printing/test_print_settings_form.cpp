@@ -109,8 +109,7 @@ private slots:
                                    "системе"});
     QVERIFY(!w.form.PrintBtn.isEnabled());
     w.form.InstalledPrinters = [] { return TInstalledPrinters{}; };
-    QCOMPARE(QString::fromStdString(w.form.Execute(&bitmap)),
-             QStringLiteral("Принтеры не найдены"));
+    QCOMPARE(w.form.Execute(&bitmap), Status(NoPrintersMessage));
   }
 
   // The list keeps what each entry is beside its caption: a system printer that happens to be

@@ -170,8 +170,11 @@ private slots:
     machine.TheMemory[0] = 0x80; // pixel (0, 0)
     QCOMPARE(box.PixelSide(), MonitorScale);
     bench.form->ZoomActions[2]->trigger();
-    QCOMPARE(box.PixelSide(), 2 * MonitorScale);
-    QVERIFY(box.minimumWidth() >= 80 * 2 * MonitorScale);
+    // The box asks for the zoom's size; given the room (more than this test's screen has), the
+    // monitor takes the zoom's step.
+    bench.form->resize(1400, 1000);
+    QTRY_COMPARE(box.PixelSide(), 2 * MonitorScale);
+    QVERIFY(box.sizeHint().width() >= 80 * 2 * MonitorScale);
     QTRY_VERIFY(box.width() >= box.minimumWidth() && box.height() >= box.minimumHeight());
     int32_t x = 0, y = 0;
     QVERIFY(box.PixelAt(QPoint(MonitorX + 8 * 5 + 7, MonitorY + 8 * 3), x, y));

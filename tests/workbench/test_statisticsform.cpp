@@ -82,7 +82,7 @@ private slots:
   void windowLayout() {
     TStatistics stats;
     TStatisticsForm form(stats);
-    QCOMPARE(form.windowTitle(), "StatisticsForm");
+    QCOMPARE(form.windowTitle(), QStringLiteral("Статистика"));
     QVERIFY(form.isWindow());
     form.show();
     QCOMPARE(form.size(), QSize(711, 457));
