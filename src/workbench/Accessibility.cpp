@@ -222,7 +222,10 @@ class TAnnouncerInterface : public QAccessibleWidget {
 public:
   explicit TAnnouncerInterface(QWidget* w) : QAccessibleWidget(w, QAccessible::Notification) {}
   QString text(QAccessible::Text t) const override {
-    if (t == QAccessible::Name) return widget()->property("announced").toString();
+    if (t == QAccessible::Name) {
+      const QString text = widget()->property("announced").toString();
+      return text.isEmpty() ? QStringLiteral("Новых сообщений нет") : text;
+    }
     return QAccessibleWidget::text(t);
   }
 };
@@ -303,11 +306,12 @@ void DescribeMainForm(TMainForm& form) {
       "F5 — пуск, F7 — шаг, Ctrl+Alt+M — монитор текстом."));
   form.menuBar()->setAccessibleName(QStringLiteral("Меню"));
   if (auto* bar = form.findChild<QToolBar*>()) {
-    bar->setAccessibleName(QStringLiteral("Панель инструментов"));
-    bar->setWindowTitle(QStringLiteral("Панель инструментов"));
+    bar->setAccessibleName(bar->windowTitle());
     for (QToolButton* button : bar->findChildren<QToolButton*>())
       if (QAction* action = button->defaultAction())
         button->setAccessibleName(action->text().remove(QLatin1Char('&')));
+      else // the one that shows the buttons a narrow window has no room for
+        Describe(*button, QStringLiteral("Остальные кнопки панели"));
   }
   QToolButton& startStop = form.StartStopButton();
   startStop.setAccessibleName(QStringLiteral("Пуск или стоп"));
@@ -524,7 +528,6 @@ void Announce(TMainForm& form, const QString& text) {
     return;
   }
   announcer->setProperty("announced", text);
-  if (!QAccessible::isActive()) return;
   QAccessibleEvent name(announcer, QAccessible::NameChanged);
   QAccessible::updateAccessibility(&name);
   // A notification is spoken when it shows.

@@ -211,7 +211,7 @@ QMenu* TMainForm::Menu(const QString& title) const {
 }
 
 void TMainForm::CreateToolBar() {
-  toolBar_ = addToolBar(QStringLiteral("ToolBar"));
+  toolBar_ = addToolBar(QStringLiteral("Панель инструментов"));
   toolBar_->setMovable(false);
   toolBar_->setFloatable(false);
   toolBar_->setIconSize(QSize(24, 24));

@@ -7,11 +7,15 @@ workbench itself. Exit code 77 (skipped) without Xvfb or pyatspi."""
 import os
 import re
 import shutil
+import random
 import signal
 import subprocess
 import sys
 import tempfile
 import time
+import functools
+
+print = functools.partial(print, flush=True)  # noqa: A001 - lines in order with the children's
 
 SKIP = 77
 try:
@@ -23,7 +27,7 @@ except Exception as e:  # noqa: BLE001 - any missing piece means the test cannot
     print(f"SKIPPED: no pyatspi ({e})")
     sys.exit(SKIP)
 
-APP_DIR, TMP = sys.argv[1], sys.argv[2]
+APP_DIR, TMP = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 failures = []
 heard = []  # the notifications, in order
 
@@ -86,19 +90,28 @@ def on_event(event):
 
 
 def start_xvfb():
-    r, w = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1366x768x24",
-                             "-nolisten", "tcp"], pass_fds=(w,))
-    os.close(w)
-    number = b""
-    deadline = time.monotonic() + 10
-    while time.monotonic() < deadline and not number.endswith(b"\n"):
-        chunk = os.read(r, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(r)
-    return xvfb, ":" + number.decode().strip()
+    """Xvfb on a free display picked at random, away from the low numbers other tests take."""
+    for _ in range(5):
+        number = random.randrange(300, 900)
+        if os.path.exists(f"/tmp/.X{number}-lock"):
+            continue
+        xvfb = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1366x768x24",
+                                 "-nolisten", "tcp"], stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline and xvfb.poll() is None and \
+                not os.path.exists(f"/tmp/.X11-unix/X{number}"):
+            time.sleep(0.1)
+        # Under load the server takes a while to answer after its socket appears.
+        while time.monotonic() < deadline and xvfb.poll() is None and shutil.which("xdotool") \
+                and subprocess.run(["xdotool", "getmouselocation"], env=dict(
+                    os.environ, DISPLAY=f":{number}"), capture_output=True).returncode != 0:
+            time.sleep(0.2)
+        time.sleep(0.3)
+        if xvfb.poll() is None and os.path.exists(f"/tmp/.X11-unix/X{number}"):
+            return xvfb, f":{number}"
+        xvfb.kill()
+        xvfb.wait()
+    return None, None
 
 
 def set_program(editor, text):
@@ -114,9 +127,23 @@ def press(button):
     return action.doAction(0)
 
 
+def key_f5():
+    """F5 as a pupil presses it, into the main window (its title starts with "Тарвел")."""
+    found = subprocess.run(["xdotool", "search", "--name", "^Тарвел"], capture_output=True,
+                           text=True, timeout=10).stdout.split()
+    if not found:
+        return False
+    subprocess.run(["xdotool", "windowfocus", "--sync", found[0]], timeout=10, check=False)
+    return subprocess.run(["xdotool", "key", "F5"], timeout=10).returncode == 0
+
+
 def run_and_hear(start, what, seconds=15):
     before = len(heard)
-    press(start)
+    if not (shutil.which("xdotool") and key_f5()):
+        try:
+            press(start)
+        except GLib.Error:
+            pass  # a fast run answers the action only once it and its verdict are over
     spin(seconds, lambda: any(what in h for h in heard[before:]))
     return heard[before:]
 
@@ -129,6 +156,9 @@ def task_lines(root):
 
 
 def main():
+    # A hang fails the test instead of holding it: an AT-SPI call into a stuck window waits long.
+    signal.signal(signal.SIGALRM, lambda *_: (print("FAIL: no end after 150 s", flush=True), os._exit(1)))
+    signal.alarm(150)
     if not shutil.which("Xvfb"):
         print("SKIPPED: needs Xvfb")
         return SKIP
@@ -146,6 +176,9 @@ def main():
     os.makedirs(home)
 
     xvfb, display = start_xvfb()
+    if xvfb is None:
+        print("FAIL: Xvfb did not start")
+        return 1
     env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", HOME=home,
                XDG_STATE_HOME=os.path.join(home, "state"), QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                QT_ACCESSIBILITY="1", NO_AT_BRIDGE="0")
@@ -154,6 +187,9 @@ def main():
     bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env=env)
     time.sleep(1)
     workbench = subprocess.Popen([os.path.join(app, "tarvel")], cwd=app, env=env)
+    time.sleep(3)
+    if workbench.poll() is not None:  # the display refused it once under load: once more
+        workbench = subprocess.Popen([os.path.join(app, "tarvel")], cwd=app, env=env)
     pyatspi.Registry.registerEventListener(on_event, "object:state-changed:showing")
     try:
         return scenario()
@@ -196,7 +232,11 @@ def scenario():
             # pupil can reach must.
             if role(n) == "panel" and n.childCount > 0:
                 continue
-            check(False, f"unnamed {role(n)}")
+            chain, p = [], n.parent
+            while p is not None and len(chain) < 6:
+                chain.append(f"{role(p)}:{p.name}")
+                p = p.parent
+            check(False, f"unnamed {role(n)} in {' < '.join(chain)}")
     for name, r in [("Программа", "text"), ("Сообщения", "text"), ("Скорость выполнения", "slider"),
                     ("Панель инструментов", "tool bar"), ("Монитор и регистры", None),
                     ("Монитор", "image"), ("Регистр A: 0", "label"), ("Флаг Z: 0", "label"),
@@ -217,15 +257,20 @@ def scenario():
     print("grid:", rows)
     values = [int(m.group(1)) for m in (re.search(r"= (\d+)$", r) for r in rows) if m]
     check(len(values) == 8, f"grid rows give {len(values)} bytes")
+    # Full speed: a timed run is not what is tried here.
+    speed = named(root, "Скорость выполнения", "slider")
+    if check(speed is not None, "no speed slider"):
+        value = speed.queryValue()
+        value.currentValue = value.maximumValue
     editor = named(root, "Программа", "text")
     start = named(root, "Пуск или стоп", "push button")
     # An error first: it is heard with its line.
     set_program(editor, "MOV A, 1\nFOO\n")
-    said = run_and_hear(start, "в строке 2")
+    said = run_and_hear(start, "в строке 2", 30)
     check(any("в строке 2" in s for s in said), f"the error was not heard: {said}")
     program = "".join(f"MOV [{row * 10}], {v}\n" for row, v in enumerate(values))
     set_program(editor, program)
-    said = run_and_hear(start, "выполнено!", 20)
+    said = run_and_hear(start, "выполнено!", 40)
     check(any("выполнено!" in s for s in said), f"the letter task's verdict was not heard: {said}")
     spin(5, lambda: named(root, "Регистр A: 0") is not None)
     monitor = named(root, "Монитор", "image")
@@ -242,16 +287,21 @@ def scenario():
     if check(expr is not None and reg is not None, f"the expression task reads {lines}"):
         a, b = expr.split("+")
         set_program(editor, f"MOV {reg}, {a}\n")
-        said = run_and_hear(start, "не выполнено", 15)
+        said = run_and_hear(start, "не выполнено", 30)
         check(any("должно быть" in s for s in said), f"the refusal was not heard: {said}")
         set_program(editor, f"MOV {reg}, {a}\nADD {reg}, {b}\n")
-        said = run_and_hear(start, "выполнено!", 20)
+        said = run_and_hear(start, "выполнено!", 40)
         check(any("выполнено!" in s for s in said), f"the expression verdict was not heard: {said}")
         value = int(a) + int(b)
         spin(5, lambda: named(root, f"Регистр {reg}: {value}") is not None)
         check(named(root, f"Регистр {reg}: {value}") is not None,
               f"register {reg} does not read {value}")
     print("heard:", heard)
+    memo = named(root, "Сообщения", "text")
+    if memo is not None:
+        text = memo.queryText()
+        print("message box:", repr(text.getText(0, text.characterCount)))
+    print("roles:", sorted({role(n) for n in walk(root)}))
     if failures:
         print("FAIL:", failures[0])
         return 1

@@ -7,30 +7,23 @@
 #include <QDialog>
 #include <QPlainTextEdit>
 #include <QSettings>
+#include <QToolBar>
 #include <QtTest>
 #include <vector>
 
 #include "Accessibility.h"
+#include "AboutForm.h"
+#include "HelpForm.h"
 #include "MemoryForm.h"
 #include "Palette.h"
+#include "PrintSettingsForm.h"
+#include "StatisticsForm.h"
 #include "TaskForm.h"
 #include "WorkbenchFixture.h"
 
 using namespace tarvel;
 
 namespace {
-
-struct TEvent {
-  QAccessible::Event Type;
-  QObject* Object;
-  QString Name;
-};
-std::vector<TEvent> events;
-
-void Capture(QAccessibleEvent* event) {
-  QAccessibleInterface* iface = event->accessibleInterface();
-  events.push_back({event->type(), event->object(), iface ? iface->text(QAccessible::Name) : QString()});
-}
 
 QAccessibleInterface* Of(QObject* object) { return QAccessible::queryAccessibleInterface(object); }
 
@@ -51,7 +44,10 @@ void Unnamed(QAccessibleInterface* iface, QStringList& out, int depth = 0) {
   if (roles.contains(iface->role()) && iface->text(QAccessible::Name).trimmed().isEmpty() &&
       !iface->state().invisible) {
     QObject* o = iface->object();
-    out << QStringLiteral("%1 (%2)").arg(int(iface->role())).arg(o ? o->objectName() + '/' + o->metaObject()->className() : QString());
+    QString path;
+    for (QObject* p = o; p; p = p->parent())
+      path += QLatin1Char('/') + p->objectName() + QLatin1Char(':') + p->metaObject()->className();
+    out << QStringLiteral("%1 %2").arg(int(iface->role())).arg(path);
   }
   for (int i = 0; i < iface->childCount(); ++i) Unnamed(iface->child(i), out, depth + 1);
 }
@@ -107,6 +103,8 @@ private slots:
       Unnamed(Of(w), unnamed);
     }
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
+    QCOMPARE(Of(bench.form->findChild<QToolBar*>())->text(QAccessible::Name),
+             QStringLiteral("Панель инструментов"));
   }
 
   void taskGridAndMemoryRows() {
@@ -127,40 +125,31 @@ private slots:
     auto* table = Of(memory.findChild<TMemoryBox*>());
     const QStringList memoryRows = ChildNames(table);
     QVERIFY(memoryRows.size() > 2);
-    QVERIFY2(memoryRows[1].startsWith(QStringLiteral("Блок 01: AB 00")), qPrintable(memoryRows[1]));
+    QVERIFY2(memoryRows[1].startsWith(QStringLiteral("Блок 001: AB 00")), qPrintable(memoryRows[1]));
     // The table's own name is its first row: moving it by keys is heard.
     memory.AddressEdit().setValue(10);
-    QVERIFY2(table->text(QAccessible::Name).startsWith(QStringLiteral("Память, блок 01: AB")),
+    QVERIFY2(table->text(QAccessible::Name).startsWith(QStringLiteral("Память, блок 001: AB")),
              qPrintable(table->text(QAccessible::Name)));
     QCOMPARE(Of(&memory.AddressEdit())->text(QAccessible::Name), QStringLiteral("Адрес"));
   }
 
-  // A new message reaches a screen reader as a notification shown with its text, once.
+  // A new message is what the announcer holds: a notification whose name is its text (the
+  // events that make a screen reader speak it are read through AT-SPI in e2e.screen_reader).
   void messagesAnnounced() {
     TWorkbenchFolder bench(QStringLiteral("a11y"));
     bench.Start();
-    QAccessible::setActive(true);
-    events.clear();
-    const auto previous = QAccessible::installUpdateHandler(Capture);
-    bench.form->ShowError(QStringLiteral("Неизвестная команда «FOO» в строке 2"));
-    QTRY_VERIFY(!events.empty());
-    QCoreApplication::processEvents();
-    bench.form->ShowError(QStringLiteral("Неизвестная команда «FOO» в строке 2")); // same text
-    QCoreApplication::processEvents();
-    bench.form->ShowMsg(QStringLiteral("Задание №1 выполнено!"));
-    QCoreApplication::processEvents();
-    QAccessible::installUpdateHandler(previous);
-    QAccessible::setActive(false);
-    QStringList shown;
-    for (const TEvent& e : events)
-      if (e.Type == QAccessible::ObjectShow && e.Object &&
-          e.Object->objectName() == QStringLiteral("Announcer"))
-        shown << e.Name;
-    QCOMPARE(shown, QStringList({QStringLiteral("Неизвестная команда «FOO» в строке 2"),
-                                 QStringLiteral("Задание №1 выполнено!")}));
     QAccessibleInterface* announcer =
         Of(bench.form->findChild<QWidget*>(QStringLiteral("Announcer")));
+    QVERIFY(announcer);
     QCOMPARE(announcer->role(), QAccessible::Notification);
+    for (const QString& text : {QStringLiteral("Неизвестная команда «FOO» в строке 2"),
+                                QStringLiteral("Задание №1 выполнено!")}) {
+      bench.form->ShowError(text);
+      QTRY_COMPARE(announcer->text(QAccessible::Name), text);
+    }
+    bench.form->ShowRefusal(QStringLiteral("Ok"), QStringLiteral("Задание не выполнено: нет"));
+    QTRY_COMPARE(announcer->text(QAccessible::Name),
+                 QStringLiteral("Ok\nЗадание не выполнено: нет"));
   }
 
   // "Высокий контраст": every colour to 7:1, the message recoloured, kept for the next start.

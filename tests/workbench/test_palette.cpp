@@ -60,13 +60,15 @@ private slots:
   void fittedToDesktopPalettes() {
     const QPalette before = QApplication::palette();
     for (const QPalette& desktop : {DarkPalette(), HighContrastPalette()}) {
+      SetHighContrast(false); // the last desktop's palette back, so this one is seen as new
       QApplication::setPalette(desktop);
       for (bool high : {false, true}) {
-        // The saved desktop palette is the first one seen: compare on what the theme took.
         SetHighContrast(high);
         const QPalette used = QApplication::palette();
         const TThemeColors& t = ThemeColors();
         QCOMPARE(t.MessageBase, used.color(QPalette::Active, QPalette::Base));
+        // A desktop of high contrast keeps its own palette.
+        if (IsHighContrastPalette(desktop)) QCOMPARE(used, desktop);
         CheckPairs(t, high, high ? "высокий контраст на палитре" : "обычная на палитре");
       }
     }
