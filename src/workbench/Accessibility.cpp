@@ -528,9 +528,12 @@ void Announce(TMainForm& form, const QString& text) {
     return;
   }
   announcer->setProperty("announced", text);
+  // A notification is spoken when it shows; hidden first, so that a screen reader does not take
+  // a second showing for a repeat of the first.
+  QAccessibleEvent hide(announcer, QAccessible::ObjectHide);
+  QAccessible::updateAccessibility(&hide);
   QAccessibleEvent name(announcer, QAccessible::NameChanged);
   QAccessible::updateAccessibility(&name);
-  // A notification is spoken when it shows.
   QAccessibleEvent show(announcer, QAccessible::ObjectShow);
   QAccessible::updateAccessibility(&show);
 }
