@@ -8,13 +8,6 @@
 namespace tarvel {
 
 namespace {
-std::string ScreenLine(const TMachine& m, int32_t y) {
-  std::string line;
-  line.reserve(static_cast<size_t>(std::max(m.MonitorWidth, 0)));
-  for (int32_t x = 0; x < m.MonitorWidth; ++x) line += m.PixelLit(x, y) ? '#' : '.';
-  return line;
-}
-
 std::string Fixed(double v, int digits) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.*f", digits, v);
@@ -53,7 +46,7 @@ std::string ReportText(const TRunReport& r, const TMachine& m, const TStatistics
   for (int i = 0; i < 2; ++i)
     o << FlagNames[i] << " = " << (m.Flags[i] ? 1 : 0) << (i ? "\n" : "   ");
   o << "\nЭкран:\n";
-  for (int32_t y = 0; y < m.MonitorHeight; ++y) o << ScreenLine(m, y) << "\n";
+  for (int32_t y = 0; y < m.MonitorHeight; ++y) o << m.ScreenLine(y) << "\n";
   o << "\nСтатистика:\n";
   for (const auto& p : s.Data()) {
     const std::string cat =
@@ -77,7 +70,7 @@ std::string ReportJson(const TRunReport& r, const TMachine& m, const TStatistics
   for (size_t i = 0; i < m.TheMemory.size(); ++i) o << (i ? "," : "") << int(m.TheMemory[i]);
   o << "],\"screen\":[";
   for (int32_t y = 0; y < m.MonitorHeight; ++y)
-    o << (y ? "," : "") << "\"" << ScreenLine(m, y) << "\"";
+    o << (y ? "," : "") << "\"" << m.ScreenLine(y) << "\"";
   o << "],\"statistics\":[";
   bool first = true;
   for (const auto& p : s.Data()) {

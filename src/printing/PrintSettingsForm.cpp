@@ -94,6 +94,21 @@ TPrintSettingsForm::TPrintSettingsForm(TClassroomClient& client, const TNetworkS
 
   Timer1.setInterval(1000);
 
+  // For a screen reader: each field named, its label bound to it.
+  Label3.setBuddy(&PrintersBox);
+  Label1.setBuddy(&CopyesEdit);
+  Label2.setBuddy(&AuthorsEdit);
+  PrintersBox.setAccessibleName(QStringLiteral("Принтер"));
+  CopyesEdit.setAccessibleName(QStringLiteral("Количество копий"));
+  CopyesDistanceEdit.setAccessibleName(QStringLiteral("Расстояние между копиями"));
+  AuthorsEdit.setAccessibleName(QStringLiteral("Авторы работы"));
+  AuthorsBox.setAccessibleDescription(QStringLiteral("Без подписи работу не напечатать"));
+  ScalePercentItem.setAccessibleName(QStringLiteral("Масштаб в процентах"));
+  ScaleEdit.setAccessibleName(QStringLiteral("Масштаб, процентов"));
+  PreviewImage.setAccessibleName(QStringLiteral("Образец страницы"));
+  PreviewImage.setAccessibleDescription(QStringLiteral("Как рисунок ляжет на страницу"));
+  PrintBtn.setAccessibleDescription(QStringLiteral("Печатает рисунок монитора"));
+
   connect(&PrintersBox, &QComboBox::activated, this, [this] { PrintersBoxSelect(); });
   connect(&RegionImage, &QRadioButton::toggled, this, [this](bool on) {
     if (on) RegionGroupSelectionChanged();

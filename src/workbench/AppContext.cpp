@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "AboutForm.h"
+#include "Accessibility.h"
 #include "ClassProgress.h"
 #include "Dialogs.h"
 #include "ErrorMessage.h"
@@ -74,6 +75,7 @@ void TAppContext::CreateWindows() {
            AboutForm.get(), StatisticsForm.get(), ErrorMessage.get(), MemoryForm.get(),
            TaskForm.get(), PrintSettingsForm.get(), HelpForm.get()})
     window->setAttribute(Qt::WA_QuitOnClose, false);
+  DescribeWindows(*this);
   ClassProgress = std::make_unique<TClassProgress>(*this);
   Lesson = std::make_unique<TLessonFollow>(*this);
 }

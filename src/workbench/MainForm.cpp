@@ -23,6 +23,7 @@
 #include "AppContext.h"
 #include "Icons.h"
 #include "MemoryForm.h"
+#include "Palette.h"
 #include "ProgramEditor.h"
 #include "ScreenBox.h"
 #include "StatisticsForm.h"
@@ -41,8 +42,9 @@ constexpr int SplitterWidth = 6;
 constexpr int MsgMinFontPixels = 12;
 // Narrower, the editor is a sliver; the layout keeps the window at least this wide.
 constexpr int EditorMinWidth = 160;
-const QColor MsgGreen(0, 128, 0);
-const QColor MsgRed(255, 0, 0);
+// The theme's colours, read live: a change of theme reaches the next message.
+const QColor& MsgGreen = ThemeColors().MessageOk;
+const QColor& MsgRed = ThemeColors().MessageError;
 
 // Shows Msg whole, so that a long error keeps its "… в строке N" in sight: first a smaller
 // font, then a taller box; each new message starts again from the design's size, so a short
@@ -157,6 +159,10 @@ void TMainForm::CreateActions() {
   RedoAction = AddAction("&Повторить", "", QKeySequence(Qt::CTRL | Qt::Key_Y), -1);
   LargeTextAction = AddAction("&Крупный текст", "", none, -1);
   LargeTextAction->setCheckable(true);
+  HighContrastAction = AddAction("&Высокий контраст", "", none, -1);
+  HighContrastAction->setCheckable(true);
+  MonitorTextAction =
+      AddAction("Монитор &текстом", "", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M), -1);
   // Ctrl with a digit alone is the editor's bookmarks.
   auto* zoomGroup = new QActionGroup(this);
   for (int zoom = 1; zoom <= MaxMonitorZoom; ++zoom)
@@ -193,7 +199,7 @@ void TMainForm::CreateMenus() {
   QMenu* zoom = view->addMenu("&Масштаб монитора");
   for (int z = 1; z <= MaxMonitorZoom; ++z) zoom->addAction(ZoomActions[size_t(z)]);
   zoom->addAction(ZoomActions[FitZoom]);
-  view->addAction(LargeTextAction);
+  view->addActions({LargeTextAction, HighContrastAction, MonitorTextAction});
   QMenu* run = bar->addMenu("&Запуск");
   run->addActions({StartAction, StepAction, StepBackAction, RunToCursorAction, StopAction});
   run->addSeparator();
@@ -214,7 +220,7 @@ QMenu* TMainForm::Menu(const QString& title) const {
 }
 
 void TMainForm::CreateToolBar() {
-  toolBar_ = addToolBar(QStringLiteral("ToolBar"));
+  toolBar_ = addToolBar(QStringLiteral("Панель инструментов"));
   toolBar_->setMovable(false);
   toolBar_->setFloatable(false);
   toolBar_->setIconSize(QSize(24, 24));

@@ -195,6 +195,8 @@ public:
   QAction* SlowerAction = nullptr;
   QAction* RedoAction = nullptr;
   QAction* LargeTextAction = nullptr; // for a class watching a projector
+  QAction* HighContrastAction = nullptr;
+  QAction* MonitorTextAction = nullptr; // the monitor's picture as text, for a screen reader
   // The monitor's zoom, 1× … 4× and "по размеру окна" (View menu).
   std::array<QAction*, MaxMonitorZoom + 1> ZoomActions{};
   std::vector<QAction*> Actions;

@@ -62,8 +62,8 @@ template <typename TDraw> QImage RedMarkImage(TDraw draw) {
   image.fill(Qt::transparent);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(QColor(0x80, 0, 0), 1));
-  p.setBrush(QColor(0xE0, 0x10, 0x10));
+  p.setPen(QPen(ThemeColors().MarkFill.darker(175), 1));
+  p.setBrush(ThemeColors().MarkFill);
   draw(p, side);
   return image;
 }
@@ -107,14 +107,10 @@ TProgramEditor::TProgramEditor(QWidget* parent)
     markerDefine(BookmarkImage(n), FirstBookmarkMarker + n);
     bookmarkMask |= 1 << (FirstBookmarkMarker + n);
   }
-  markerDefine(BreakpointImage(), BreakpointMarker);
-  markerDefine(ErrorImage(), ErrorMarker);
   setMarginMarkerMask(0, bookmarkMask | (1 << BreakpointMarker) | (1 << ErrorMarker));
 
   markerDefine(Background, HighlightMarker);
-  setMarkerBackgroundColor(CurrentLineColor, HighlightMarker);
   markerDefine(Background, ErrorLineMarker);
-  setMarkerBackgroundColor(ErrorLineColor, ErrorLineMarker);
 
   // Locked during a timed run, the editor keeps its text dark, so that the current line
   // stays readable on its green.
@@ -124,8 +120,8 @@ TProgramEditor::TProgramEditor(QWidget* parent)
   setPalette(locked);
 
   hintLabel_.setAttribute(Qt::WA_TransparentForMouseEvents);
-  hintLabel_.setStyleSheet(QStringLiteral("color: gray; background: transparent;"));
   hintLabel_.hide();
+  ApplyColors();
 
   connect(this, &QsciScintilla::textChanged, this, [this] { UpdateHintLabel(); });
   connect(this, &QsciScintilla::linesChanged, this, [this] { UpdateLineNumberWidth(); });
@@ -343,6 +339,19 @@ void TProgramEditor::UpdateHintLabel() {
 void TProgramEditor::UpdateLineNumberWidth() {
   int digits = std::max(2, int(QString::number(std::max(1, lines())).size()));
   setMarginWidth(1, QString(digits + 1, QLatin1Char('0')));
+}
+
+void TProgramEditor::ApplyColors() {
+  markerDefine(BreakpointImage(), BreakpointMarker);
+  markerDefine(ErrorImage(), ErrorMarker);
+  setMarkerBackgroundColor(CurrentLineColor, HighlightMarker);
+  setMarkerBackgroundColor(ErrorLineColor, ErrorLineMarker);
+  hintLabel_.setStyleSheet(QStringLiteral("color: %1; background: transparent;")
+                               .arg(ThemeColors().EditorHint.name()));
+  setPaper(palette().color(QPalette::Base));
+  setColor(palette().color(QPalette::Text));
+  setMarginsBackgroundColor(ThemeColors().MarginPaper);
+  setMarginsForegroundColor(palette().color(QPalette::Text));
 }
 
 } // namespace tarvel

@@ -9,12 +9,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "Palette.h"
+
 namespace tarvel {
 
-// Background of the highlighted current line (red 80, green 224, blue 80).
-inline const QColor CurrentLineColor(0x50, 0xE0, 0x50);
-// Background of the line a run failed on.
-inline const QColor ErrorLineColor(0xFF, 0xD0, 0xD0);
+// Background of the highlighted current line and of the line a run failed on, in the theme.
+inline const QColor& CurrentLineColor = ThemeColors().CurrentLine;
+inline const QColor& ErrorLineColor = ThemeColors().ErrorLine;
 
 class TProgramEditor : public QsciScintilla {
   Q_OBJECT
@@ -52,6 +53,8 @@ public:
   // Font size in points; never below 1.
   int FontSize() const { return fontSize_; }
   void SetFontSize(int size);
+  // The theme's colours: the hint, the marks of breakpoints and errors, the line tints.
+  void ApplyColors();
 
   // Marks editor line Line (0-based) as the current line; -1 removes the mark.
   void SetHighlightedLine(int line);

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "ColorUtil.h"
+#include "Palette.h"
 #include "machine/Machine.h"
 
 namespace tarvel {
@@ -219,7 +220,7 @@ void TScreenBox::PaintMonitor(QPainter& p, int side) const {
 
   // One square per set bit; zero bytes, the common case, cost one test. Only bytes that exist
   // are read: a geometry larger than memory leaves the rest dark.
-  const QColor lit = ColorFromBgr(PixelColor);
+  const QColor lit = ThemeColors().MonitorPixel;
   const size_t visible = std::min(m.VisibleVideoBytes(), m.TheMemory.size());
   const int widthBytes = m.MonitorWidthBytes;
   if (widthBytes <= 0) return;

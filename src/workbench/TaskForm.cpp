@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "ErrorMessage.h"
+#include "Palette.h"
 
 namespace tarvel {
 
@@ -31,7 +32,7 @@ constexpr int TaskLabelLeft = 17;
 constexpr std::array<int, 5> TaskLabelTops = {4, 19, 34, 50, 64};
 const QRect LetterBoxDesign(17, 96, 289, 206);
 const QRect EffectButtonDesign(96, 45, 141, 30);
-const QColor GridCellSet(0x80, 0x80, 0x80);
+const QColor& GridCellSet = ThemeColors().GridSet;
 constexpr int AnimationStepMs = 50;
 constexpr int EffectPhaseMs = 500;
 
@@ -89,7 +90,7 @@ TTaskForm::TTaskForm(TAssignments& assignments, TErrorMessage& errors, QWidget* 
   reasonLabel_.setTextFormat(Qt::PlainText);
   reasonLabel_.setWordWrap(true);
   QPalette red = reasonLabel_.palette();
-  red.setColor(QPalette::WindowText, Qt::red);
+  red.setColor(QPalette::WindowText, ThemeColors().TaskReason);
   reasonLabel_.setPalette(red);
   reasonLabel_.hide();
 
@@ -483,7 +484,7 @@ QRect TTaskForm::GridCell(size_t letter, int row, int bit) const {
 void TTaskForm::LetterBoxPaint(QPainter& p) const {
   const TTaskCharRasters& rasters = assignments_.TaskCharRasters;
   const QColor background = palette().color(QPalette::Window);
-  p.setPen(QPen(Qt::black, 1));
+  p.setPen(QPen(ThemeColors().GridLine, 1));
   for (size_t c = 0; c < rasters.size(); ++c) {
     for (int r = 0; r < 8; ++r) {
       for (int b = 0; b < 8; ++b) {

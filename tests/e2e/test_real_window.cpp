@@ -60,7 +60,7 @@ constexpr int MonitorPixelsX = 80;
 constexpr int MonitorPixelsY = 72;
 constexpr int PixelSize = 4;
 const QRgb MonitorBackground = qRgb(192, 192, 255);
-const QRgb LitPixel = qRgb(0, 128, 0);
+const QRgb LitPixel = qRgb(0, 100, 0); // the monitor's lit pixel
 
 const QRgb MessageGreen = qRgb(0, 128, 0); // the message box's colour for good news
 constexpr int MessagePixels = 18;          // bold

@@ -95,7 +95,7 @@ private slots:
     QCOMPARE(bench.form->RunControl().ProgramState(), psError);
     QTest::keyClick(&editor, Qt::Key_Space);
     QCOMPARE(bench.form->MsgText(), QStringLiteral("Неизвестная команда bad в строке 2"));
-    QCOMPARE(bench.form->MsgColor(), QColor(255, 0, 0));
+    QCOMPARE(bench.form->MsgColor(), NormalTheme().MessageError);
   }
 
   void stepKeyKeepsTheHighlight() {

@@ -183,7 +183,7 @@ private slots:
     QCOMPARE(bench.form->MsgColor(), ok);
     QTextCursor reason(bench.form->MsgMemo().document());
     reason.setPosition(5);
-    QCOMPARE(reason.charFormat().foreground().color(), QColor(Qt::red));
+    QCOMPARE(reason.charFormat().foreground().color(), NormalTheme().MessageError);
     bench.form->LargeTextAction->trigger();
     bench.dialogs->Answers.push_back(mrNo);
     bench.form->close();

@@ -180,13 +180,13 @@ private slots:
     QVERIFY(box.PixelAt(QPoint(MonitorX + 8 * 5 + 7, MonitorY + 8 * 3), x, y));
     QCOMPARE(QPoint(x, y), QPoint(5, 3));
     const QImage shown = box.grab().toImage();
-    QCOMPARE(shown.pixelColor(MonitorX + 7, MonitorY + 7), QColor(0, 128, 0));
-    QVERIFY(shown.pixelColor(MonitorX + 8, MonitorY + 8) != QColor(0, 128, 0));
+    QCOMPARE(shown.pixelColor(MonitorX + 7, MonitorY + 7), NormalTheme().MonitorPixel);
+    QVERIFY(shown.pixelColor(MonitorX + 8, MonitorY + 8) != NormalTheme().MonitorPixel);
     // The print takes the monitor at its base scale.
     const QImage print = box.MonitorImage();
     QCOMPARE(print.size(), QSize(80 * MonitorScale, 72 * MonitorScale));
-    QCOMPARE(print.pixelColor(MonitorScale - 1, MonitorScale - 1), QColor(0, 128, 0));
-    QVERIFY(print.pixelColor(MonitorScale, 0) != QColor(0, 128, 0));
+    QCOMPARE(print.pixelColor(MonitorScale - 1, MonitorScale - 1), NormalTheme().MonitorPixel);
+    QVERIFY(print.pixelColor(MonitorScale, 0) != NormalTheme().MonitorPixel);
 
     // Fitting the window: the largest whole step the box has room for.
     bench.form->ZoomActions[FitZoom]->trigger();

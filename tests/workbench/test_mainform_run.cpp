@@ -372,7 +372,7 @@ private slots:
     bench.form->StepActionExecute();
     QCOMPARE(bench.form->RunControl().ProgramState(), psError);
     QCOMPARE(bench.form->MsgText(), QStringLiteral("Неизвестная команда bad в строке 2"));
-    QCOMPARE(bench.form->MsgColor(), QColor(255, 0, 0));
+    QCOMPARE(bench.form->MsgColor(), NormalTheme().MessageError);
     QCOMPARE(bench.form->ProgramEditor().HighlightedLine(), -1);
     QCOMPARE(bench.flow->Checks, 0);
     bench.form->StepActionExecute();

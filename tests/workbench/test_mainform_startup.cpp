@@ -175,7 +175,7 @@ private slots:
     bench.Start();
     QVERIFY(bench.form->isVisible());
     QCOMPARE(bench.form->MsgText(), QStringLiteral("Файл шрифта не найден"));
-    QCOMPARE(bench.form->MsgColor(), QColor(255, 0, 0));
+    QCOMPARE(bench.form->MsgColor(), NormalTheme().MessageError);
     QVERIFY(bench.form->ErrorInMsg);
     QVERIFY(!bench.AnyActionEnabled());
     QVERIFY(!bench.form->FirstTaskTimer().isActive());

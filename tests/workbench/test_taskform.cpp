@@ -108,7 +108,7 @@ private slots:
     QCOMPARE(bench.form->MsgColor(), QColor(0, 128, 0)); // "Ok" keeps its colour
     QTextCursor last(bench.form->MsgMemo().document());
     last.movePosition(QTextCursor::End);
-    QCOMPARE(last.charFormat().foreground().color(), QColor(255, 0, 0));
+    QCOMPARE(last.charFormat().foreground().color(), NormalTheme().MessageError);
     QCOMPARE(bench.task->ReasonLabel().text(), reason);
     QVERIFY(bench.task->ReasonLabel().isVisible());
     const QLabel& reasonLine = bench.task->ReasonLabel();
@@ -158,7 +158,7 @@ private slots:
     TTaskBench bench("[Tasks]\nLetterInAnyCoords=0\nLetterAtSpecifiedCoords=127.0.0.1:А\n");
     bench.Start();
     QTRY_COMPARE_WITH_TIMEOUT(bench.form->MsgText(), QStringLiteral("Не реализовано"), 5000);
-    QCOMPARE(bench.form->MsgColor(), QColor(255, 0, 0));
+    QCOMPARE(bench.form->MsgColor(), NormalTheme().MessageError);
     QVERIFY(!bench.form->ShowTaskAction->isEnabled());
     QVERIFY(!bench.task->isVisible());
   }

@@ -221,6 +221,13 @@ bool TMachine::PixelLit(int32_t x, int32_t y) const {
   return (TheMemory[addr] >> PixelBit(x)) & 1;
 }
 
+std::string TMachine::ScreenLine(int32_t y) const {
+  std::string line;
+  line.reserve(static_cast<size_t>(std::max(MonitorWidth, 0)));
+  for (int32_t x = 0; x < MonitorWidth; ++x) line += PixelLit(x, y) ? '#' : '.';
+  return line;
+}
+
 Status TMachine::DoPutChar(int32_t charCode, int32_t writer) {
   // A code outside 0..255 takes its low byte; glyph rows that fall outside memory are dropped.
   const uint8_t code = static_cast<uint8_t>(charCode & 0xFF);

@@ -119,6 +119,8 @@ public:
   }
   static int PixelBit(int32_t x) { return 7 - x % 8; }
   bool PixelLit(int32_t x, int32_t y) const;
+  // Pixel row Y as text, '#' lit and '.' dark: the runner's report and the window's text view.
+  std::string ScreenLine(int32_t y) const;
 
   // --- character output, screen, font ---
   Status DoPutChar(int32_t charCode, int32_t writer);
