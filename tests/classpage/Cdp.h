@@ -50,8 +50,13 @@ public:
     return {};
   }
   ~TBrowser() override {
-    socket_.abort();
-    process_.kill();
+    // Closed as asked, the browser ends its helper processes and leaves its profile alone.
+    if (socket_.state() == QAbstractSocket::ConnectedState) {
+      const QJsonObject close{{"id", ++next_}, {"method", "Browser.close"}};
+      socket_.sendTextMessage(QString::fromUtf8(QJsonDocument(close).toJson()));
+      socket_.flush();
+    }
+    if (!process_.waitForFinished(5000)) process_.kill();
     process_.waitForFinished(5000);
   }
 

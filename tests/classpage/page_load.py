@@ -153,6 +153,7 @@ def main():
     stop.set()
     prober.join(5)
     time.sleep(0.5)
+    kept = [v.closed is None for v in viewers]  # before the server goes
     server.terminate()
     server.wait(10)
     shutil.rmtree(folder, ignore_errors=True)
@@ -166,12 +167,12 @@ def main():
     for i, v in enumerate(viewers):
         print("viewer %d: %d messages, %.1f KB/s, %s" % (
             i + 1, v.messages, v.bytes / 1024 / args.seconds,
-            "connected" if v.closed is None else "closed (%s)" % v.closed))
+            "connected to the end" if kept[i] else "closed (%s)" % v.closed))
     if delays:
         print("delay from a pupil's message to the page: median %.0f ms, 95%% %.0f ms, max %.0f ms"
               % (1000 * delays[len(delays) // 2], 1000 * delays[int(len(delays) * 0.95)],
                  1000 * delays[-1]))
-    ok = (peak <= args.max_rss_mb and all(v.closed is None for v in viewers) and delays
+    ok = (peak <= args.max_rss_mb and all(kept) and delays
           and delays[-1] < 2.0 and stats["ok"] == stats["sent"])
     print("PASS" if ok else "FAIL")
     return 0 if ok else 1

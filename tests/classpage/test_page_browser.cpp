@@ -75,15 +75,6 @@ private slots:
     QVERIFY2(started.isEmpty(), qPrintable(started));
     browser.Viewport(360, 740, true);
 
-    // Without the secret, or with another one, there is no page.
-    for (const QString& url : {origin + "/", origin + "/" + QString(22, 'A') + "/", page + "../"}) {
-      browser.Navigate(url);
-      QVERIFY2(browser.Eval("document.body.innerText").toString().contains(QStringLiteral("Нет доступа")),
-               qPrintable(url));
-      QCOMPARE(browser.Eval("document.querySelectorAll('.card').length").toInt(), 0);
-    }
-    browser.Errors.clear();
-
     browser.Navigate(page);
     QVERIFY(browser.EvalUntil("document.querySelectorAll('.card').length === 3", 5000));
     QVERIFY(browser.EvalUntil("document.getElementById('link').textContent === 'на связи'", 5000));
@@ -101,6 +92,7 @@ private slots:
     QCOMPARE(Tell(server->port, PupilStatus("pc02", 2, "refused", "в регистре B число 215", 1, "MOV B,215")),
              QStringLiteral("Ok"));
     QCOMPARE(Tell(server->port, PupilMonitor("pc02", Monitor(42))), QStringLiteral("Ok"));
+    QCOMPARE(Tell(server->port, PupilProgram("pc02", "MOV B,215")), QStringLiteral("Ok"));
     QVERIFY(WaitUntil([&] {
       const QString now = browser.Eval(CardJs("pc02")).toString();
       return now.contains(QStringLiteral("Не принято: в регистре B число 215")) &&
@@ -137,6 +129,15 @@ private slots:
     QVERIFY(browser.Eval("window.sameDocument === true").toBool());
 
     QVERIFY2(browser.Errors.isEmpty(), qPrintable(browser.Errors.join('\n')));
+
+    // Without the secret, or with another one, there is no page (the browser then asks for an
+    // icon it is refused too: its console is no longer the page's).
+    for (const QString& url : {origin + "/", origin + "/" + QString(22, 'A') + "/", page + "../"}) {
+      browser.Navigate(url);
+      QVERIFY2(browser.Eval("document.body.innerText").toString().contains(QStringLiteral("Нет доступа")),
+               qPrintable(url));
+      QCOMPARE(browser.Eval("document.querySelectorAll('.card').length").toInt(), 0);
+    }
   }
 };
 

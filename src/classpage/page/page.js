@@ -48,7 +48,7 @@ function cardNode(id) {
   n.href = '#p/' + id;
   for (const part of ['name', 'computer']) n.appendChild(el('div', part));
   const img = el('img', 'monitor');
-  img.alt = 'Монитор';
+  img.alt = '';
   n.appendChild(img);
   for (const part of ['task', 'text', 'done', 'verdict', 'since', 'stucktext']) n.appendChild(el('div', part));
   nodes.set(id, n);
