@@ -130,6 +130,28 @@ private slots:
 
     QVERIFY2(browser.Errors.isEmpty(), qPrintable(browser.Errors.join('\n')));
 
+    // Four viewers elsewhere: the fifth page says so, politely, instead of showing the class.
+    browser.Navigate(QStringLiteral("about:blank"));
+    std::vector<std::unique_ptr<TViewer>> others;
+    const QString ws = QString(page).replace(QStringLiteral("http://"), QStringLiteral("ws://")) + "ws";
+    for (int i = 0; i < 4; ++i) {
+      others.push_back(std::make_unique<TViewer>(ws));
+      QVERIFY(others.back()->Connected());
+    }
+    browser.Navigate(page);
+    QVERIFY(browser.EvalUntil("!document.getElementById('notice').hidden && "
+                              "document.getElementById('notice-text').textContent.includes("
+                              "'уже открыли на 4 устройствах')",
+                              5000));
+    QVERIFY(!browser.Eval("document.getElementById('retry').hidden").toBool());
+    // One goes; "Повторить" (pressed again while the server has not yet seen it go) lets it in.
+    others.pop_back();
+    QVERIFY(browser.EvalUntil("(() => { const r = document.getElementById('retry');"
+                              " if (!r.hidden && !document.getElementById('notice').hidden) r.click();"
+                              " return document.querySelectorAll('.card').length === 4; })()",
+                              5000));
+    others.clear();
+
     // Without the secret, or with another one, there is no page (the browser then asks for an
     // icon it is refused too: its console is no longer the page's).
     for (const QString& url : {origin + "/", origin + "/" + QString(22, 'A') + "/", page + "../"}) {
