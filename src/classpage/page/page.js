@@ -208,6 +208,8 @@ function route() {
 }
 
 function setLink(on, text) {
+  // What is shown without a connection may be old: it is greyed until the class comes again.
+  document.body.classList.toggle('offline', !on);
   $('link').className = 'link ' + (on ? 'on' : 'off');
   $('link').textContent = text;
 }
