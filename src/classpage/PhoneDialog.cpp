@@ -58,7 +58,8 @@ TPhoneDialog::TPhoneDialog(TClassPage* page, const QString& error, QWidget* pare
 
   if (!page_) {
     InfoLabel.setText(error.isEmpty()
-                          ? QStringLiteral("Страница класса выключена (tarvel-class --page-port 0).")
+                          ? QStringLiteral("Страница класса выключена (--page-port 0 или "
+                                           "--port 0 без --page-port).")
                           : QStringLiteral("Страница класса не работает: %1").arg(error));
     for (QWidget* w : {static_cast<QWidget*>(&HostBox), static_cast<QWidget*>(&CodeLabel),
                        static_cast<QWidget*>(&AddressEdit), static_cast<QWidget*>(&ViewersLabel),
