@@ -135,9 +135,10 @@ int main(int argc, char* argv[]) {
   // Next to the pupils' port; with any free port for the pupils (0) the page is off unless given.
   quint16 pagePort = portNumber > 0 && portNumber < 65535 ? portNumber + 1 : 0;
   if (parser.isSet(pagePortOpt) && !ParsePort(parser.value(pagePortOpt), pagePort))
-    return Fail(QStringLiteral("tarvel-class: неверный порт страницы %1: нужно число от 0 до 65535\n")
-                    .arg(parser.value(pagePortOpt)) +
-                UsageText(commandLine));
+    return Fail(
+        QStringLiteral("tarvel-class: неверный порт страницы %1: нужно число от 0 до 65535\n")
+            .arg(parser.value(pagePortOpt)) +
+        UsageText(commandLine));
   const bool headless = parser.isSet(headlessOpt);
   if (headless)
     qputenv("QT_QPA_PLATFORM", "offscreen"); // a background service never needs a display

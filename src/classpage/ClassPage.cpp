@@ -99,16 +99,15 @@ private:
 };
 
 TClassPage::TClassPage(TPageSource& source, QObject* parent)
-    : QObject(parent), source_(source), secret_(MakePageSecret()),
-      listener_(new TPageListener), http_(std::make_unique<TPageHttp>(*this)) {
+    : QObject(parent), source_(source), secret_(MakePageSecret()), listener_(new TPageListener),
+      http_(std::make_unique<TPageHttp>(*this)) {
   InitPageResources();
   listener_->setParent(http_.get());
   listener_->Allowed = [this](const QHostAddress& a) { return !Allowed || Allowed(a); };
   listener_->Admit = [this](const QByteArray& target) {
     return SplitPageTarget(target, secret_.toLatin1()).Ok;
   };
-  connect(http_.get(), &QAbstractHttpServer::newWebSocketConnection, this,
-          &TClassPage::NewViewers);
+  connect(http_.get(), &QAbstractHttpServer::newWebSocketConnection, this, &TClassPage::NewViewers);
   flush_.setSingleShot(true);
   flush_.setInterval(FlushMs);
   connect(&flush_, &QTimer::timeout, this, &TClassPage::Flush);
@@ -240,9 +239,9 @@ void TClassPage::NewViewers() {
     if (refusal) {
       QWebSocket* raw = ws.release();
       connect(raw, &QWebSocket::disconnected, raw, &QObject::deleteLater);
-      raw->close(QWebSocketProtocol::CloseCode(refusal),
-                 refusal == CloseTooManyViewers ? QStringLiteral("too many viewers")
-                                                : QStringLiteral("not allowed"));
+      raw->close(QWebSocketProtocol::CloseCode(refusal), refusal == CloseTooManyViewers
+                                                             ? QStringLiteral("too many viewers")
+                                                             : QStringLiteral("not allowed"));
       QTimer::singleShot(5000, raw, [raw] { raw->abort(); });
       continue;
     }

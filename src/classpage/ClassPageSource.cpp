@@ -85,8 +85,8 @@ std::optional<TPagePupil> TClassPageSource::Pupil(int id) const {
   for (const TLessonPupil& l : archive_.Pupils()) {
     if (l.Host != p->Host || l.Login != p->Login || l.Address != p->Address) continue;
     for (const TAttempt& a : l.Attempts)
-      page.Attempts << TPageAttempt{a.Number, a.Time, a.Task, KindTitle(a.Kind), a.Accepted,
-                                    a.Reason};
+      page.Attempts << TPageAttempt{a.Number,          a.Time,     a.Task,
+                                    KindTitle(a.Kind), a.Accepted, a.Reason};
   }
   return page;
 }

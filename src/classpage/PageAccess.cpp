@@ -65,8 +65,8 @@ int Rank(const QHostAddress& a) {
 } // namespace
 
 QList<QHostAddress> PageHosts(const QHostAddress& listening, const QList<QHostAddress>& own) {
-  if (!listening.isNull() && listening != QHostAddress::Any &&
-      listening != QHostAddress::AnyIPv4 && listening != QHostAddress::AnyIPv6)
+  if (!listening.isNull() && listening != QHostAddress::Any && listening != QHostAddress::AnyIPv4 &&
+      listening != QHostAddress::AnyIPv6)
     return {listening};
   QList<QHostAddress> hosts;
   for (const QHostAddress& a : own) {

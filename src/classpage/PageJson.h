@@ -10,8 +10,7 @@
 namespace tarvel {
 
 // Png: the card's picture when it changed since the viewers last got it, else empty.
-QJsonObject CardJson(const TPageCard& card, int version, int pictureVersion,
-                     const QByteArray& png);
+QJsonObject CardJson(const TPageCard& card, int version, int pictureVersion, const QByteArray& png);
 QJsonObject PupilJson(const TPagePupil& pupil);
 QJsonObject SummaryJson(const TPageSummary& summary);
 qint64 Ms(const QDateTime& time);

@@ -21,8 +21,8 @@ struct TPageCard {
   QString Kind;
   QString Text;
   int Done = 0;
-  int Unconfirmed = 0;         // accepted tasks the server's check did not confirm
-  QString Verdict;             // "", "accepted", "refused"
+  int Unconfirmed = 0; // accepted tasks the server's check did not confirm
+  QString Verdict;     // "", "accepted", "refused"
   int VerdictTask = 0;
   bool VerdictUnconfirmed = false;
   QString Reason;
@@ -60,7 +60,7 @@ struct TPagePupil {
 
 struct TPageSummaryTask {
   int Task = 0;
-  QString Header; // "1. Сложение"
+  QString Header;   // "1. Сложение"
   int Accepted = 0; // pupils
   int Tried = 0;    // pupils with a judged run of it
   int Refused = 0;  // refused runs

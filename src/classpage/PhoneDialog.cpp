@@ -46,8 +46,8 @@ TPhoneDialog::TPhoneDialog(TClassPage* page, const QString& error, QWidget* pare
   auto* buttons = new QHBoxLayout;
   CopyBtn.setText(QStringLiteral("Копировать адрес"));
   NewSecretBtn.setText(QStringLiteral("Новый адрес"));
-  NewSecretBtn.setToolTip(
-      QStringLiteral("Прежний адрес сразу перестаёт работать, открытые по нему страницы закрываются"));
+  NewSecretBtn.setToolTip(QStringLiteral(
+      "Прежний адрес сразу перестаёт работать, открытые по нему страницы закрываются"));
   CloseBtn.setText(QStringLiteral("Закрыть"));
   buttons->addWidget(&CopyBtn);
   buttons->addWidget(&NewSecretBtn);
@@ -87,9 +87,8 @@ void TPhoneDialog::Show() {
   const QString address = page_->Address(QHostAddress(HostBox.currentText()));
   AddressEdit.setText(address);
   CodeLabel.setPixmap(QPixmap::fromImage(QrImage(address, 6)));
-  ViewersLabel.setText(QStringLiteral("Открыто страниц: %1 из %2")
-                           .arg(page_->Viewers())
-                           .arg(page_->MaxViewers));
+  ViewersLabel.setText(
+      QStringLiteral("Открыто страниц: %1 из %2").arg(page_->Viewers()).arg(page_->MaxViewers));
 }
 
 void AddPhoneButton(QTabWidget& window, TClassPage* page, const QString& error) {

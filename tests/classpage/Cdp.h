@@ -19,12 +19,11 @@ public:
   QString Start(const QString& tmp) {
     profile_ = std::make_unique<QTemporaryDir>(tmp + QStringLiteral("/chromium-XXXXXX"));
     process_.setProcessChannelMode(QProcess::SeparateChannels);
-    process_.start(QString::fromLatin1(Chromium),
-                   {"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
-                    "--no-first-run", "--disable-background-networking",
-                    "--disable-component-update", "--disable-sync",
-                    "--user-data-dir=" + profile_->path(), "--remote-debugging-port=0",
-                    "about:blank"});
+    process_.start(
+        QString::fromLatin1(Chromium),
+        {"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+         "--disable-background-networking", "--disable-component-update", "--disable-sync",
+         "--user-data-dir=" + profile_->path(), "--remote-debugging-port=0", "about:blank"});
     QString url;
     QByteArray err;
     const QRegularExpression listening(QStringLiteral("DevTools listening on (ws://\\S+)"));
@@ -36,14 +35,15 @@ public:
           return !url.isEmpty() || process_.state() == QProcess::NotRunning;
         },
         30000);
-    if (url.isEmpty()) return QStringLiteral("chromium did not start: ") + QString::fromUtf8(err.right(500));
+    if (url.isEmpty())
+      return QStringLiteral("chromium did not start: ") + QString::fromUtf8(err.right(500));
     connect(&socket_, &QWebSocket::textMessageReceived, this, &TBrowser::Received);
     socket_.open(QUrl(url));
     if (!WaitUntil([&] { return socket_.state() == QAbstractSocket::ConnectedState; }, 10000))
       return QStringLiteral("no DevTools connection");
     const QJsonObject target = Call("Target.createTarget", {{"url", "about:blank"}}, false);
-    const QJsonObject attached = Call(
-        "Target.attachToTarget", {{"targetId", target["targetId"]}, {"flatten", true}}, false);
+    const QJsonObject attached =
+        Call("Target.attachToTarget", {{"targetId", target["targetId"]}, {"flatten", true}}, false);
     session_ = attached["sessionId"].toString();
     if (session_.isEmpty()) return QStringLiteral("no page to attach to");
     for (const char* domain : {"Runtime.enable", "Log.enable", "Page.enable"}) Call(domain);
@@ -83,9 +83,10 @@ public:
     WaitUntil([&] { return loaded_; }, 15000);
   }
   void Viewport(int width, int height, bool mobile) {
-    Call("Emulation.setDeviceMetricsOverride",
-         {{"width", width}, {"height", height}, {"deviceScaleFactor", mobile ? 2 : 1},
-          {"mobile", mobile}});
+    Call("Emulation.setDeviceMetricsOverride", {{"width", width},
+                                                {"height", height},
+                                                {"deviceScaleFactor", mobile ? 2 : 1},
+                                                {"mobile", mobile}});
   }
   QByteArray Screenshot() {
     return QByteArray::fromBase64(
@@ -105,8 +106,9 @@ private:
     const QJsonObject p = m["params"].toObject();
     if (method == "Page.loadEventFired") loaded_ = true;
     if (method == "Runtime.exceptionThrown")
-      Errors << "exception: " + p["exceptionDetails"].toObject()["text"].toString() + " " +
-                    p["exceptionDetails"].toObject()["exception"].toObject()["description"].toString();
+      Errors
+          << "exception: " + p["exceptionDetails"].toObject()["text"].toString() + " " +
+                 p["exceptionDetails"].toObject()["exception"].toObject()["description"].toString();
     if (method == "Runtime.consoleAPICalled" && p["type"].toString() == "error")
       Errors << "console: " + QString::fromUtf8(QJsonDocument(p["args"].toArray()).toJson());
     if (method == "Log.entryAdded" && p["entry"].toObject()["level"].toString() == "error")

@@ -68,15 +68,18 @@ inline THttpReply Get(quint16 port, const QByteArray& path) {
 class TViewer : public QObject {
 public:
   explicit TViewer(const QString& url) {
-    connect(&Socket, &QWebSocket::textMessageReceived, this,
-            [this](const QString& text) { Messages << QJsonDocument::fromJson(text.toUtf8()).object(); });
+    connect(&Socket, &QWebSocket::textMessageReceived, this, [this](const QString& text) {
+      Messages << QJsonDocument::fromJson(text.toUtf8()).object();
+    });
     connect(&Socket, &QWebSocket::disconnected, this, [this] {
       Closed = true;
       CloseCode = Socket.closeCode();
     });
     Socket.open(QUrl(url));
   }
-  bool Connected() { return WaitUntil([this] { return !Messages.isEmpty() || Closed; }) && !Closed; }
+  bool Connected() {
+    return WaitUntil([this] { return !Messages.isEmpty() || Closed; }) && !Closed;
+  }
   QWebSocket Socket;
   QList<QJsonObject> Messages;
   bool Closed = false;

@@ -27,20 +27,20 @@ QString Tell(quint16 port, const std::string& message) {
 
 // The card of a pupil whose title holds Host, as the page shows it: "verdict|picture src".
 QString CardJs(const QString& host) {
-  return QStringLiteral(
-             "(() => { const c = [...document.querySelectorAll('.card')].find("
-             "(n) => n.querySelector('.name').textContent.includes('%1'));"
-             " return c ? c.querySelector('.verdict').textContent + '|' + "
-             "c.querySelector('.monitor').src : ''; })()")
+  return QStringLiteral("(() => { const c = [...document.querySelectorAll('.card')].find("
+                        "(n) => n.querySelector('.name').textContent.includes('%1'));"
+                        " return c ? c.querySelector('.verdict').textContent + '|' + "
+                        "c.querySelector('.monitor').src : ''; })()")
       .arg(host);
 }
 
 // Every card inside the viewport's width, and nothing to scroll sideways.
-const QString FitsJs = QStringLiteral(
-    "(() => { const w = document.documentElement.clientWidth;"
-    " const cards = [...document.querySelectorAll('.card')];"
-    " return document.documentElement.scrollWidth <= w && cards.length > 0 &&"
-    " cards.every((c) => { const r = c.getBoundingClientRect(); return r.left >= 0 && r.right <= w; }); })()");
+const QString FitsJs =
+    QStringLiteral("(() => { const w = document.documentElement.clientWidth;"
+                   " const cards = [...document.querySelectorAll('.card')];"
+                   " return document.documentElement.scrollWidth <= w && cards.length > 0 &&"
+                   " cards.every((c) => { const r = c.getBoundingClientRect(); return r.left >= 0 "
+                   "&& r.right <= w; }); })()");
 } // namespace
 
 class TestPageBrowser : public QObject {
@@ -66,7 +66,8 @@ private slots:
 
     for (int i = 1; i <= 3; ++i) {
       const std::string host = "pc0" + std::to_string(i);
-      QCOMPARE(Tell(server->port, PupilStatus(host, i, i == 1 ? "accepted" : "")), QStringLiteral("Ok"));
+      QCOMPARE(Tell(server->port, PupilStatus(host, i, i == 1 ? "accepted" : "")),
+               QStringLiteral("Ok"));
       QCOMPARE(Tell(server->port, PupilMonitor(host, Monitor(i))), QStringLiteral("Ok"));
     }
 
@@ -89,15 +90,18 @@ private slots:
     QVERIFY(before.contains(QStringLiteral("Проверок ещё не было")));
     QElapsedTimer sent;
     sent.start();
-    QCOMPARE(Tell(server->port, PupilStatus("pc02", 2, "refused", "в регистре B число 215", 1, "MOV B,215")),
+    QCOMPARE(Tell(server->port,
+                  PupilStatus("pc02", 2, "refused", "в регистре B число 215", 1, "MOV B,215")),
              QStringLiteral("Ok"));
     QCOMPARE(Tell(server->port, PupilMonitor("pc02", Monitor(42))), QStringLiteral("Ok"));
     QCOMPARE(Tell(server->port, PupilProgram("pc02", "MOV B,215")), QStringLiteral("Ok"));
-    QVERIFY(WaitUntil([&] {
-      const QString now = browser.Eval(CardJs("pc02")).toString();
-      return now.contains(QStringLiteral("Не принято: в регистре B число 215")) &&
-             now.section('|', 1) != before.section('|', 1);
-    }, 2000));
+    QVERIFY(WaitUntil(
+        [&] {
+          const QString now = browser.Eval(CardJs("pc02")).toString();
+          return now.contains(QStringLiteral("Не принято: в регистре B число 215")) &&
+                 now.section('|', 1) != before.section('|', 1);
+        },
+        2000));
     qInfo("verdict and picture shown %lld ms after the pupil's message", sent.elapsed());
     QVERIFY(browser.Eval("window.sameDocument === true").toBool()); // no reload
 
@@ -117,7 +121,9 @@ private slots:
                 .toString()
                 .contains(QStringLiteral("в регистре B число 215")));
     QVERIFY(browser.EvalUntil("document.getElementById('p-monitor').naturalWidth === 80", 3000));
-    QVERIFY(browser.Eval("document.documentElement.scrollWidth <= document.documentElement.clientWidth").toBool());
+    QVERIFY(
+        browser.Eval("document.documentElement.scrollWidth <= document.documentElement.clientWidth")
+            .toBool());
 
     browser.Eval("location.hash = '#summary'");
     QVERIFY(browser.EvalUntil("document.querySelectorAll('#summary-rows .row').length >= 1", 3000));
@@ -133,7 +139,8 @@ private slots:
     // Four viewers elsewhere: the fifth page says so, politely, instead of showing the class.
     browser.Navigate(QStringLiteral("about:blank"));
     std::vector<std::unique_ptr<TViewer>> others;
-    const QString ws = QString(page).replace(QStringLiteral("http://"), QStringLiteral("ws://")) + "ws";
+    const QString ws =
+        QString(page).replace(QStringLiteral("http://"), QStringLiteral("ws://")) + "ws";
     for (int i = 0; i < 4; ++i) {
       others.push_back(std::make_unique<TViewer>(ws));
       QVERIFY(others.back()->Connected());
@@ -146,17 +153,20 @@ private slots:
     QVERIFY(!browser.Eval("document.getElementById('retry').hidden").toBool());
     // One goes; "Повторить" (pressed again while the server has not yet seen it go) lets it in.
     others.pop_back();
-    QVERIFY(browser.EvalUntil("(() => { const r = document.getElementById('retry');"
-                              " if (!r.hidden && !document.getElementById('notice').hidden) r.click();"
-                              " return document.querySelectorAll('.card').length === 4; })()",
-                              5000));
+    QVERIFY(
+        browser.EvalUntil("(() => { const r = document.getElementById('retry');"
+                          " if (!r.hidden && !document.getElementById('notice').hidden) r.click();"
+                          " return document.querySelectorAll('.card').length === 4; })()",
+                          5000));
     others.clear();
 
     // Without the secret, or with another one, there is no page (the browser then asks for an
     // icon it is refused too: its console is no longer the page's).
     for (const QString& url : {origin + "/", origin + "/" + QString(22, 'A') + "/", page + "../"}) {
       browser.Navigate(url);
-      QVERIFY2(browser.Eval("document.body.innerText").toString().contains(QStringLiteral("Нет доступа")),
+      QVERIFY2(browser.Eval("document.body.innerText")
+                   .toString()
+                   .contains(QStringLiteral("Нет доступа")),
                qPrintable(url));
       QCOMPARE(browser.Eval("document.querySelectorAll('.card').length").toInt(), 0);
     }

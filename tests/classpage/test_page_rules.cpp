@@ -27,12 +27,18 @@ private slots:
     QTest::addColumn<QByteArray>("given");
     QTest::addColumn<QByteArray>("secret");
     QTest::addColumn<bool>("same");
-    QTest::newRow("equal") << QByteArray("AbCdEf_-0123456789abcd") << QByteArray("AbCdEf_-0123456789abcd") << true;
-    QTest::newRow("last differs") << QByteArray("AbCdEf_-0123456789abce") << QByteArray("AbCdEf_-0123456789abcd") << false;
-    QTest::newRow("first differs") << QByteArray("bbCdEf_-0123456789abcd") << QByteArray("AbCdEf_-0123456789abcd") << false;
-    QTest::newRow("case differs") << QByteArray("abCdEf_-0123456789abcd") << QByteArray("AbCdEf_-0123456789abcd") << false;
-    QTest::newRow("a prefix") << QByteArray("AbCdEf_-0123456789abc") << QByteArray("AbCdEf_-0123456789abcd") << false;
-    QTest::newRow("longer") << QByteArray("AbCdEf_-0123456789abcdX") << QByteArray("AbCdEf_-0123456789abcd") << false;
+    QTest::newRow("equal") << QByteArray("AbCdEf_-0123456789abcd")
+                           << QByteArray("AbCdEf_-0123456789abcd") << true;
+    QTest::newRow("last differs") << QByteArray("AbCdEf_-0123456789abce")
+                                  << QByteArray("AbCdEf_-0123456789abcd") << false;
+    QTest::newRow("first differs")
+        << QByteArray("bbCdEf_-0123456789abcd") << QByteArray("AbCdEf_-0123456789abcd") << false;
+    QTest::newRow("case differs") << QByteArray("abCdEf_-0123456789abcd")
+                                  << QByteArray("AbCdEf_-0123456789abcd") << false;
+    QTest::newRow("a prefix") << QByteArray("AbCdEf_-0123456789abc")
+                              << QByteArray("AbCdEf_-0123456789abcd") << false;
+    QTest::newRow("longer") << QByteArray("AbCdEf_-0123456789abcdX")
+                            << QByteArray("AbCdEf_-0123456789abcd") << false;
     QTest::newRow("empty given") << QByteArray() << QByteArray("AbCdEf_-0123456789abcd") << false;
     QTest::newRow("no secret at all") << QByteArray() << QByteArray() << false;
   }
@@ -77,11 +83,15 @@ private slots:
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QByteArray>("method");
     QTest::addColumn<QByteArray>("target");
-    QTest::newRow("get") << QByteArray("GET /a/b HTTP/1.1\r") << true << QByteArray("GET") << QByteArray("/a/b");
-    QTest::newRow("post") << QByteArray("POST /x HTTP/1.0") << true << QByteArray("POST") << QByteArray("/x");
+    QTest::newRow("get") << QByteArray("GET /a/b HTTP/1.1\r") << true << QByteArray("GET")
+                         << QByteArray("/a/b");
+    QTest::newRow("post") << QByteArray("POST /x HTTP/1.0") << true << QByteArray("POST")
+                          << QByteArray("/x");
     QTest::newRow("no version") << QByteArray("GET /x") << false << QByteArray() << QByteArray();
-    QTest::newRow("blank in the target") << QByteArray("GET /a b HTTP/1.1") << false << QByteArray() << QByteArray();
-    QTest::newRow("not http") << QByteArray("\x16\x03\x01 hello") << false << QByteArray() << QByteArray();
+    QTest::newRow("blank in the target")
+        << QByteArray("GET /a b HTTP/1.1") << false << QByteArray() << QByteArray();
+    QTest::newRow("not http") << QByteArray("\x16\x03\x01 hello") << false << QByteArray()
+                              << QByteArray();
     QTest::newRow("empty") << QByteArray("") << false << QByteArray() << QByteArray();
   }
   void requestLine() {
@@ -97,20 +107,26 @@ private slots:
   void addressShown() {
     QCOMPARE(PageAddress(QHostAddress("192.168.1.10"), 32011, "S3cr"),
              QStringLiteral("http://192.168.1.10:32011/S3cr/"));
-    QCOMPARE(PageAddress(QHostAddress("fe80::1"), 8080, "S"), QStringLiteral("http://[fe80::1]:8080/S/"));
+    QCOMPARE(PageAddress(QHostAddress("fe80::1"), 8080, "S"),
+             QStringLiteral("http://[fe80::1]:8080/S/"));
   }
 
   void hostsAPhoneCanReach_data() {
     QTest::addColumn<QString>("listening");
     QTest::addColumn<QStringList>("own");
     QTest::addColumn<QStringList>("hosts");
-    const QStringList machine{"127.0.0.1", "::1", "8.8.4.4", "192.168.1.10", "169.254.3.3", "10.0.0.1", "fe80::5"};
+    const QStringList machine{"127.0.0.1",   "::1",      "8.8.4.4", "192.168.1.10",
+                              "169.254.3.3", "10.0.0.1", "fe80::5"};
     QTest::newRow("one address given") << "10.0.0.7" << machine << QStringList{"10.0.0.7"};
     QTest::newRow("all addresses: school ranges first, no loopback")
-        << "0.0.0.0" << machine << QStringList{"192.168.1.10", "10.0.0.1", "8.8.4.4", "169.254.3.3"};
-    QTest::newRow("any of both families") << "::" << QStringList{"127.0.0.1", "172.16.5.5"} << QStringList{"172.16.5.5"};
-    QTest::newRow("only loopback") << "0.0.0.0" << QStringList{"127.0.0.1", "::1"} << QStringList{"127.0.0.1"};
-    QTest::newRow("mapped IPv4 once") << "0.0.0.0" << QStringList{"::ffff:10.1.1.1", "10.1.1.1"} << QStringList{"10.1.1.1"};
+        << "0.0.0.0" << machine
+        << QStringList{"192.168.1.10", "10.0.0.1", "8.8.4.4", "169.254.3.3"};
+    QTest::newRow("any of both families")
+        << "::" << QStringList{"127.0.0.1", "172.16.5.5"} << QStringList{"172.16.5.5"};
+    QTest::newRow("only loopback")
+        << "0.0.0.0" << QStringList{"127.0.0.1", "::1"} << QStringList{"127.0.0.1"};
+    QTest::newRow("mapped IPv4 once")
+        << "0.0.0.0" << QStringList{"::ffff:10.1.1.1", "10.1.1.1"} << QStringList{"10.1.1.1"};
     QTest::newRow("nothing known") << "0.0.0.0" << QStringList{} << QStringList{"127.0.0.1"};
   }
   void hostsAPhoneCanReach() {
@@ -124,7 +140,8 @@ private slots:
   }
 
   void qrCodeIsSquareWithItsQuietMargin() {
-    const QImage code = QrImage(QStringLiteral("http://192.168.1.10:32011/K3y_-Secret0123456789ab/"), 3);
+    const QImage code =
+        QrImage(QStringLiteral("http://192.168.1.10:32011/K3y_-Secret0123456789ab/"), 3);
     QVERIFY(!code.isNull());
     QCOMPARE(code.width(), code.height());
     QCOMPARE(code.width() % 3, 0);

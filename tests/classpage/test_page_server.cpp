@@ -60,7 +60,8 @@ private slots:
 
   void secretGuardsEveryRequest() {
     TClass c;
-    QCOMPARE(c.Tell(PupilStatus("pc01", 1, "refused", "мало", 1, "MOV B,14")), QStringLiteral("Ok"));
+    QCOMPARE(c.Tell(PupilStatus("pc01", 1, "refused", "мало", 1, "MOV B,14")),
+             QStringLiteral("Ok"));
     const QByteArray wrong = "/" + QByteArray(c.Page.Secret().size(), 'A') + "/";
     struct {
       QByteArray Request;
@@ -87,7 +88,8 @@ private slots:
     };
     for (const auto& k : cases) {
       const THttpReply r = Http(c.Page.Port(), k.Request);
-      QVERIFY2(r.Status == k.Status, (k.Request.left(60) + " -> " + QByteArray::number(r.Status)).constData());
+      QVERIFY2(r.Status == k.Status,
+               (k.Request.left(60) + " -> " + QByteArray::number(r.Status)).constData());
       if (r.Status == 200) {
         QVERIFY(r.Head.contains("Cache-Control: no-store"));
         QVERIFY(!r.Body.isEmpty());
@@ -100,7 +102,8 @@ private slots:
 
     // The WebSocket: without the secret, or with another one, no connection is made.
     TViewer none(QStringLiteral("ws://127.0.0.1:%1/ws").arg(c.Page.Port()));
-    TViewer other(QStringLiteral("ws://127.0.0.1:%1%2ws").arg(c.Page.Port()).arg(QString::fromLatin1(wrong)));
+    TViewer other(
+        QStringLiteral("ws://127.0.0.1:%1%2ws").arg(c.Page.Port()).arg(QString::fromLatin1(wrong)));
     TViewer right(c.Ws());
     QVERIFY(right.Connected());
     QVERIFY(!none.Connected());
@@ -175,7 +178,8 @@ private slots:
              QStringLiteral("Ok"));
     QVERIFY(WaitUntil([&] { return LastCard(v, "pc01 (u-pc01)")["verdict"] == "refused"; }));
     for (qsizetype i = before; i < v.Messages.size(); ++i)
-      for (const QJsonValue card : v.Messages[i]["cards"].toArray()) QVERIFY(!card.toObject().contains("png"));
+      for (const QJsonValue card : v.Messages[i]["cards"].toArray())
+        QVERIFY(!card.toObject().contains("png"));
     const QJsonObject refused = LastCard(v, "pc01 (u-pc01)");
     QCOMPARE(refused["reason"].toString(), QStringLiteral("в регистре B число 5"));
     QCOMPARE(refused["pv"], first["pv"]);
@@ -188,8 +192,10 @@ private slots:
 
     // The pupil's page: his program and this lesson's attempts; his monitor whole.
     QCOMPARE(c.Tell(PupilProgram("pc01", "MOV B,14\nHLT")), QStringLiteral("Ok"));
-    QCOMPARE(c.Tell(PupilStatus("pc01", 1, "accepted", {}, 2, "MOV B,14\nHLT")), QStringLiteral("Ok"));
-    const THttpReply pupil = Get(c.Page.Port(), c.Path("pupil/" + QString::number(first["id"].toInt())));
+    QCOMPARE(c.Tell(PupilStatus("pc01", 1, "accepted", {}, 2, "MOV B,14\nHLT")),
+             QStringLiteral("Ok"));
+    const THttpReply pupil =
+        Get(c.Page.Port(), c.Path("pupil/" + QString::number(first["id"].toInt())));
     QCOMPARE(pupil.Status, 200);
     const QJsonObject p = QJsonDocument::fromJson(pupil.Body).object();
     QCOMPARE(p["program"].toString(), QStringLiteral("MOV B,14\nHLT"));
@@ -197,7 +203,8 @@ private slots:
     QCOMPARE(attempts.size(), 2);
     QCOMPARE(attempts[0]["reason"].toString(), QStringLiteral("в регистре B число 5"));
     QCOMPARE(attempts[1]["accepted"].toBool(), true);
-    const THttpReply png = Get(c.Page.Port(), c.Path("monitor/" + QString::number(first["id"].toInt()) + ".png"));
+    const THttpReply png =
+        Get(c.Page.Port(), c.Path("monitor/" + QString::number(first["id"].toInt()) + ".png"));
     QCOMPARE(png.Status, 200);
     QCOMPARE(QImage::fromData(png.Body).size(), QSize(80, 72));
 
