@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "ClassPage.h"
+#include "ClassPageSource.h"
 #include "ClassService.h"
 #include "ClassRoster.h"
 #include "ClassWindow.h"
@@ -17,6 +19,7 @@
 #include "LessonService.h"
 #include "LessonSummary.h"
 #include "LessonTab.h"
+#include "PhoneDialog.h"
 #include "ProgramJudge.h"
 #include "ServerProcess.h"
 #include "TeacherWindow.h"
@@ -116,11 +119,15 @@ int main(int argc, char* argv[]) {
   const QCommandLineOption configOpt(
       QStringLiteral("config"),
       "Папка настроек окна и имён учеников (по умолчанию ~/.config/tarvel-class).", "dir");
+  const QCommandLineOption pagePortOpt(
+      QStringLiteral("page-port"),
+      "Порт страницы класса для телефона учителя (по умолчанию порт учеников + 1; 0: выключена).",
+      "port");
   const TServerCommandLine commandLine{QStringLiteral("tarvel-class"),
                                        QStringLiteral("Сервер печати класса для Тарвела"),
                                        {help, headlessOpt, host, port, folder, paper, noPrint,
                                         printer, allow, timeout, maxFile, journal, stuck,
-                                        perAddress, logPupils, lessonOpt, configOpt}};
+                                        perAddress, logPupils, lessonOpt, configOpt, pagePortOpt}};
 
   QCommandLineParser parser;
   parser.addOptions(commandLine.Options);
@@ -143,6 +150,13 @@ int main(int argc, char* argv[]) {
     return Fail(QStringLiteral("tarvel-class: неверный порт %1: нужно число от 0 до 65535\n")
                     .arg(parser.value(port)) +
                 UsageText(commandLine));
+  // Next to the pupils' port; with any free port for the pupils (0) the page is off unless given.
+  quint16 pagePort = portNumber > 0 && portNumber < 65535 ? portNumber + 1 : 0;
+  if (parser.isSet(pagePortOpt) && !ParsePort(parser.value(pagePortOpt), pagePort))
+    return Fail(
+        QStringLiteral("tarvel-class: неверный порт страницы %1: нужно число от 0 до 65535\n")
+            .arg(parser.value(pagePortOpt)) +
+        UsageText(commandLine));
   const bool headless = parser.isSet(headlessOpt);
   if (headless)
     qputenv("QT_QPA_PLATFORM", "offscreen"); // a background service never needs a display
@@ -237,6 +251,13 @@ int main(int argc, char* argv[]) {
                     .arg(parser.value(host), parser.value(port),
                          ListenErrorText(service.Server.serverError())));
 
+  // The class on the teacher's phone: its own port, the pupils' allow list.
+  TClassPageSource pageSource(roster, archive);
+  pageSource.StuckAfterMs = [stuckMinutes] { return qint64(stuckMinutes) * 60 * 1000; };
+  TClassPage page(pageSource);
+  page.Allowed = service.Server.Allowed;
+  const QString pageError = pagePort ? page.Listen(address, pagePort) : QString();
+
   if (headless) {
     QObject::connect(&service, &TClassService::PageStored,
                      [](const QString& path, const QHostAddress& from, const QDateTime&) {
@@ -280,6 +301,11 @@ int main(int argc, char* argv[]) {
       Say(QStringLiteral("Проверка программ: %1").arg(roster.Checker().PrepareError()));
     if (!lesson.Lesson().Empty())
       Say(QStringLiteral("LESSON %1 %2").arg(lesson.Version(), lesson.LessonId()));
+    if (pagePort)
+      Say(pageError.isEmpty() ? QStringLiteral("PAGE %1").arg(page.Address())
+                              : QStringLiteral("PAGE-ERROR Страница класса на порту %1: %2")
+                                    .arg(pagePort)
+                                    .arg(pageError));
     Say(QStringLiteral("LISTENING %1").arg(service.Server.serverPort()));
     return app.exec();
   }
@@ -306,6 +332,8 @@ int main(int argc, char* argv[]) {
   summary.Model.NameOf = archive.NameOf;
   summary.Model.PlanOf = archive.PlanOf;
   window.addTab(&summary, QStringLiteral("Итоги урока"));
+  pageSource.StuckAfterMs = [&window] { return qint64(window.Class.StuckMinutes.value()) * 60000; };
+  AddPhoneButton(window, page.Listening() ? &page : nullptr, pageError);
   window.show();
   return app.exec();
 }

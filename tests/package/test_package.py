@@ -83,7 +83,8 @@ class Package(unittest.TestCase):
         self.assertIn("Package: tarvel", fields)
         self.assertIn("Version: " + VERSION, fields)
         # From the binaries (shlibdeps), not typed by hand.
-        for lib in ("libqt6widgets6", "libcurl4", "libutf8proc", "libqscintilla2-qt6"):
+        for lib in ("libqt6widgets6", "libcurl4", "libutf8proc", "libqscintilla2-qt6",
+                    "libqt6httpserver6", "libqt6websockets6", "libqrencode4"):
             self.assertIn(lib, fields)
         control = os.path.join(self.tmp, "control")
         subprocess.run(["dpkg-deb", "-e", self.deb, control], check=True)
