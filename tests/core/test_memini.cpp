@@ -26,6 +26,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The keys of a section as the settings readers get them.
+std::vector<std::string> Keys(TMemIni& ini, const std::string& section) {
+  std::vector<std::pair<std::string, std::string>> values{{"stale", ""}};
+  ini.ReadSectionValues(section, values);
+  std::vector<std::string> out;
+  for (const auto& [key, value] : values) out.push_back(key);
+  return out;
+}
+
 // The message parts of a log file's lines (after "<date> <time>: <thread>: <level>: "),
 // each prefixed with its level and ": ".
 std::vector<std::string> LogMessages(const std::string& path) {
@@ -150,9 +159,7 @@ TEST_F(MemIniTest, CommentsBomCrLfAndLinesOutsideSections) {
                   "E=16");
   EXPECT_EQ(ini->ReadString("Tasks", "Add", ""), "2");
   EXPECT_EQ(ini->ReadString("Tasks", "Orphan", "none"), "none");
-  std::vector<std::string> keys;
-  ini->ReadSection("Tasks", keys);
-  EXPECT_EQ(keys, std::vector<std::string>{"Add"});
+  EXPECT_EQ(Keys(*ini, "Tasks"), std::vector<std::string>{"Add"});
   EXPECT_EQ(ini->ReadString("Registers", "E", ""), "16"); // last line without a line end
 }
 
@@ -167,11 +174,8 @@ TEST_F(MemIniTest, DuplicateKeysFirstWinsAndSectionListsKeysInFileOrder) {
   EXPECT_EQ(ini->ReadString("Registers", "E", ""), "16");
   EXPECT_EQ(ini->ReadString("Registers", "F", ""), "32");
   EXPECT_EQ(ini->ReadString("Registers", "H", ""), "24"); // a repeated section continues the first
-  std::vector<std::string> keys{"stale"};
-  ini->ReadSection("REGISTERS", keys);
-  EXPECT_EQ(keys, (std::vector<std::string>{"E", "F", "G", "H"}));
-  ini->ReadSection("Missing", keys);
-  EXPECT_TRUE(keys.empty());
+  EXPECT_EQ(Keys(*ini, "REGISTERS"), (std::vector<std::string>{"E", "F", "G", "H"}));
+  EXPECT_TRUE(Keys(*ini, "Missing").empty());
 }
 
 TEST_F(MemIniTest, MissingFileIsAnEmptyDocument) {
@@ -218,9 +222,9 @@ TEST_F(MemIniTest, WritesSetNeedUpdateAndUpdateFileWritesTheDocumentBack) {
   EXPECT_FALSE(ini->NeedUpdate());
   ini->WriteString("System", "logLevel", "5"); // an existing key, any case
   EXPECT_TRUE(ini->NeedUpdate());
-  ini->WriteInteger("System", "MaxLogFiles", -3);
-  ini->WriteBool("Interface", "TestMode", true);
-  ini->WriteBool("Interface", "Other", false);
+  ini->WriteString("System", "MaxLogFiles", "-3");
+  ini->WriteString("Interface", "TestMode", "1");
+  ini->WriteString("Interface", "Other", "0");
   ini->WriteString("Tasks", "Add", "10.0.0.5:А");
   EXPECT_EQ(ini->ReadInteger("System", "LogLevel", 0), 5);
   EXPECT_EQ(ini->ReadString("Interface", "Other", ""), "0");
@@ -234,9 +238,7 @@ TEST_F(MemIniTest, WritesSetNeedUpdateAndUpdateFileWritesTheDocumentBack) {
   EXPECT_TRUE(back.ReadBool("Interface", "TestMode", false));
   EXPECT_EQ(back.ReadString("Interface", "Other", ""), "0");
   EXPECT_EQ(back.ReadString("Tasks", "Add", ""), "10.0.0.5:А");
-  std::vector<std::string> keys;
-  back.ReadSection("System", keys);
-  EXPECT_EQ(keys, (std::vector<std::string>{"LogLevel", "MaxLogFiles"}));
+  EXPECT_EQ(Keys(back, "System"), (std::vector<std::string>{"LogLevel", "MaxLogFiles"}));
 }
 
 TEST_F(MemIniTest, UpdateFileFailureThrows) {
@@ -288,10 +290,8 @@ TEST_F(IniFilesTest, OpenCloseLeavesTheFileByteForByteUnchanged) {
   ASSERT_NE(files.IniFile(), nullptr);
   EXPECT_EQ(files.IniFile()->FileName(), iniPath);
   EXPECT_EQ(files.IniFile()->ReadInteger("System", "LogLevel", 1), 3);
-  EXPECT_EQ(files.OpenedIniNum(iniPath), 0);
   EXPECT_EQ(files.CloseIniFile(), "Ok");
   EXPECT_EQ(files.IniFile(), nullptr);
-  EXPECT_EQ(files.OpenedIniNum(iniPath), -1);
   EXPECT_EQ(ReadFile(iniPath), text);
 }
 
@@ -327,7 +327,6 @@ TEST_F(IniFilesTest, UnreadableSettingsFileGivesTheErrorText) {
   EXPECT_NE(s, "Ok");
   EXPECT_NE(s.find(iniPath), std::string::npos) << s;
   EXPECT_EQ(files.IniFile(), nullptr);
-  EXPECT_EQ(files.OpenedIniNum(iniPath), -1);
 }
 
 TEST_F(IniFilesTest, CloseWritesBackOnlyAfterAWrite) {
@@ -364,8 +363,6 @@ TEST_F(IniFilesTest, OperationsAreLoggedAtLevelsFourAndFive) {
     files.IniFile()->ReadInteger("System", "LogLevel", 1);
     files.IniFile()->ReadBool("System", "Flag", false);
     files.IniFile()->WriteString("System", "Secret", "value-not-logged");
-    std::vector<std::string> keys;
-    files.IniFile()->ReadSection("System", keys); // not logged
     files.IniFile()->UpdateFile();
     EXPECT_EQ(files.CloseIniFile(), "Ok");
     EXPECT_EQ(files.OpenIniFile(), "Ok");

@@ -14,8 +14,8 @@ TEST(Statistics, CountsByExactName) {
   EXPECT_EQ(s.Data()[0].Value, 2);
   EXPECT_EQ(s.PropertyValue(CatCommand, "mov"), 0);
   EXPECT_EQ(s.PropertyIndex(CatNumber, "MOV"), -1);
-  EXPECT_EQ(s.SetProperty(CatNumber, "3", 5), 1);
-  EXPECT_EQ(s.SetProperty(CatNumber, "3", 7), 1);
+  EXPECT_EQ(s.IncProperty(CatNumber, "3"), 1);
+  s.SetValueAt(1, 7);
   EXPECT_EQ(s.PropertyValue(CatNumber, "3"), 7);
 }
 
@@ -25,9 +25,7 @@ TEST(Statistics, CategoryCounts) {
   s.IncProperty(CatCommand, "ADD");
   EXPECT_EQ(s.CatPropertiesCount(CatNumber), 3);
   EXPECT_EQ(s.PropertyValue(CatNumber, "3"), 2);
-  EXPECT_EQ(s.CatPropertiesCountExceptOf(CatNumber, "0"), 2);
   EXPECT_EQ(s.CatPropertiesCount(0), 4);
-  EXPECT_EQ(s.CatPropertiesCountExceptOf(0, "ADD"), 3);
 }
 
 TEST(Statistics, MinSubroutineLength) {

@@ -132,7 +132,6 @@ TEST(VideoHistory, RefusesPastTheCapAndKeepsWhatItHas) {
   std::mt19937 rng(11);
   constexpr size_t kCap = 512 * 1024;
   TVideoHistory history(kCap);
-  EXPECT_EQ(history.CapBytes(), kCap);
 
   // Whole-screen changes fill the cap quickly.
   std::vector<TFrame> reference;

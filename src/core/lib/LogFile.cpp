@@ -221,11 +221,7 @@ Status TLogger::InitLogFile(const TLogSettings& settings) {
   std::string path = settings.LogFilePath;
 
   // Logging switched off.
-  if (path.empty() || LogLevel <= 0) {
-    fileCreated_ = false;
-    logFileCreated_ = true;
-    return kOk;
-  }
+  if (path.empty() || LogLevel <= 0) return Unlogged();
 
   // A relative path is relative to the executable's folder (the state folder when that is
   // read-only or an installation's).
@@ -240,9 +236,7 @@ Status TLogger::InitLogFile(const TLogSettings& settings) {
   if (Status made = MakeStateFolder(DirectoryOf(baseNoExt)); !IsOk(made)) {
     std::fprintf(stderr, "%s\n", made.c_str());
     noLogMessage_ = made;
-    fileCreated_ = false;
-    logFileCreated_ = true;
-    return kOk;
+    return Unlogged();
   }
 
   Status s = DeleteOldLogFiles(baseNoExt, MaxLogFiles, lock_);
@@ -283,6 +277,17 @@ Status TLogger::InitLogFile(const TLogSettings& settings) {
   return kOk;
 }
 
+Status TLogger::Unlogged() {
+  fileCreated_ = false;
+  logFileCreated_ = true;
+  return kOk;
+}
+
+int32_t TLogger::ThreadIndex(uint32_t threadId) {
+  const int32_t t = ThreadNum(threadId);
+  return t >= 0 ? t : AddThread(threadId);
+}
+
 int32_t TLogger::ThreadNum(uint32_t threadId) const {
   TFileLockGuard guard(lock_);
   for (size_t i = 0; i < Threads.size(); ++i)
@@ -302,8 +307,7 @@ void TLogger::WriteToLog(int32_t level, const std::string& s, uint32_t threadId)
   if (level > LogLevel || !fileCreated_) return;
   TFileLockGuard guard(lock_);
   if (threadId == 0) threadId = CurrentThreadId();
-  int32_t t = ThreadNum(threadId);
-  if (t < 0) t = AddThread(threadId);
+  const int32_t t = ThreadIndex(threadId);
 
   TLocalTime now = Now();
   char head[64];
@@ -344,16 +348,14 @@ void TLogger::WriteFunctionStartToLog(int32_t level, const std::string& function
   TFileLockGuard guard(lock_);
   if (threadId == 0) threadId = CurrentThreadId();
   WriteToLog(level, functionName + " " + functionParameters + " starting", threadId);
-  int32_t t = ThreadNum(threadId);
-  if (t < 0) t = AddThread(threadId);
+  const int32_t t = ThreadIndex(threadId);
   Threads[t].Spaces += 2;
   Threads[t].FunctionCallingStack.push_back(TFunctionCall{functionName, Now().DateTime});
 }
 
 Status TLogger::PopFunctionCall(const std::string& functionName, uint32_t threadId, double end,
                                 std::string& runningTime) {
-  int32_t t = ThreadNum(threadId);
-  if (t < 0) t = AddThread(threadId);
+  const int32_t t = ThreadIndex(threadId);
   auto& stack = Threads[t].FunctionCallingStack;
   if (stack.empty() || stack.back().Name != functionName) {
     Status error = "Error in logging!!! Function " + functionName +
@@ -368,15 +370,20 @@ Status TLogger::PopFunctionCall(const std::string& functionName, uint32_t thread
   return kOk;
 }
 
-Status TLogger::WriteFunctionEndToLog(int32_t level, const std::string& functionName,
-                                      const std::string& functionParameters, uint32_t threadId) {
+Status TLogger::FinishCall(int32_t level, const std::string& functionName, uint32_t& threadId,
+                          std::string& runningTime) {
   const double end = Now().DateTime;
   if (level > LogLevel) return kOk;
-  TFileLockGuard guard(lock_);
   if (threadId == 0) threadId = CurrentThreadId();
+  return PopFunctionCall(functionName, threadId, end, runningTime);
+}
+
+Status TLogger::WriteFunctionEndToLog(int32_t level, const std::string& functionName,
+                                      const std::string& functionParameters, uint32_t threadId) {
+  TFileLockGuard guard(lock_);
   std::string running;
-  Status s = PopFunctionCall(functionName, threadId, end, running);
-  if (!IsOk(s)) return s;
+  Status s = FinishCall(level, functionName, threadId, running);
+  if (!IsOk(s) || running.empty()) return s;
   std::string line = functionName;
   if (!functionParameters.empty()) line += " " + functionParameters;
   line += " finished in " + running;
@@ -386,13 +393,10 @@ Status TLogger::WriteFunctionEndToLog(int32_t level, const std::string& function
 
 Status TLogger::WriteFunctionExitOnErrorToLog(int32_t level, const std::string& functionName,
                                               const std::string& errorText, uint32_t threadId) {
-  const double end = Now().DateTime;
-  if (level > LogLevel) return kOk;
   TFileLockGuard guard(lock_);
-  if (threadId == 0) threadId = CurrentThreadId();
   std::string running;
-  Status s = PopFunctionCall(functionName, threadId, end, running);
-  if (!IsOk(s)) return s;
+  Status s = FinishCall(level, functionName, threadId, running);
+  if (!IsOk(s) || running.empty()) return s;
   WriteErrorToLog(functionName, errorText + " (after " + running + ")", threadId);
   return kOk;
 }

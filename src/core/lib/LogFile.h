@@ -77,6 +77,13 @@ private:
   // "Error in logging!!!" text. Called with the lock held.
   Status PopFunctionCall(const std::string& functionName, uint32_t threadId, double end,
                          std::string& runningTime);
+  // The end of a logged function that started at level Level: pops it as PopFunctionCall,
+  // "Ok" without anything written when the level is not logged.
+  Status FinishCall(int32_t level, const std::string& functionName, uint32_t& threadId,
+                    std::string& runningTime);
+  // The thread's index in Threads, added when it has none. Called with the lock held.
+  int32_t ThreadIndex(uint32_t threadId);
+  Status Unlogged(); // this run writes no file
 
   std::string executablePath_;
   TFileLock& lock_;

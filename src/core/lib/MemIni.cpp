@@ -128,16 +128,6 @@ bool TMemIni::ReadBool(const std::string& section, const std::string& ident, boo
   return s[0] == '1';
 }
 
-void TMemIni::ReadSection(const std::string& section, std::vector<std::string>& list) {
-  list.clear();
-  Section* s = FindSection(section);
-  if (!s) return;
-  // A key that appears twice is listed once, where it first appears (reads take the first).
-  std::unordered_set<std::string> seen;
-  for (const auto& k : s->Keys)
-    if (seen.insert(utf8::Upper(k.Name)).second) list.push_back(k.Name);
-}
-
 void TMemIni::ReadSectionValues(const std::string& section,
                                 std::vector<std::pair<std::string, std::string>>& list) {
   list.clear();
@@ -171,14 +161,6 @@ void TMemIni::WriteString(const std::string& section, const std::string& ident,
     s->Keys.push_back(Key{ident, value});
   needUpdate_ = true;
   if (logging) logger_->WriteFunctionEndToLog(5, fn, "");
-}
-
-void TMemIni::WriteInteger(const std::string& section, const std::string& ident, int32_t value) {
-  WriteString(section, ident, std::to_string(value));
-}
-
-void TMemIni::WriteBool(const std::string& section, const std::string& ident, bool value) {
-  WriteString(section, ident, value ? "1" : "0");
 }
 
 void TMemIni::UpdateFile() {
@@ -261,12 +243,6 @@ Status TIniFiles::CloseIniFile() {
   }
   iniFile_.reset();
   return result;
-}
-
-int32_t TIniFiles::OpenedIniNum(const std::string& fileName) const {
-  for (size_t i = 0; i < opened_.size(); ++i)
-    if (opened_[i] == fileName) return static_cast<int32_t>(i);
-  return -1;
 }
 
 } // namespace tarvel

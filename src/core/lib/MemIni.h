@@ -28,14 +28,11 @@ public:
                          const std::string& def);
   int32_t ReadInteger(const std::string& section, const std::string& ident, int32_t def);
   bool ReadBool(const std::string& section, const std::string& ident, bool def);
-  void ReadSection(const std::string& section, std::vector<std::string>& list);
-  // The keys of the section in file order with their values, as ReadSection followed by a
-  // ReadString of each key gives them (and logs them), in time linear in the section's size.
+  // The keys of the section in file order with their values, a key that appears twice once,
+  // where it first appears (reads take the first); logged as ReadString logs each.
   void ReadSectionValues(const std::string& section,
                          std::vector<std::pair<std::string, std::string>>& list);
   void WriteString(const std::string& section, const std::string& ident, const std::string& value);
-  void WriteInteger(const std::string& section, const std::string& ident, int32_t value);
-  void WriteBool(const std::string& section, const std::string& ident, bool value);
   void UpdateFile();
 
   bool NeedUpdate() const { return needUpdate_; }
@@ -75,7 +72,6 @@ public:
   Status OpenIniFile();
   Status CloseIniFile();
   TMemIni* IniFile() { return iniFile_.get(); }
-  int32_t OpenedIniNum(const std::string& fileName) const;
 
   // Lets tests and the runner point at another file than the one beside the executable.
   void SetIniFilePath(const std::string& path) { overridePath_ = path; }

@@ -66,7 +66,6 @@ TVideoHistory::TVideoHistory(size_t capBytes) : cap_(capBytes) {}
 
 size_t TVideoHistory::Count() const { return count_; }
 size_t TVideoHistory::FrameSize() const { return frameSize_; }
-size_t TVideoHistory::CapBytes() const { return cap_; }
 
 size_t TVideoHistory::BytesUsed() const {
   return chunks_.size() * kChunkBytes + chunks_.capacity() * sizeof(chunks_[0]) +

@@ -34,7 +34,6 @@ public:
 
   // Bytes of memory the stored frames take (what the cap is tested against).
   size_t BytesUsed() const;
-  size_t CapBytes() const;
 
 private:
   // The frames are records in one byte stream held in fixed-size chunks, so growing never copies

@@ -37,23 +37,6 @@ int32_t TStatistics::CatPropertiesCount(int32_t propCat) const {
       data_.begin(), data_.end(), [&](const TProperty& p) { return p.Category == propCat; }));
 }
 
-int32_t TStatistics::CatPropertiesCountExceptOf(int32_t propCat,
-                                                const std::string& propName) const {
-  return static_cast<int32_t>(std::count_if(data_.begin(), data_.end(), [&](const TProperty& p) {
-    return (propCat == 0 || p.Category == propCat) && p.Name != propName;
-  }));
-}
-
-int32_t TStatistics::SetProperty(int32_t propCat, const std::string& propName, int64_t propValue) {
-  auto [it, inserted] =
-      index_.try_emplace(Key(propCat, propName), static_cast<int32_t>(data_.size()));
-  if (inserted)
-    data_.push_back({propCat, propName, propValue, ""});
-  else
-    data_[static_cast<size_t>(it->second)].Value = propValue;
-  return it->second;
-}
-
 int32_t TStatistics::IncProperty(int32_t propCat, const std::string& propName) {
   auto [it, inserted] =
       index_.try_emplace(Key(propCat, propName), static_cast<int32_t>(data_.size()));

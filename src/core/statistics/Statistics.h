@@ -37,8 +37,6 @@ public:
   int32_t PropertyIndex(int32_t propCat, const std::string& propName) const;
   int64_t PropertyValue(int32_t propCat, const std::string& propName) const;
   int32_t CatPropertiesCount(int32_t propCat) const;
-  int32_t CatPropertiesCountExceptOf(int32_t propCat, const std::string& propName) const;
-  int32_t SetProperty(int32_t propCat, const std::string& propName, int64_t propValue);
   int32_t IncProperty(int32_t propCat, const std::string& propName);
   // Counts the property at Index once more (an index IncProperty returned since the last Clear).
   void IncAt(int32_t index) { ++data_[static_cast<size_t>(index)].Value; }
