@@ -79,11 +79,17 @@ bool TProgramChecker::Submit(quint64 id, std::string spec, std::string program,
       }
     // Every thread busy: the check of the pupil who has taken the most time gives way (it goes
     // back to the head of its queue) when that is well more than this pupil's.
+    // The time a pupil has taken counts the check running now.
+    const auto now = std::chrono::steady_clock::now();
+    auto taken = [&](const TSlot& slot) {
+      return spent_[slot.Key] +
+             std::chrono::duration_cast<std::chrono::microseconds>(now - slot.Started).count();
+    };
     TSlot* yield = nullptr;
     for (const auto& slot : slots_) {
       if (!slot->Busy) return wake_.notify_one(), true;
-      if (slot->Key != queue && spent_[slot->Key] > spent_[queue] + YieldAfterUs &&
-          (!yield || spent_[slot->Key] > spent_[yield->Key]))
+      if (slot->Key != queue && taken(*slot) > spent_[queue] + YieldAfterUs &&
+          (!yield || taken(*slot) > taken(*yield)))
         yield = slot.get();
     }
     if (yield) yield->Yield = true;
@@ -117,8 +123,9 @@ void TProgramChecker::Work(TSlot& slot) {
     slot.Busy = true;
     slot.Key = key;
     slot.Yield = false;
-    lock.unlock();
     const auto started = std::chrono::steady_clock::now();
+    slot.Started = started;
+    lock.unlock();
     const QString result = Check(job.Spec, job.Program, [this, &slot] {
       return quit_.load() || slot.Yield.load();
     });

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -80,9 +81,11 @@ private:
     bool Busy = false;
     QString Key;
     std::atomic<bool> Yield{false}; // stop now and give way
+    std::chrono::steady_clock::time_point Started;
   };
-  // How much more time a pupil's checks must have taken before his running one gives way.
-  static constexpr int64_t YieldAfterUs = 500000;
+  // How much more time a pupil's checks (the running one's so far included) must have taken
+  // than the waiting pupil's before the running one gives way.
+  static constexpr int64_t YieldAfterUs = 200000;
   void Work(TSlot& slot);
   QString Check(const std::string& spec, const std::string& program,
                 const std::function<bool()>& stop) const;
