@@ -296,7 +296,17 @@ QString TClassRoster::Apply(const TPupilMessage& m, TPupil& pupil, const QDateTi
       auto [from, to] = checks.equal_range(a.Number);
       const TAcceptedCheck* check = from == to ? nullptr : &from->second;
       if (!entry.Lesson.isEmpty() && Given) {
-        const Status s = Given(entry.Lesson, entry.Token, reported, a.Number, given);
+        // Made once per lesson, workbench and place: a status repeats its claims.
+        const QString givenKey = TClassJournal::KeyOf(entry) + QLatin1Char(';') + reported;
+        Status s;
+        if (const auto cached = given_.constFind(givenKey); cached != given_.constEnd()) {
+          given = cached->first;
+          s = cached->second;
+        } else {
+          s = Given(entry.Lesson, entry.Token, reported, a.Number, given);
+          if (given_.size() >= MaxGiven) given_.clear(); // made again when asked
+          given_.insert(givenKey, {given, s});
+        }
         if (s == AllTasksCompleteMessage) continue;
         if (!IsOk(s)) {
           refusal = Q(s);

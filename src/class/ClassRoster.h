@@ -7,6 +7,7 @@
 // lesson only when the claim is the task the server gave at that place (the server makes it from
 // the workbench's seed) and the program solves it.
 #include <QDateTime>
+#include <QHash>
 #include <QHostAddress>
 #include <QImage>
 #include <QList>
@@ -176,6 +177,9 @@ private:
   QSet<QString> checkingKeys_;   // journal keys of the entries waiting for their check
   QMap<QString, int> checksPer_; // per pupil
   quint64 nextCheck_ = 0;
+  // The tasks given, by journal key and the computer's own address.
+  static constexpr int MaxGiven = 20000;
+  QHash<QString, std::pair<TLessonPlace, Status>> given_;
   int messages_ = 0;
 };
 

@@ -236,9 +236,15 @@ QString TLessonArchive::Look(const std::string& command, const QHostAddress& fro
                     .arg(MaxPupilBytes / (1024 * 1024)));
     return {};
   }
-  const QStorageInfo disk(root_);
-  if (disk.isValid() && disk.bytesAvailable() >= 0 &&
-      disk.bytesAvailable() < qint64(program.size()) + DiskReserve) {
+  // The free space looked at once a second (reading it parses the mount table), less what was
+  // written since.
+  const QDateTime checked = QDateTime::currentDateTimeUtc();
+  if (!freeAt_.isValid() || freeAt_.msecsTo(checked) >= 1000) {
+    const QStorageInfo disk(root_);
+    free_ = disk.isValid() && disk.bytesAvailable() >= 0 ? disk.bytesAvailable() : -1;
+    freeAt_ = checked;
+  }
+  if (free_ >= 0 && free_ < qint64(program.size()) + DiskReserve) {
     Refuse(who, QStringLiteral("на диске сервера не хватает места"));
     return {};
   }
@@ -285,6 +291,7 @@ QString TLessonArchive::Look(const std::string& command, const QHostAddress& fro
   file.write(QByteArray::fromStdString(program));
   file.close();
   pupil->Bytes += qint64(program.size());
+  if (free_ >= 0) free_ -= qint64(program.size()) + 512; // with the line in "попытки.csv"
   Add(*pupil, a);
 
   // The attempts of the pupil with their reasons, as a Russian spreadsheet opens it.

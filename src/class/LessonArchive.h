@@ -124,6 +124,8 @@ private:
   QHash<QString, int> perAddress_;
   QHash<QString, int> last_; // pupil and session: the workbench's last attempt stored
   QHash<QString, QString> told_; // pupil: the last reason it was not kept
+  qint64 free_ = -1;             // bytes free on the disk when last looked at
+  QDateTime freeAt_;
 };
 
 // A name safe as a folder or file name on any system: no separators or reserved characters.

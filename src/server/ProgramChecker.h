@@ -1,16 +1,21 @@
 #pragma once
 // The teacher's server runs the program a pupil's workbench sent with an accepted task through
 // the same judgement as tarvel-run --task, off the interface thread: a task is confirmed when the
-// server's verdict is also "met". Checks wait in one queue per pupil, taken in turn, so that one
-// pupil's endless programs never hold up another's check; they run on as many threads as the
-// computer has cores (two at most: it also serves the teacher's window and the printer). A check
-// is bounded by lines, as tarvel-run's default, and by a wall time far above what those lines
-// take, for a computer that is busy with something else.
+// server's verdict is also "met". Checks wait in one queue per pupil; the next check is taken from
+// the pupil whose checks have taken the least time so far (and none running), so one pupil's
+// endless programs never hold up another's check: an honest pupil waits at most for one check
+// in progress to end. They run on as many threads as the computer has cores (two at most: it also
+// serves the teacher's window and the printer). A check is bounded by lines, as tarvel-run's
+// default, and by a wall time far above what those lines take, for a computer busy elsewhere.
+// When every thread is busy, a check of a pupil whose checks have taken much more time gives way
+// to the one that waits (it is run again later), so an honest pupil waits about a millisecond.
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -71,14 +76,29 @@ private:
     std::string Spec;
     std::string Program;
   };
-  void Work();
+  // One thread's check in progress.
+  struct TSlot {
+    bool Busy = false;
+    QString Key;
+    std::atomic<bool> Yield{false}; // stop now and give way
+    std::chrono::steady_clock::time_point Started;
+  };
+  // How much more time a pupil's checks (the running one's so far included) must have taken
+  // than the waiting pupil's before the running one gives way.
+  static constexpr int64_t YieldAfterUs = 200000;
+  void Work(TSlot& slot);
+  QString Check(const std::string& spec, const std::string& program,
+                const std::function<bool()>& stop) const;
 
   std::shared_ptr<const TJudgeSetup> setup_;
   QString prepareError_ = QStringLiteral("проверка не подготовлена");
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::map<QString, std::deque<TJob>> queues_; // by pupil
+  std::map<QString, int64_t> spent_;           // microseconds each pupil's checks have taken
+  std::map<QString, int> running_;             // checks of each pupil running now
   QString turn_;                               // the queue served last
+  std::vector<std::shared_ptr<TSlot>> slots_;
   std::vector<std::thread> workers_;
   std::atomic<int> queued_{0};
   std::atomic<bool> quit_{false};

@@ -41,7 +41,7 @@ def status(session, kind_of_program, tasks=20):
 def lesson_claims(port, lines, arrived):
     """Claims in a published lesson by a workbench with a token of its own."""
     reply = exchange(port, "1.0;\\;GetLesson\nhave=\ntoken=".encode())
-    grant = dict(l.split("=", 1) for l in reply.split("\n")[1:4])
+    grant = dict(l.split("=", 1) for l in reply.split("\n")[1:5])
     ident = [("session", "forger"), ("token", grant["token"]), ("lesson", grant["lesson"]),
              ("host", "pc07"), ("login", "ivanov"), ("task", "1"), ("kind", "5")]
     cases = [

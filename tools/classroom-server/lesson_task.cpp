@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Lesson.h"
+#include "app/DataFiles.h"
 #include "ProgramChecker.h"
 #include "ProgramJudge.h"
 #include "tasks/LessonTasks.h"
@@ -22,8 +23,9 @@ int main(int argc, char* argv[]) {
     std::cerr << "tarvel-lesson-task TARVEL_CLASS LESSON.ini < \"SEED PLACE\" lines\n";
     return 2;
   }
+  const std::string server = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath().toStdString();
   TProgramChecker checker;
-  const QString error = checker.Prepare(argv[1]);
+  const QString error = checker.Prepare(server);
   if (!error.isEmpty()) {
     std::cerr << error.toStdString() << "\n";
     return 2;
@@ -33,8 +35,11 @@ int main(int argc, char* argv[]) {
   const std::string folder = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
   TTaskCatalogue plan;
   plan.DeriveFromMonitorWidth(machine.MonitorWidth);
+  // Data files as tarvel-class finds them: beside the lesson, else beside tarvel-class.
+  const TDataFiles installed(QDir::currentPath().toStdString(), server);
   const Status s = ReadLessonPlan(path, [&](const std::string& n) {
-    return QDir(QString::fromStdString(folder)).filePath(QString::fromStdString(n)).toStdString();
+    const QString beside = QDir(QString::fromStdString(folder)).filePath(QString::fromStdString(n));
+    return QFileInfo(beside).isFile() ? beside.toStdString() : installed.Find(n);
   }, plan);
   if (!IsOk(s)) {
     std::cerr << s << "\n";

@@ -64,6 +64,12 @@ def rss_kb(pid):
     return 0
 
 
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 def solve(spec):
     m = re.match(r"^expr:(\d+)\+(\d+)->(\w+)$", spec)
     return "MOV %s, %s\nADD %s, %s" % (m.group(3), m.group(1), m.group(3), m.group(2))
@@ -149,6 +155,15 @@ def main():
     if port is None:
         print("tarvel-class did not start")
         return 1
+    try:
+        return run(args, server, port, folder, lesson_file)
+    finally:
+        server.kill()
+        server.wait(10)
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def run(args, server, port, folder, lesson_file):
     journal = {}  # (token, place) -> (check, at)
     kept = {"n": 0, "not": 0}
 
@@ -166,7 +181,7 @@ def main():
     grants = []
     for i in range(args.pupils):
         reply = exchange(port, "127.0.0.%d" % (10 + i), (PREFIX + "GetLesson\nhave=\ntoken=").encode())
-        grants.append(dict(line.split("=", 1) for line in reply.split("\n")[1:4]))
+        grants.append(dict(line.split("=", 1) for line in reply.split("\n")[1:5]))
     pairs = "".join("%s %d\n" % (g["seed"], p) for g in grants for p in range(1, args.tasks + 1))
     specs = subprocess.run([args.lesson_task, args.server, lesson_file], input=pairs,
                            capture_output=True, text=True, check=True).stdout.split("\n")
@@ -187,11 +202,10 @@ def main():
         time.sleep(0.5)
         rss.append(rss_kb(server.pid))
     took = time.monotonic() - began
-    server.terminate()
-    server.wait(10)
+    cpu = cpu_seconds(server.pid)
+    load = os.getloadavg()[0]
     attempt_files = sum(len([n for n in files if n.endswith(".asm")])
                         for _, _, files in os.walk(os.path.join(folder, "pages")))
-    shutil.rmtree(folder, ignore_errors=True)
 
     waits = sorted(journal[k][1] - shared["claimed"][k] for k in honest
                    if k in journal and k in shared["claimed"])
@@ -209,6 +223,7 @@ def main():
     print("attempts kept %d (KEPT lines %d, NOT-KEPT %d)" % (attempt_files, kept["n"], kept["not"]))
     print("server memory: %.1f MB at start, peak %.1f MB, at the end %.1f MB"
           % (rss_start / 1024, max(rss) / 1024, rss[-1] / 1024))
+    print("server CPU %.1f s (checks included); load average at the end %.1f" % (cpu, load))
     for reply in shared["bad"][:5]:
         print("  not Ok:", reply)
     ok = (confirmed == len(honest) and pct(0.95) <= args.max_p95
