@@ -230,8 +230,10 @@ void TPupilCard::paintEvent(QPaintEvent*) {
   if (stuck) {
     const QDateTime since =
         pupil_->LastAccepted.isValid() ? pupil_->LastAccepted : pupil_->FirstSeen;
-    lines(QStringLiteral("Нет решённых заданий %1").arg(SinceText(since.msecsTo(now))), 2,
-          StuckColor, bold);
+    // The time is kept on one line when the card wraps the text.
+    lines(QStringLiteral("Нет решённых заданий %1")
+              .arg(SinceText(since.msecsTo(now)).replace(QLatin1Char(' '), QChar(0xA0))),
+          2, StuckColor, bold);
   }
 }
 
