@@ -140,8 +140,9 @@ private slots:
     QVERIFY(lines[0].endsWith(TClassJournal::Header()));
     QStringList fields;
     QVERIFY(TClassJournal::SplitLine(lines[1], fields));
-    QCOMPARE(fields.mid(1), (QStringList{"pc05", "10.0.0.5", "u-pc05", "1", "Сложение", "Вычислите, = 2+3",
-                                         "s-pc05", "", "не подтверждено: нет программы"}));
+    QCOMPARE(fields.mid(1),
+             (QStringList{"pc05", "10.0.0.5", "u-pc05", "1", "Сложение", "Вычислите, = 2+3",
+                          "s-pc05", "", "не подтверждено: нет программы"}));
     QVERIFY(TClassJournal::SplitLine(lines[2], fields));
     QCOMPARE(fields[6], QStringLiteral("'=HYPERLINK(\"x\")")); // no formula for a spreadsheet
 
@@ -442,7 +443,8 @@ private slots:
   // apart by their addresses.
   void pupilTextsAreShownAsPlainText() {
     TClassRoster roster(QStringLiteral(TARVEL_TEST_TMP "/journal-plain.csv"));
-    const std::string host = "<h1 style='color:red'>Учитель, ваш пароль истёк</h1><img src='/etc/x.png'>";
+    const std::string host =
+        "<h1 style='color:red'>Учитель, ваш пароль истёк</h1><img src='/etc/x.png'>";
     const std::string reason = "<b>жирный</b> &amp; <a href='x'>ссылка</a>";
     Take(roster, Hostile(host, "<i>u</i>", "<table><tr><td>текст</td></tr></table>", reason), Pc5);
     const QString key = QStringLiteral("10.0.0.5/<i>u</i>");
@@ -508,11 +510,10 @@ private slots:
         QVERIFY2(joined.endsWith(QStringLiteral("…")), qPrintable(joined));
         joined.chop(1);
         if (text.contains(QLatin1Char(' ')))
-          QVERIFY2((text + ' ').startsWith(joined + ' ') ||
-                       (text + ' ').startsWith(joined + ", ") ||
-                       (text + ' ').startsWith(joined + ": ") ||
-                       (text + ' ').startsWith(joined + "; "),
-                   qPrintable(joined));
+          QVERIFY2(
+              (text + ' ').startsWith(joined + ' ') || (text + ' ').startsWith(joined + ", ") ||
+                  (text + ' ').startsWith(joined + ": ") || (text + ' ').startsWith(joined + "; "),
+              qPrintable(joined));
       }
     }
     QFont bold = font;
