@@ -279,8 +279,8 @@ void TLessonTab::Rebuild() {
   for (const TLessonKey& k : keys_)
     if (k.Kind && !InPlan(k.Kind)) {
       KindBox.addItem(KindTitle(k.Kind), k.Kind);
-      KindBox.setItemData(KindBox.count() - 1, QStringLiteral("Ключ в файле урока: %1").arg(Q(k.Key)),
-                          Qt::ToolTipRole);
+      KindBox.setItemData(KindBox.count() - 1,
+                          QStringLiteral("Ключ в файле урока: %1").arg(Q(k.Key)), Qt::ToolTipRole);
     }
   KindBox.setCurrentIndex(std::max(0, KindBox.findText(chosen)));
   AddBtn.setEnabled(KindBox.count() > 0);
@@ -331,8 +331,9 @@ QWidget* TLessonTab::KindRow(int kind, size_t keyIndex) {
   }
   auto* remove = new QPushButton(QStringLiteral("Убрать"), frame);
   remove->setToolTip(QStringLiteral("Убрать этот вид заданий из урока"));
-  connect(remove, &QPushButton::clicked, this, [this, kind] { RemoveKind(kind); },
-          Qt::QueuedConnection); // the button goes with its row
+  connect(
+      remove, &QPushButton::clicked, this, [this, kind] { RemoveKind(kind); },
+      Qt::QueuedConnection); // the button goes with its row
   head->addWidget(remove);
   layout->addLayout(head);
 
@@ -450,8 +451,9 @@ Status TLessonTab::ShowPreview() {
   QFile(empty).open(QIODevice::WriteOnly);
   Status s = WriteLessonKeys(file, Keys());
   if (IsOk(s))
-    s = PreviewLesson(file, [&](const std::string& n) { return FindData(n, empty); },
-                      FindData("8X8WIN1251.FNT"), seed_, preview);
+    s = PreviewLesson(
+        file, [&](const std::string& n) { return FindData(n, empty); }, FindData("8X8WIN1251.FNT"),
+        seed_, preview);
   TryView.clear();
   QTextDocument* doc = TryView.document();
   QTextCursor cursor(doc);
@@ -506,8 +508,7 @@ Status TLessonTab::ShowPreview() {
   if (preview.Tasks.empty() && preview.Stopped.empty())
     block(QStringLiteral("В плане нет ни одного задания"), note);
   TryView.moveCursor(QTextCursor::Start);
-  PreviewLabel.setText(
-      QStringLiteral("Как увидит ученик (заданий: %1)").arg(preview.Tasks.size()));
+  PreviewLabel.setText(QStringLiteral("Как увидит ученик (заданий: %1)").arg(preview.Tasks.size()));
   return preview.Stopped.empty() ? kOk : "Задание не сформировано: " + preview.Stopped;
 }
 

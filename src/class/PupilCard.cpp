@@ -29,9 +29,8 @@ QString UnconfirmedText(const TPupil& pupil, const QList<const TTaskHistoryEntry
 
 // The last verdict is an acceptance the server did not confirm.
 bool VerdictUnconfirmed(const TPupil& pupil, const QList<const TTaskHistoryEntry*>& unconfirmed) {
-  return std::any_of(unconfirmed.begin(), unconfirmed.end(), [&pupil](const TTaskHistoryEntry* h) {
-    return h->Task == pupil.VerdictTask;
-  });
+  return std::any_of(unconfirmed.begin(), unconfirmed.end(),
+                     [&pupil](const TTaskHistoryEntry* h) { return h->Task == pupil.VerdictTask; });
 }
 } // namespace
 
@@ -219,9 +218,8 @@ void TPupilCard::paintEvent(QPaintEvent*) {
   else if (pupil_->Verdict == QLatin1String("accepted"))
     lines(QStringLiteral("Задание %1 принято").arg(pupil_->VerdictTask), 2, AcceptedColor, font());
   else if (pupil_->Verdict == QLatin1String("refused"))
-    lines(QStringLiteral("Не принято: ") + (pupil_->Reason.isEmpty()
-                                                ? QStringLiteral("причина не указана")
-                                                : pupil_->Reason),
+    lines(QStringLiteral("Не принято: ") +
+              (pupil_->Reason.isEmpty() ? QStringLiteral("причина не указана") : pupil_->Reason),
           spare > 0 ? 3 : 2, RefusedColor, font());
   else
     lines(QStringLiteral("Проверок ещё не было"), 2, palette().mid().color(), font());
@@ -230,8 +228,10 @@ void TPupilCard::paintEvent(QPaintEvent*) {
   if (stuck) {
     const QDateTime since =
         pupil_->LastAccepted.isValid() ? pupil_->LastAccepted : pupil_->FirstSeen;
-    lines(QStringLiteral("Нет решённых заданий %1").arg(SinceText(since.msecsTo(now))), 2,
-          StuckColor, bold);
+    // The time is kept on one line when the card wraps the text.
+    lines(QStringLiteral("Нет решённых заданий %1")
+              .arg(SinceText(since.msecsTo(now)).replace(QLatin1Char(' '), QChar(0xA0))),
+          2, StuckColor, bold);
   }
 }
 

@@ -26,7 +26,8 @@ TTeacherWindow::TTeacherWindow(TClassService& service, TClassRoster& roster, int
   addTab(&Class, QStringLiteral("Класс"));
   addTab(&Pages, QStringLiteral("Страницы"));
   connect(this, &QTabWidget::currentChanged, this, [this](int index) {
-    if (settings_ && opened_ && isVisible() && index >= 0) settings_->setValue(TabKey, tabText(index));
+    if (settings_ && opened_ && isVisible() && index >= 0)
+      settings_->setValue(TabKey, tabText(index));
   });
 }
 
@@ -59,8 +60,9 @@ QString TTeacherWindow::Remember(const QString& path, const TChoiceOverrides& ov
     if (!read.Ok() || !info.isFile()) {
       const QString error =
           QStringLiteral("Настройки окна не прочитаны из %1: %2. Выбор учителя не запоминается.")
-              .arg(path, read.Ok() ? QStringLiteral("это не обычный файл")
-                                  : QString::fromStdString(FileReadReason(read, MaxSettingsFileBytes)));
+              .arg(path, read.Ok()
+                             ? QStringLiteral("это не обычный файл")
+                             : QString::fromStdString(FileReadReason(read, MaxSettingsFileBytes)));
       Class.Notice(error);
       return error;
     }

@@ -109,7 +109,8 @@ private slots:
         {"windows-1251", "", "cp1251", ""},
         {"pipe", "", "fifo", "это канал (FIFO)"},
         {"folder", "", "dir", "Не удается прочитать имена учеников"},
-        {"not text", QByteArray("\x01\x00\x00\x00\x02\x00\x00\x00\x00\x00", 10), "", "не похож на текст"},
+        {"not text", QByteArray("\x01\x00\x00\x00\x02\x00\x00\x00\x00\x00", 10), "",
+         "не похож на текст"},
     };
     alarm(30);
     for (const auto& c : cases) {
@@ -119,7 +120,8 @@ private slots:
       QByteArray bytes = c.bytes;
       if (QByteArray(c.special) == "utf16") {
         bytes = "\xFF\xFE";
-        for (const QChar ch : line) bytes.append(char(ch.unicode() & 0xFF)).append(char(ch.unicode() >> 8));
+        for (const QChar ch : line)
+          bytes.append(char(ch.unicode() & 0xFF)).append(char(ch.unicode() >> 8));
       } else if (QByteArray(c.special) == "cp1251") {
         bytes = "pc05\tu-pc05\t\xC8\xE2\xE0\xED\xEE\xE2 \xCF\xB8\xF2\xF0\n";
       }
@@ -138,8 +140,9 @@ private slots:
         QCOMPARE(names.Name(QStringLiteral("pc05"), QStringLiteral("u-pc05")),
                  QStringLiteral("Иванов Пётр"));
         // Written again as UTF-8 with the name read and the new one.
-        QCOMPARE(names.SetName(QStringLiteral("pc06"), QStringLiteral("u"), QStringLiteral("Петров")),
-                 QString());
+        QCOMPARE(
+            names.SetName(QStringLiteral("pc06"), QStringLiteral("u"), QStringLiteral("Петров")),
+            QString());
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(f.readAll());

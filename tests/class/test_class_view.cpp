@@ -442,7 +442,8 @@ private slots:
   // apart by their addresses.
   void pupilTextsAreShownAsPlainText() {
     TClassRoster roster(QStringLiteral(TARVEL_TEST_TMP "/journal-plain.csv"));
-    const std::string host = "<h1 style='color:red'>Учитель, ваш пароль истёк</h1><img src='/etc/x.png'>";
+    const std::string host =
+        "<h1 style='color:red'>Учитель, ваш пароль истёк</h1><img src='/etc/x.png'>";
     const std::string reason = "<b>жирный</b> &amp; <a href='x'>ссылка</a>";
     Take(roster, Hostile(host, "<i>u</i>", "<table><tr><td>текст</td></tr></table>", reason), Pc5);
     const QString key = QStringLiteral("10.0.0.5/<i>u</i>");
@@ -508,11 +509,10 @@ private slots:
         QVERIFY2(joined.endsWith(QStringLiteral("…")), qPrintable(joined));
         joined.chop(1);
         if (text.contains(QLatin1Char(' ')))
-          QVERIFY2((text + ' ').startsWith(joined + ' ') ||
-                       (text + ' ').startsWith(joined + ", ") ||
-                       (text + ' ').startsWith(joined + ": ") ||
-                       (text + ' ').startsWith(joined + "; "),
-                   qPrintable(joined));
+          QVERIFY2(
+              (text + ' ').startsWith(joined + ' ') || (text + ' ').startsWith(joined + ", ") ||
+                  (text + ' ').startsWith(joined + ": ") || (text + ' ').startsWith(joined + "; "),
+              qPrintable(joined));
       }
     }
     QFont bold = font;

@@ -133,8 +133,8 @@ private slots:
              QStringLiteral("Ok"));
     QVERIFY(!IsOk(tab.AddKind(QStringLiteral("Сложение"))));
     QVERIFY(!IsOk(tab.AddKind(QStringLiteral("Add")))); // the key is no name for the teacher
-    QCOMPARE(tab.PlanKinds(), (std::vector<int>{LetterInAnyCoordsID, LetterAtSpecifiedCoordsID,
-                                                AddID}));
+    QCOMPARE(tab.PlanKinds(),
+             (std::vector<int>{LetterInAnyCoordsID, LetterAtSpecifiedCoordsID, AddID}));
     tab.CountBox(AddID)->setValue(3);
     // The parameter in Russian words, its key only in the hint.
     QLineEdit* xMax = tab.ParamBox(QStringLiteral("LetterTaskXMax"));
@@ -142,9 +142,8 @@ private slots:
     QCOMPARE(xMax->placeholderText(), QStringLiteral("9"));
     QVERIFY(xMax->toolTip().contains(QStringLiteral("LetterTaskXMax")));
     const auto labels = xMax->parentWidget()->findChildren<QLabel*>();
-    QVERIFY(std::any_of(labels.begin(), labels.end(), [](QLabel* l) {
-      return l->text() == QStringLiteral("Клетки: x от");
-    }));
+    QVERIFY(std::any_of(labels.begin(), labels.end(),
+                        [](QLabel* l) { return l->text() == QStringLiteral("Клетки: x от"); }));
     xMax->setFocus();
     QTest::keyClicks(xMax, QStringLiteral("5"));
     tab.RemoveKind(LetterInAnyCoordsID);
@@ -156,9 +155,12 @@ private slots:
     for (const char* name : {"words.dat", "8X8WIN1251.FNT"})
       QFile::copy(QStringLiteral(TARVEL_SOURCE_DIR "/data/") + name, dir.filePath(name));
     std::vector<std::pair<std::string, std::string>> keys;
-    QCOMPARE(QString::fromStdString(ReadLessonKeys(path.toStdString(), keys)), QStringLiteral("Ok"));
+    QCOMPARE(QString::fromStdString(ReadLessonKeys(path.toStdString(), keys)),
+             QStringLiteral("Ok"));
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"LetterInAnyCoords", "0"}, {"LetterAtSpecifiedCoords", "1"}, {"LetterTaskXMax", "5"},
+        {"LetterInAnyCoords", "0"},
+        {"LetterAtSpecifiedCoords", "1"},
+        {"LetterTaskXMax", "5"},
         {"Add", "3"}};
     QCOMPARE(keys, expected);
 
@@ -199,8 +201,8 @@ private slots:
     }
     TLessonTab opened(service);
     QCOMPARE(QString::fromStdString(opened.Open(hand)), QStringLiteral("Ok"));
-    QCOMPARE(opened.PlanKinds(), (std::vector<int>{LetterInAnyCoordsID, WordInAnyCoordsID, AddID,
-                                                   MulID}));
+    QCOMPARE(opened.PlanKinds(),
+             (std::vector<int>{LetterInAnyCoordsID, WordInAnyCoordsID, AddID, MulID}));
     QVERIFY(!opened.CountBox(MulID)); // bindings are kept as written, in a field of their own
     QCOMPARE(opened.ParamBox(QStringLiteral("Mul"))->text(),
              QStringLiteral("10.0.0.5:1;10.0.0.6:2"));
@@ -210,10 +212,14 @@ private slots:
     QVERIFY(published.readAll().startsWith("; урок шестого класса"));
     const QString copy = dir.filePath(QStringLiteral("copy.ini"));
     QCOMPARE(QString::fromStdString(opened.Save(copy)), QStringLiteral("Ok"));
-    QCOMPARE(QString::fromStdString(ReadLessonKeys(copy.toStdString(), keys)), QStringLiteral("Ok"));
+    QCOMPARE(QString::fromStdString(ReadLessonKeys(copy.toStdString(), keys)),
+             QStringLiteral("Ok"));
     const std::vector<std::pair<std::string, std::string>> handKeys = {
-        {"WordInAnyCoords", "1"}, {"WordInAnyCoordsFile", "words.dat"}, {"Add", "2"},
-        {"Sub", "0"}, {"Mul", "10.0.0.5:1;10.0.0.6:2"}};
+        {"WordInAnyCoords", "1"},
+        {"WordInAnyCoordsFile", "words.dat"},
+        {"Add", "2"},
+        {"Sub", "0"},
+        {"Mul", "10.0.0.5:1;10.0.0.6:2"}};
     QCOMPARE(keys, handKeys);
   }
 
