@@ -7,7 +7,7 @@ PACKAGES=(
   qt6-base-dev libqscintilla2-qt6-dev
   libcurl4-openssl-dev libutf8proc-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool xauth openbox tinyproxy python3
+  xvfb xdotool xauth openbox x11-xkb-utils tinyproxy python3
   fonts-dejavu-core qt6-translations-l10n desktop-file-utils
   cups printer-driver-cups-pdf poppler-utils
   console-setup-linux

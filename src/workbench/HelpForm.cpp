@@ -7,6 +7,10 @@
 
 namespace tarvel {
 
+namespace {
+constexpr int MinimumWidth = 640;
+} // namespace
+
 THelpForm::THelpForm(QWidget* parent) : QWidget(parent, Qt::Window) {
   setWindowTitle(QStringLiteral("Справка"));
   auto* layout = new QVBoxLayout(this);
@@ -20,6 +24,10 @@ THelpForm::THelpForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     const QUrl url = browser_.source().resolved(link);
     if (url.isLocalFile()) browser_.setSource(url);
   });
+  // The text wraps at the window's width and the widest table fits the narrowest window, so
+  // the help never scrolls sideways (a relayout after a resize briefly asked for it).
+  browser_.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setMinimumWidth(MinimumWidth);
   resize(760, 640);
   connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
           &QWidget::close);

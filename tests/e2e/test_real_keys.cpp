@@ -203,6 +203,8 @@ bool AltLetters(const QString& window) {
 }
 
 // The pupil's way to the print window: a run, then Ctrl+P; it must be painted within seconds.
+// The screen is read as Qt reads it (a copy of the root with its inferiors); xwd -root reads a
+// Qt dialog under openbox as black even while it is painted on the screen.
 bool PrintWindowPainted(const QString& window) {
   Xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), QStringLiteral("MOV [0], 128")});
   Key(QStringLiteral("Return"));
@@ -225,15 +227,6 @@ bool PrintWindowPainted(const QString& window) {
     share = 100 * black / std::max(1, total);
   }
   Note(QStringLiteral("print window: %1% black").arg(share));
-  if (qEnvironmentVariableIsSet("KEYS_XWD")) {
-    QProcess x;
-    x.setProcessEnvironment(Environment({}));
-    x.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("xwd -root -silent > /tmp/keysrepro/e2e.xwd; xwd -id %1 -silent > /tmp/keysrepro/e2e-id.xwd").arg(print)});
-    x.waitForFinished(20000);
-    const QRect g = WindowGeometry(print);
-    Note(QStringLiteral("geometry %1,%2 %3x%4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height()));
-    Grab().save(QStringLiteral("/tmp/keysrepro/e2e-qt.png"));
-  }
   Key(QStringLiteral("Escape"));
   Pause(500);
   // "Отменено" is said in a window of its own; Enter closes it.
@@ -279,11 +272,7 @@ bool GameKeys(const QString& window) {
   const QImage shot = Grab();
   const int down = LitInRow(shot, box, 0), left = LitInRow(shot, box, 1);
   const bool sameBar = shot.copy(toolBar) == before;
-  if (!sameBar) {
-    before.save(QStringLiteral(TARVEL_TEST_TMP "/e2e-keys-toolbar-before.png"));
-    shot.copy(toolBar).save(QStringLiteral(TARVEL_TEST_TMP "/e2e-keys-toolbar-after.png"));
-    shot.save(QStringLiteral(TARVEL_TEST_TMP "/e2e-keys-after.png"));
-  }
+  if (!sameBar) shot.save(QStringLiteral(TARVEL_TEST_TMP "/e2e-keys-game.png")); // to look at
   Note(QStringLiteral("game keys: row 0 %1 lit, row 1 %2 lit, tool bar %3")
            .arg(down).arg(left).arg(sameBar ? QStringLiteral("unchanged") : QStringLiteral("CHANGED")));
   Key(QStringLiteral("shift+F5"));

@@ -151,10 +151,10 @@ private slots:
     QCOMPARE(task.TaskLabel(0).font().pointSize(), size);
   }
 
-  // The help: its contents heading a line of its own, and nothing wider than the window.
+  // The help: its contents heading a line of its own; made narrower, it does not scroll
+  // sideways, and its widest table still fits.
   void helpFitsItsWindow() {
     THelpForm help;
-    help.resize(640, 600);
     help.ShowDocument(QStringLiteral(TARVEL_SOURCE_DIR "/data/help.htm"));
     QVERIFY(QTest::qWaitForWindowExposed(&help));
     QTextBrowser& browser = help.Browser();
@@ -162,7 +162,14 @@ private slots:
     for (QTextBlock b = browser.document()->begin(); b.isValid(); b = b.next())
       heading = heading || b.text().trimmed() == QStringLiteral("Содержание");
     QVERIFY(heading);
-    QCOMPARE(browser.horizontalScrollBar()->maximum(), 0);
+    help.resize(400, 600);
+    QTest::qWait(300); // the layout follows in steps
+    QVERIFY(!browser.horizontalScrollBar()->isVisible());
+    QTextDocument copy;
+    copy.setHtml(browser.document()->toHtml());
+    copy.setTextWidth(browser.viewport()->width());
+    QVERIFY2(copy.idealWidth() <= browser.viewport()->width() + 1,
+             qPrintable(QStringLiteral("%1 > %2").arg(copy.idealWidth()).arg(browser.viewport()->width())));
   }
 };
 
