@@ -16,7 +16,7 @@ namespace {
 
 const QRgb Paper = qRgb(255, 255, 255);
 const QRgb Background = qRgb(192, 192, 255);
-const QRgb Lit = RgbFromBgr(PixelColor);
+const QRgb Lit = qRgb(0, 100, 0); // PixelColor
 const QRgb Frame = qRgb(192, 192, 192);
 
 using TPixels = std::vector<std::pair<int, int>>; // machine pixels (x, y)

@@ -290,7 +290,7 @@ private slots:
           const int x = int(dx * (8.5 * c + 7 - bit) + dx / 2);
           const int y = int(dy * r + dy / 2);
           const bool set = (rasters[size_t(c)][size_t(r)] >> bit) & 1;
-          QCOMPARE(image.pixelColor(x, y), set ? QColor(0x80, 0x80, 0x80) : background);
+          QCOMPARE(image.pixelColor(x, y), set ? ThemeColors().GridSet : background);
         }
     QCOMPARE(image.pixelColor(0, 5), QColor(Qt::black)); // the grid lines
     QCOMPARE(image.pixelColor(5, 0), QColor(Qt::black));
