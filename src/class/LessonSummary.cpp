@@ -12,6 +12,7 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include "CardText.h"
 #include "ClassTab.h"
 #include "PupilCard.h"
 
@@ -103,7 +104,8 @@ QVariant TSummaryModel::data(const QModelIndex& index, int role) const {
     case SortRole: return cell.Accepted.isValid() ? cell.AcceptedAt : NoSort / 2 + cell.Refused;
     case Qt::BackgroundRole: return QBrush(cell.Accepted.isValid() ? AcceptedBack : RefusedBack);
     case Qt::ToolTipRole:
-      return QStringLiteral("%1\n--task %2").arg(KindTitle(cell.Kind), cell.Spec);
+      // The SPEC comes from the pupil's claim: shown as the characters it is.
+      return PlainTip(QStringLiteral("%1\n--task %2").arg(KindTitle(cell.Kind), cell.Spec));
     default: return {};
     }
   }
