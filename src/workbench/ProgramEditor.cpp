@@ -1,5 +1,7 @@
 #include "ProgramEditor.h"
 
+#include <Qsci/qscicommandset.h>
+
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -274,10 +276,12 @@ void TProgramEditor::keyPressEvent(QKeyEvent* event) {
       return;
     }
   }
-  // A combination with Ctrl or Alt is a command, never text: one that no command took types
-  // nothing into the program (Ctrl and Alt together stay, as AltGr is that on some systems).
+  // A combination with Ctrl or Alt is a command, never text: one that no command of the
+  // editor's own takes types nothing into the program (Ctrl and Alt together stay, as AltGr is
+  // that on some systems).
   const bool ctrl = mods & Qt::ControlModifier, alt = mods & Qt::AltModifier;
-  if (ctrl != alt && !event->text().isEmpty() && event->text().at(0).isPrint()) {
+  if (ctrl != alt && !event->text().isEmpty() && event->text().at(0).isPrint() &&
+      !standardCommands()->boundTo(event->key() | int(mods))) {
     event->accept();
     return;
   }
