@@ -528,10 +528,8 @@ void Announce(TMainForm& form, const QString& text) {
     return;
   }
   announcer->setProperty("announced", text);
-  // A notification is spoken when it shows; hidden first, so that a screen reader does not take
-  // a second showing for a repeat of the first.
-  QAccessibleEvent hide(announcer, QAccessible::ObjectHide);
-  QAccessible::updateAccessibility(&hide);
+  // A notification is spoken when it shows. (Hiding it first made Orca 43 drop every one as a
+  // duplicate; as it is, a message overtaken by the next within Orca's queue is not spoken.)
   QAccessibleEvent name(announcer, QAccessible::NameChanged);
   QAccessible::updateAccessibility(&name);
   QAccessibleEvent show(announcer, QAccessible::ObjectShow);
