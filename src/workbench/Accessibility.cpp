@@ -343,7 +343,14 @@ void DescribeMainForm(TMainForm& form) {
   announcer->setGeometry(0, 0, 1, 1);
   announcer->lower();
   QPlainTextEdit& memo = form.MsgMemo();
-  QObject::connect(&memo, &QPlainTextEdit::textChanged, &form, [&form] {
+  QObject::connect(&memo, &QPlainTextEdit::textChanged, &form, [&form, announcer] {
+    // Nobody listens: only the text is kept, a held F5 restarting runs pays nothing more.
+    if (!QAccessible::isActive()) {
+      const QString text = form.MsgText();
+      if (text != announcer->property("announced").toString())
+        announcer->setProperty("announced", text);
+      return;
+    }
     // Once the event loop turns: a message and its colouring are one change.
     QTimer::singleShot(0, &form, [&form] { Announce(form, form.MsgText()); });
   });
