@@ -343,7 +343,14 @@ void DescribeMainForm(TMainForm& form) {
   announcer->setGeometry(0, 0, 1, 1);
   announcer->lower();
   QPlainTextEdit& memo = form.MsgMemo();
-  QObject::connect(&memo, &QPlainTextEdit::textChanged, &form, [&form] {
+  QObject::connect(&memo, &QPlainTextEdit::textChanged, &form, [&form, announcer] {
+    // Nobody listens: only the text is kept, a held F5 restarting runs pays nothing more.
+    if (!QAccessible::isActive()) {
+      const QString text = form.MsgText();
+      if (text != announcer->property("announced").toString())
+        announcer->setProperty("announced", text);
+      return;
+    }
     // Once the event loop turns: a message and its colouring are one change.
     QTimer::singleShot(0, &form, [&form] { Announce(form, form.MsgText()); });
   });
@@ -528,10 +535,8 @@ void Announce(TMainForm& form, const QString& text) {
     return;
   }
   announcer->setProperty("announced", text);
-  // A notification is spoken when it shows; hidden first, so that a screen reader does not take
-  // a second showing for a repeat of the first.
-  QAccessibleEvent hide(announcer, QAccessible::ObjectHide);
-  QAccessible::updateAccessibility(&hide);
+  // A notification is spoken when it shows. (Hiding it first made Orca 43 drop every one as a
+  // duplicate; as it is, a message overtaken by the next within Orca's queue is not spoken.)
   QAccessibleEvent name(announcer, QAccessible::NameChanged);
   QAccessible::updateAccessibility(&name);
   QAccessibleEvent show(announcer, QAccessible::ObjectShow);
