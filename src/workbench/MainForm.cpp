@@ -162,7 +162,7 @@ void TMainForm::CreateActions() {
   HighContrastAction = AddAction("&Высокий контраст", "", none, -1);
   HighContrastAction->setCheckable(true);
   MonitorTextAction =
-      AddAction("Монитор &текстом", "", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M), -1);
+      AddAction("Монитор т&екстом", "", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M), -1);
   // Ctrl with a digit alone is the editor's bookmarks.
   auto* zoomGroup = new QActionGroup(this);
   for (int zoom = 1; zoom <= MaxMonitorZoom; ++zoom)

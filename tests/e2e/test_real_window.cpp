@@ -642,9 +642,9 @@ int Run(int argc, char** argv) {
   if (!problem.isEmpty()) return Fail(problem, dir, &app);
 
   // The workbench told the teacher's server: task 1 (kind 1, the letter) is in the journal.
-  // The text holds a comma, so the field is quoted.
+  // The journal's fields are separated by ";"; the text holds a comma, so the field is quoted.
   const QString solved =
-      QStringLiteral(",1,Буква в любом месте,\"Напишите программу, изображающую букву ") + letter + QLatin1Char('"');
+      QStringLiteral(";1;Буква в любом месте;\"Напишите программу, изображающую букву ") + letter + QLatin1Char('"');
   QString journalText;
   for (QDeadlineTimer told(10000); !journalText.contains(solved) && !told.hasExpired();
        Pause(200)) {
