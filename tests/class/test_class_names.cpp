@@ -421,6 +421,34 @@ private slots:
     QCOMPARE(stat(pipe.toLocal8Bit().constData(), &st), 0);
     QVERIFY(S_ISFIFO(st.st_mode));
   }
+
+  // A flood from one address or from one pupil is bounded and the teacher is told, while other
+  // addresses are still kept; a formula sent as a SPEC lands in "попытки.csv" as text.
+  void archiveBoundsAFlood() {
+    QTemporaryDir dir(QStringLiteral(TARVEL_TEST_TMP "/bounds-XXXXXX"));
+    TLessonArchive archive(dir.filePath(QStringLiteral("Уроки")));
+    QSignalSpy notKept(&archive, &TLessonArchive::NotKept);
+    archive.PupilsPerAddress = 3;
+    for (int i = 1; i <= 5; ++i) archive.Look(StatusOf("pc" + std::to_string(i), {1}), Pc5);
+    QCOMPARE(archive.Pupils().size(), 3);
+    QVERIFY(!notKept.isEmpty());
+    QVERIFY(notKept.first()[1].toString().contains(QStringLiteral("слишком много учеников")));
+
+    const QHostAddress pc6(QStringLiteral("10.0.0.6"));
+    for (int n = 1; n <= TLessonArchive::MaxAttempts; ++n)
+      QVERIFY2(!archive.Look(StatusOf("pc9", {n}), pc6).isEmpty(), qPrintable(QString::number(n)));
+    QVERIFY(archive.Look(StatusOf("pc9", {TLessonArchive::MaxAttempts + 1}), pc6).isEmpty());
+    QVERIFY(notKept.last()[1].toString().startsWith(QStringLiteral("попыток больше")));
+    QCOMPARE(archive.Pupils().size(), 4);
+
+    const std::string formula = "=cmd|\" /C calc\"!A0";
+    QVERIFY(!archive.Look(StatusOf("pc8", {1, 1, AddID, false, formula}), pc6).isEmpty());
+    QFile index(QDir(archive.Folder()).filePath(QStringLiteral("попытки.csv")));
+    QVERIFY(index.open(QIODevice::ReadOnly));
+    const QString csv = QString::fromUtf8(index.readAll());
+    QVERIFY2(csv.contains(QStringLiteral("\"'=cmd|\"\" /C calc\"\"!A0\"")), qPrintable(csv.right(300)));
+    QVERIFY(!csv.contains(QStringLiteral(";=cmd")));
+  }
 };
 
 } // namespace tarvel
