@@ -442,8 +442,9 @@ private slots:
     QCOMPARE(archive.Pupils().size(), 4);
 
     const std::string formula = "=cmd|\" /C calc\"!A0";
-    QVERIFY(!archive.Look(StatusOf("pc8", {1, 1, AddID, false, formula}), pc6).isEmpty());
-    QFile index(QDir(archive.Folder()).filePath(QStringLiteral("попытки.csv")));
+    const QString kept = archive.Look(StatusOf("pc8", {1, 1, AddID, false, formula}), pc6);
+    QVERIFY(!kept.isEmpty());
+    QFile index(QFileInfo(kept).dir().filePath(QStringLiteral("попытки.csv")));
     QVERIFY(index.open(QIODevice::ReadOnly));
     const QString csv = QString::fromUtf8(index.readAll());
     QVERIFY2(csv.contains(QStringLiteral("\"'=cmd|\"\" /C calc\"\"!A0\"")), qPrintable(csv.right(300)));
