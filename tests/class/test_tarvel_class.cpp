@@ -16,6 +16,7 @@
 #include "CupsPdfPrinter.h"
 #include "ClassroomClient.h"
 #include "PrintSettingsForm.h"
+#include "PupilProtocol.h"
 #include "ClassTalk.h"
 #include "TestServer.h"
 #include "lib/FileLock.h"
@@ -220,6 +221,31 @@ private slots:
     }
     QVERIFY(!QFileInfo::exists(outside + "/evil.png"));
     QCOMPARE(Files(server->Folder()).size(), 4);
+  }
+
+  // A pupil's texts cannot make lines of their own in the headless output: a login with a line
+  // break, a NUL or an escape character stays inside its PUPIL line, so no JOURNAL or KEPT line
+  // can be forged.
+  void pupilTextsCannotForgeOutputLines() {
+    std::unique_ptr<TTestServer> server(StartClass({"--no-print", "--log-pupils"}));
+    TPupilMessage m;
+    m.Head = PupilStatusCommand;
+    m.Add("session", "s1");
+    m.Add("host", std::string("pc\0KEPT /etc/passwd", 19));
+    m.Add("login", "u\nJOURNAL forged\x1b[2J\r\u2028KEPT x");
+    m.Add("task", "1");
+    m.Add("kind", "1");
+    QCOMPARE(Talk(server->port, Command(EncodePupilMessage(m)), 1), QStringList{"Ok"});
+    const QString pupil = server->WaitFor(QStringLiteral("PUPIL "));
+    const QStringList lines = QStringList{pupil} + server->Drain();
+    bool seen = false;
+    for (const QString& line : lines) {
+      QVERIFY2(!line.startsWith(QLatin1String("JOURNAL forged")) &&
+                   !line.startsWith(QLatin1String("KEPT")) && !line.contains(QChar(0x1b)),
+               qPrintable(line));
+      seen = seen || (line.startsWith(QLatin1String("PUPIL ")) && line.contains("\\x0aJOURNAL"));
+    }
+    QVERIFY2(seen, qPrintable(lines.join(QLatin1Char('|'))));
   }
 
   void printsOnTheCupsPdfPrinter() {
