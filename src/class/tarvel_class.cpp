@@ -50,20 +50,6 @@ void Say(const QString& line) {
   std::fflush(stdout);
 }
 
-// Qt's own texts are English: the reasons a teacher may meet, in Russian.
-QString ListenErrorText(QAbstractSocket::SocketError error) {
-  switch (error) {
-  case QAbstractSocket::AddressInUseError:
-    return QStringLiteral("порт уже занят другой программой");
-  case QAbstractSocket::SocketAccessError:
-    return QStringLiteral("нет прав на этот порт (порты до 1024 требуют прав администратора)");
-  case QAbstractSocket::SocketAddressNotAvailableError:
-    return QStringLiteral("у этого компьютера нет такого адреса");
-  case QAbstractSocket::SocketResourceError: return QStringLiteral("системе не хватает ресурсов");
-  default: return QStringLiteral("ошибка сети (код %1)").arg(int(error));
-  }
-}
-
 int Fail(const QString& text) {
   std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), stderr);
   return 2;

@@ -9,6 +9,7 @@
 #include <QNetworkInterface>
 #include <QWebSocket>
 
+#include "ClassroomServer.h"
 #include "PageAccess.h"
 #include "PageJson.h"
 #include "PageSource.h"
@@ -41,18 +42,6 @@ QByteArray Resource(const char* path) {
 }
 
 QByteArray Json(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
-
-QString ListenError(QAbstractSocket::SocketError error) {
-  switch (error) {
-  case QAbstractSocket::AddressInUseError:
-    return QStringLiteral("порт уже занят другой программой");
-  case QAbstractSocket::SocketAccessError:
-    return QStringLiteral("нет прав на этот порт (порты до 1024 требуют прав администратора)");
-  case QAbstractSocket::SocketAddressNotAvailableError:
-    return QStringLiteral("у этого компьютера нет такого адреса");
-  default: return QStringLiteral("ошибка сети (код %1)").arg(int(error));
-  }
-}
 
 struct TReply {
   int Status = 200;
@@ -145,7 +134,7 @@ TClassPage::~TClassPage() {
 }
 
 QString TClassPage::Listen(const QHostAddress& host, quint16 port) {
-  if (!listener_->listen(host, port)) return ListenError(listener_->serverError());
+  if (!listener_->listen(host, port)) return ListenErrorText(listener_->serverError());
   host_ = host;
   http_->bind(listener_);
   stuckTick_.start();

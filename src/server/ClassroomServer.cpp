@@ -134,4 +134,17 @@ void TClassroomServer::AcceptFailed() {
   resumeAccepting_.start(acceptPauseMs_);
 }
 
+QString ListenErrorText(QAbstractSocket::SocketError error) {
+  switch (error) {
+  case QAbstractSocket::AddressInUseError:
+    return QStringLiteral("порт уже занят другой программой");
+  case QAbstractSocket::SocketAccessError:
+    return QStringLiteral("нет прав на этот порт (порты до 1024 требуют прав администратора)");
+  case QAbstractSocket::SocketAddressNotAvailableError:
+    return QStringLiteral("у этого компьютера нет такого адреса");
+  case QAbstractSocket::SocketResourceError: return QStringLiteral("системе не хватает ресурсов");
+  default: return QStringLiteral("ошибка сети (код %1)").arg(int(error));
+  }
+}
+
 } // namespace tarvel

@@ -99,4 +99,7 @@ private:
   QTimer resumeAccepting_;
 };
 
+// Why a port could not be listened on, in Russian (Qt's own texts are English).
+QString ListenErrorText(QAbstractSocket::SocketError error);
+
 } // namespace tarvel
