@@ -23,6 +23,24 @@ constexpr int PreviewDrawWidth = 2 * PreviewWidth;
 constexpr int PreviewDrawHeight = 2 * PreviewHeight;
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+struct TChoice {
+  QRadioButton* Button;
+  QString Text;
+  QRect At;
+};
+
+// A titled group of choices, the first one chosen.
+void SetUpChoice(QGroupBox& group, const QString& title, const QRect& at,
+                 std::initializer_list<TChoice> choices) {
+  group.setTitle(title);
+  group.setGeometry(at);
+  for (const TChoice& c : choices) {
+    c.Button->setText(c.Text);
+    c.Button->setGeometry(c.At);
+  }
+  choices.begin()->Button->setChecked(true);
+}
+
 } // namespace
 
 TInstalledPrinters SystemPrinters() {
@@ -46,22 +64,14 @@ TPrintSettingsForm::TPrintSettingsForm(TClassroomClient& client, const TNetworkS
   PrintersBox.setGeometry(80, 8, 310, 26);
   PrintersBox.setEditable(false);
 
-  RegionGroup.setTitle(QStringLiteral("Область печати"));
-  RegionGroup.setGeometry(8, 42, 382, 76);
-  RegionImage.setText(QStringLiteral("Изображение на виртуальном экране"));
-  RegionImage.setGeometry(10, 24, 360, 22);
-  RegionWhole.setText(QStringLiteral("Весь виртуальный экран"));
-  RegionWhole.setGeometry(10, 48, 360, 22);
-  RegionImage.setChecked(true);
-
-  ScaleGroup.setTitle(QStringLiteral("Масштаб"));
-  ScaleGroup.setGeometry(8, 124, 382, 80);
-  // The blanks leave room for the number box that lies over the item.
-  ScalePercentItem.setText(QStringLiteral("                    %"));
-  ScalePercentItem.setGeometry(10, 24, 360, 24);
-  ScaleWholeItem.setText(QStringLiteral("На всю ширину страницы"));
-  ScaleWholeItem.setGeometry(10, 52, 360, 22);
-  ScalePercentItem.setChecked(true);
+  SetUpChoice(
+      RegionGroup, QStringLiteral("Область печати"), {8, 42, 382, 76},
+      {{&RegionImage, QStringLiteral("Изображение на виртуальном экране"), {10, 24, 360, 22}},
+       {&RegionWhole, QStringLiteral("Весь виртуальный экран"), {10, 48, 360, 22}}});
+  // The blanks leave room for the number box that lies over the first item.
+  SetUpChoice(ScaleGroup, QStringLiteral("Масштаб"), {8, 124, 382, 80},
+              {{&ScalePercentItem, QStringLiteral("                    %"), {10, 24, 360, 24}},
+               {&ScaleWholeItem, QStringLiteral("На всю ширину страницы"), {10, 52, 360, 22}}});
   ScaleEdit.setRange(0, 10000);
   ScaleEdit.setValue(100);
   ScaleEdit.setGeometry(32, 22, 76, 26);
