@@ -44,7 +44,7 @@ private:
 };
 
 // A row's work on one line: resolves, checks, changes the machine, and gives the next line.
-// Counts nothing that the run counts for the line (see TDecodedLine::Tally).
+// Counts nothing that the run counts for the line (see TDecodedLine::RunCounts).
 using TStep = TNextLine (*)(TInterpreter&, const TDecodedLine&);
 
 // Where a run of lines ended: the line it stopped before (the next to run), and how many of
@@ -87,7 +87,7 @@ struct TDecodedLine {
   TOperandForm SrcForm = TOperandForm::Number;
   TOperandForm DstForm = TOperandForm::Number;
   bool Next : 1 = true;        // the row goes on to the next line (else its step chooses)
-  bool Tally : 1 = false;      // a successful execution counts SrcSlot, DstSlot and the command
+  bool RunCounts : 1 = false;  // the run counts SrcSlot, DstSlot and the command per execution
   bool TraceFirst : 1 = false; // the row writes its trace line before its operands are resolved
   bool TraceJump : 1 = false;  // the row writes its trace line when it is about to jump
   bool Text : 1 = false;       // kept as text: its step decodes it each time

@@ -230,7 +230,7 @@ void TInterpreter::Decode(std::string_view text, TDecodedLine& line, int32_t ind
 void TInterpreter::TakeRow(const TInstruction& row, TDecodedLine& d) {
   d.Op = row.Operation;
   d.Next = row.After == TAfter::NextLine;
-  d.Tally = !row.CountsItself;
+  d.RunCounts = !row.CountsItself;
   d.TraceFirst = TracesFirst(row);
   d.TraceJump = TracesJumping(row);
 }

@@ -106,7 +106,7 @@ struct TInstruction {
   std::string_view Trace = {};   // first word of the level-10 trace line; empty: no trace. A
                             // conditional jump writes it when it jumps, the others first thing
   std::string_view TraceSp = {}; // text before the stack pointer's value in the trace line
-  bool CountsItself = false; // the step counts the line (else the run does, see Tally)
+  bool CountsItself = false; // the step counts the line (else the run does, see RunCounts)
 };
 
 inline constexpr std::string_view kSpTrace = " when Stack pointer=";

@@ -70,7 +70,7 @@ void TInterpreter::FirstRun(const TDecodedLine& line) {
     Arm(i);
     if (i > 0 && StateOf(static_cast<int32_t>(i - 1)) == TLineState::Running) Arm(i - 1);
   }
-  if (!line.Tally) return;
+  if (!line.RunCounts) return;
   CountIf(line.SrcSlot);
   CountIf(line.DstSlot);
   CountIf(CommandSlotOf(InstructionOf(line.Op), line.SrcValue));
@@ -83,7 +83,7 @@ void TInterpreter::CountRun(const TDecodedLine& line) {
 }
 
 void TInterpreter::AddCounts(const TDecodedLine& d, int64_t more) {
-  if (!d.Tally || more <= 0) return;
+  if (!d.RunCounts || more <= 0) return;
   for (int32_t slot : {d.SrcSlot, d.DstSlot, CommandSlotOf(InstructionOf(d.Op), d.SrcValue)}) {
     if (slot < 0) continue;
     int64_t n = more;
