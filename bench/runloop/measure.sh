@@ -19,7 +19,7 @@ command -v valgrind >/dev/null || { echo "valgrind is needed" >&2; exit 2; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp "$build/app/tarvel-run" "$root/data/tarvel.ini" "$root/data/8X8WIN1251.FNT" "$root/data/words.dat" \
+cp "$build/app/tarvel-run" "$build/app/tarvel.ini" "$root/data/8X8WIN1251.FNT" "$root/data/words.dat" \
   "$here"/*.asm "$work/"
 for p in "$@"; do cp "$p" "$work/"; done
 [ $# -gt 0 ] || set -- countdown.asm countup.asm stack.asm

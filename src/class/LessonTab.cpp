@@ -1,5 +1,7 @@
 #include "LessonTab.h"
 
+#include "tasks/TaskKinds.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -61,20 +63,12 @@ QImage LetterGrid(const TTaskCharRasters& letters) {
 } // namespace
 
 const std::vector<TLessonWords>& LessonWords() {
-  static const std::vector<TLessonWords> words = {
-      {"LetterTaskXMin", "Клетки: x от"},
-      {"LetterTaskXMax", "до"},
-      {"LetterTaskYMin", "y от"},
-      {"LetterTaskYMax", "до"},
-      {"WordInAnyCoordsFile", "Словарь:"},
-      {"WordTaskXMin", "Первая буква в клетках: x от"},
-      {"WordTaskXMax", "до"},
-      {"WordTaskYMin", "y от"},
-      {"WordTaskYMax", "до"},
-      // The reading remembers the dictionary named last: the one above is this one's default.
-      {"WordAtSpecifiedCoordsFile", "Словарь:", "WordInAnyCoordsFile"},
-      {"Game1Program", "Программа игры:"},
-  };
+  static const std::vector<TLessonWords> words = [] {
+    std::vector<TLessonWords> all;
+    for (const TTaskKind& kind : kTaskKinds)
+      all.insert(all.end(), kind.Settings.begin(), kind.Settings.end());
+    return all;
+  }();
   return words;
 }
 

@@ -19,18 +19,16 @@
 #include <vector>
 
 #include "Lesson.h"
+#include "tasks/TaskKind.h"
 
 namespace tarvel {
 
 class TLessonService;
 
 // A parameter of a kind as the teacher reads it: the words before its field.
-struct TLessonWords {
-  const char* Key;
-  const char* Before;
-  const char* DefaultFrom = nullptr; // a key whose value is this one's default when it is set
-};
-// Every option key of the plan; a key missing here shows as the bare key (a test keeps it whole).
+// The labels of every option key of the plan, from the kinds' rows; a key missing here shows as
+// the bare key (a test keeps it whole).
+using TLessonWords = TKindSetting;
 const std::vector<TLessonWords>& LessonWords();
 
 class TLessonTab : public QWidget {

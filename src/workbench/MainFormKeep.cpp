@@ -80,10 +80,12 @@ void FitWithinScreen(QWidget& window, const QScreen* screen) {
   const QSize room = (area.size() - frame).expandedTo(QSize(1, 1));
   if (window.width() > room.width() || window.height() > room.height())
     window.resize(window.size().boundedTo(room));
-  const int x = std::clamp(window.frameGeometry().x(), area.left(),
-                           std::max(area.left(), area.right() + 1 - window.width() - frame.width()));
-  const int y = std::clamp(window.frameGeometry().y(), area.top(),
-                           std::max(area.top(), area.bottom() + 1 - window.height() - frame.height()));
+  const int x =
+      std::clamp(window.frameGeometry().x(), area.left(),
+                 std::max(area.left(), area.right() + 1 - window.width() - frame.width()));
+  const int y =
+      std::clamp(window.frameGeometry().y(), area.top(),
+                 std::max(area.top(), area.bottom() + 1 - window.height() - frame.height()));
   if (QPoint(x, y) != window.frameGeometry().topLeft()) window.move(x, y);
 }
 
@@ -127,7 +129,8 @@ void TMainForm::PlaceOnScreen() {
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
     // The height leaves room for the window manager's title bar and frame.
-    const QSize size(std::min(area.width() * 9 / 10, 1280), std::min(area.height() * 85 / 100, 900));
+    const QSize size(std::min(area.width() * 9 / 10, 1280),
+                     std::min(area.height() * 85 / 100, 900));
     resize(size.expandedTo(minimumSizeHint()).boundedTo(area.size()));
     move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 4);
   }
@@ -350,7 +353,9 @@ bool TMainForm::ResumeKeptTask() {
   // one of the same form.
   if (std::string_view(plan.Kind(spec.Kind)->SpecHead) != plan.Kind(kept.Type)->SpecHead)
     return false;
-  const bool generated = std::holds_alternative<TGameTask>(spec.State);
+  // A form without arguments carries no task to restore: it is generated again (the game's
+  // program is put back into the memo).
+  const bool generated = plan.Kind(spec.Kind)->SpecParts < 0;
   const TKeptTask before{{}, plan.CurrentTaskType, plan.TaskInBlockNumber, plan.TaskNumber};
   if (!generated && !IsOk(ApplyTaskSpec(std::move(spec), ctx_.Assignments, ctx_.Machine))) {
     // The plan's first task comes instead.

@@ -13,6 +13,7 @@ import unittest
 
 RUNNER = sys.argv.pop(1)
 SOURCE = sys.argv.pop(1)
+SAMPLE_SETTINGS = sys.argv.pop(1)  # generated from the template in data/
 FONT = os.path.join(SOURCE, "data", "8X8WIN1251.FNT")
 
 
@@ -95,7 +96,7 @@ class Outcomes(unittest.TestCase):
         rc, out, err = run("NOP", ini="[Registers]\nW=0\nN=-3\n[System]\nLogLevel=0\n")
         self.assertEqual(rc, 0, err)
         self.assertEqual((out["registers"]["W"], out["registers"]["N"]), (0, 0))
-        with open(os.path.join(SOURCE, "data", "tarvel.ini"), encoding="utf-8") as f:
+        with open(SAMPLE_SETTINGS, encoding="utf-8") as f:
             sample = f.read()
         self.assertNotIn("1..32", sample)
         self.assertIn("0 and negative widths", sample)
@@ -503,7 +504,7 @@ class TaskChecking(unittest.TestCase):
                 with open(os.path.join(SOURCE, "data", name), "rb") as src, \
                         open(os.path.join(tmp, name), "wb") as dst:
                     dst.write(src.read())
-            with open(os.path.join(SOURCE, "data", "tarvel.ini"), encoding="utf-8") as f:
+            with open(SAMPLE_SETTINGS, encoding="utf-8") as f:
                 ini = f.read().replace(";LogLevel=1", "LogLevel=0")
             ini_path = os.path.join(tmp, "tarvel.ini")
             with open(ini_path, "w", encoding="utf-8") as f:

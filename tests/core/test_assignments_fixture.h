@@ -106,8 +106,8 @@ protected:
     return program;
   }
 
-  // A program that meets the current task of Tasks, written from its state. A new family of
-  // states does not compile here until it has one.
+  // A program that meets the current task of Tasks, written from its state. A kind of its own
+  // family (TOwnTask) fails the tests that walk every kind until it has one here.
   std::string CorrectProgram() {
     return std::visit(
         TOverloaded{[&](const TDrawnTask& task) {
@@ -124,6 +124,10 @@ protected:
                     [&](const TGameTask&) {
                       return "MOV [" + std::to_string(GameCatchesAddress) + "], " +
                              std::to_string(GameCatchesNeeded) + "\n";
+                    },
+                    [&](const TOwnTask&) {
+                      ADD_FAILURE() << "no solution for the kind's own state";
+                      return std::string();
                     },
                     [&](std::monostate) {
                       ADD_FAILURE() << "no task";

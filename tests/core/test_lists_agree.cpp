@@ -49,10 +49,18 @@ TEST(ListsAgree, TheTaskFormsOfTheReadmeAndTheManualPageAreTheTable) {
     EXPECT_NE(man.find(k.SpecForm), std::string::npos) << k.SpecForm;
 }
 
-TEST(ListsAgree, TheSampleSettingsShowEveryKindsKey) {
-  const std::string tasks = Between(Source("data/tarvel.ini"), "\n[Tasks]", "\n[");
-  const std::set<std::string> keys = Matches(tasks, std::regex(R"(\n;?([A-Za-z0-9]+)=)"));
-  for (const TTaskKind& k : kTaskKinds) EXPECT_TRUE(keys.count(k.SettingsKey)) << k.SettingsKey;
+TEST(ListsAgree, TheSampleSettingsShowEveryKindsKeys) {
+  // The kinds' lines go where the template's [Tasks] section marks them.
+  const std::string tasks = Between(Source("data/tarvel.ini.in"), "\n[Tasks]", "\n[");
+  EXPECT_NE(tasks.find("\n@TASK_KINDS@\n"), std::string::npos);
+  // Each kind's lines show its key and every setting it reads after it.
+  for (const TTaskKind& k : kTaskKinds) {
+    const std::set<std::string> keys =
+        Matches("\n" + std::string(k.Sample), std::regex(R"(\n;?([A-Za-z0-9]+)=)"));
+    EXPECT_TRUE(keys.count(k.SettingsKey)) << k.SettingsKey;
+    for (const TKindSetting& setting : k.Settings)
+      EXPECT_TRUE(keys.count(setting.Key)) << k.SettingsKey << ": " << setting.Key;
+  }
 }
 
 TEST(ListsAgree, TheCommandReferenceListsEveryCommand) {

@@ -43,8 +43,8 @@ TEST(TaskKinds, RowsAreFoundByTheirNumberOnly) {
   EXPECT_EQ(FindTaskKind(static_cast<int32_t>(kTaskKinds.size()) + 1), nullptr);
 }
 
-Status ReadPuzzleSize(ITaskSettings& settings, TTaskCatalogue& catalogue) {
-  catalogue.Tasks.back().Data = std::to_string(settings.ReadInteger("PuzzleSize", 0));
+Status ReadPuzzleSize(ITaskSettings& settings, TTaskCatalogue& catalogue, int32_t kind) {
+  catalogue.Tasks[size_t(kind)].Data = std::to_string(settings.ReadInteger("PuzzleSize", 0));
   return kOk;
 }
 
@@ -107,6 +107,76 @@ TEST_F(TaskKindsFlow, ANewRowIsGeneratedShownAndJudgedThroughItsRow) {
   const TExpressionTask& task = puzzles.Expression();
   Run(ExpressionSolution(*task.Tree, task.Register, task.Subroutines));
   EXPECT_TRUE(puzzles.Judge(true).Passed);
+}
+
+// A kind that is a family of its own: its state, its SPEC and its judgement live with its row,
+// and nothing of the assignments or the SPEC reading knows it.
+struct TLitRow : TKindState {
+  explicit TLitRow(int32_t row) : Row(row) {}
+  int32_t Row;
+};
+
+const TLitRow* LitRow(const TAssignments& a) { return a.StateAs<TLitRow>(); }
+
+Status GenerateLitRow(TAssignments& a) {
+  a.SetState(std::make_shared<TLitRow>(a.RandomInt(a.Machine().MonitorHeight)));
+  a.Present();
+  return kOk;
+}
+
+TTaskResult JudgeLitRow(TAssignments& a) {
+  const TMachine& m = a.Machine();
+  for (int32_t x = 0; x < m.MonitorWidthBytes; ++x)
+    if (m.TheMemory[size_t(LitRow(a)->Row * m.MonitorWidthBytes + x)] != 255)
+      return Refused("строка " + std::to_string(LitRow(a)->Row) + " светится не вся");
+  return Accepted();
+}
+
+void LitRowLines(const TAssignments& a, TTaskView& v) {
+  v.Lines[0] = "Зажгите строку точек " + std::to_string(LitRow(a)->Row);
+}
+
+Status ParseLitRowSpec(const TSpecText& t, TTaskSpec& spec) {
+  int32_t row = 0;
+  if (!SpecNumber(t.Rest, row) || row < 0) return InSpec("Нужен номер строки", t);
+  spec.State = std::make_shared<TLitRow>(row);
+  return kOk;
+}
+
+std::string PrintLitRowSpec(const TAssignments& a) { return std::to_string(LitRow(a)->Row); }
+
+constexpr TTaskKind kLitRow{.IniName = "LitRow",
+                            .SettingsKey = "LitRow",
+                            .Title = "Строка точек",
+                            .Sample = "LitRow=1",
+                            .Generate = GenerateLitRow,
+                            .Judge = JudgeLitRow,
+                            .Presentation = {.Lines = LitRowLines, .Opening = toDescription},
+                            .SpecHead = "row",
+                            .SpecForm = "row:N",
+                            .ParseSpec = ParseLitRowSpec,
+                            .PrintSpec = PrintLitRowSpec};
+constexpr auto kWithLitRow = Numbered(std::array{kinds::Add, kLitRow});
+
+TEST_F(TaskKindsFlow, AKindOfItsOwnFamilyKeepsItsStateInItsModule) {
+  TTaskCatalogue plan(kWithLitRow);
+  TAssignments rows(plan, machine, stats, random);
+  plan.Tasks[1].Num = 0;
+  plan.Tasks[2].Num = 1;
+  ASSERT_EQ(rows.NextTask(), "Ok");
+  ASSERT_NE(LitRow(rows), nullptr);
+  const int32_t row = LitRow(rows)->Row;
+  EXPECT_EQ(rows.View().Lines[0], "Зажгите строку точек " + std::to_string(row));
+  EXPECT_EQ(TaskSpecOf(rows), "row:" + std::to_string(row));
+  EXPECT_EQ(rows.Expression().Tree, nullptr); // another family's accessor sees nothing
+
+  std::string program;
+  for (int32_t x = 0; x < machine.MonitorWidthBytes; ++x)
+    program += "MOV [" + std::to_string(row * machine.MonitorWidthBytes + x) + "], 255\n";
+  Run(program);
+  EXPECT_TRUE(rows.Judge(true).Passed);
+  Run("NOP\n");
+  EXPECT_EQ(rows.Judge(true).Reason, "строка " + std::to_string(row) + " светится не вся");
 }
 
 } // namespace

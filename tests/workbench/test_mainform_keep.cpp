@@ -10,6 +10,7 @@
 #include <random>
 
 #include "AppContext.h"
+#include "tasks/TaskKinds.h"
 #include "MainForm.h"
 #include "ProgramEditor.h"
 #include "ScreenBox.h"
@@ -23,7 +24,8 @@ namespace {
 
 // A workbench with a state folder; a second one made on the same folder is the next start.
 struct TKeepBench : TWorkbenchFolder {
-  TKeepBench() : TWorkbenchFolder(QStringLiteral("keep"), {}, true, {"", "127.0.0.1", "Ok"}, true) {}
+  TKeepBench()
+      : TWorkbenchFolder(QStringLiteral("keep"), {}, true, {"", "127.0.0.1", "Ok"}, true) {}
 };
 
 const QString Program = QStringLiteral("MOV A, 1\nINC A\n");
@@ -49,7 +51,8 @@ private slots:
     // The process dies here: the kept file stays. The next start on the same folder.
     bench.ctx->MainForm->hide();
     const auto putOff = [&] {
-      return QDir(bench.ctx->Paths.StateDir).entryList({QStringLiteral("unsaved-*.ini")}, QDir::Files);
+      return QDir(bench.ctx->Paths.StateDir)
+          .entryList({QStringLiteral("unsaved-*.ini")}, QDir::Files);
     };
     for (TModalResult answer : {mrCancel, mrYes, mrNo}) {
       if (answer == mrNo) bench.form->KeepProgram();
@@ -63,7 +66,8 @@ private slots:
       QTRY_VERIFY(next.MainForm->StartupDone());
       next.MainForm->FirstTaskTimer().stop();
       QCOMPARE(dialogs.Questions.size(), 1);
-      QVERIFY(dialogs.Questions.at(0).contains(QStringLiteral("Восстановить несохранённую программу?")));
+      QVERIFY(dialogs.Questions.at(0).contains(
+          QStringLiteral("Восстановить несохранённую программу?")));
       if (answer == mrCancel) {
         QCOMPARE(next.MainForm->ProgramEditor().text(), QString());
         QVERIFY(!QFile::exists(kept)); // this session's own changes are kept there

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "AppContext.h"
+#include "tasks/TaskKinds.h"
 #include "Dialogs.h"
 #include "ErrorMessage.h"
 #include "MainForm.h"

@@ -26,7 +26,7 @@ Status TAssignments::Generate() {
   const TTaskKind* row = catalogue_.Kind(kind);
   if (!row) return "NexTask: Неизвестный тип задания " + std::to_string(kind);
   machine_.SaveVideoHistory = row->RecordsVideoHistory;
-  const Status s = (this->*row->Generate)();
+  const Status s = row->Generate(*this);
   if (IsOk(s)) Log("Задание " + std::to_string(catalogue_.TaskNumber) + " сформировано");
   return s;
 }
@@ -45,11 +45,26 @@ TTaskResult TAssignments::JudgeRow(bool fullSpeed) {
   // The kinds judged only at full speed are the games.
   if (row->FullSpeedOnly && !fullSpeed)
     return Refused("игра проверяется только при быстром выполнении");
-  return (this->*row->Judge)();
+  return row->Judge(*this);
 }
 
 bool TAssignments::AllTasksDone() const {
   return catalogue_.CurrentTaskType > catalogue_.LastKind();
+}
+
+int32_t TAssignments::RandomInt(int32_t n) {
+  if (n <= 1) return 0;
+  return std::uniform_int_distribution<int32_t>(0, n - 1)(random_);
+}
+
+double TAssignments::RandomReal() {
+  return std::uniform_real_distribution<double>(0.0, 1.0)(random_);
+}
+
+const TTask& TAssignments::CurrentTask() const {
+  static const TTask none;
+  const auto kind = static_cast<size_t>(catalogue_.CurrentTaskType);
+  return kind < catalogue_.Tasks.size() ? catalogue_.Tasks[kind] : none;
 }
 
 void TAssignments::Log(const std::string& line) {
@@ -79,7 +94,7 @@ TTaskView TAssignments::View() const {
   v.LetterGrid = p.LetterGrid;
   v.EffectButton = p.EffectButton;
   v.HideMemo = p.HideMemo;
-  (this->*p.Lines)(v);
+  p.Lines(*this, v);
   return v;
 }
 
@@ -105,6 +120,19 @@ template <class T> const T& StateOf(const TTaskState& state) {
 const TDrawnTask& TAssignments::Drawn() const { return StateOf<TDrawnTask>(state_); }
 const TExpressionTask& TAssignments::Expression() const { return StateOf<TExpressionTask>(state_); }
 const TEffectTask& TAssignments::Effect() const { return StateOf<TEffectTask>(state_); }
+
+Status TAssignments::AddLettersToTaskCharRasters(const std::string& letters) {
+  constexpr size_t FirstCapitalCode = 192; // А in the font's code page
+  for (char32_t cp : utf8::Decode(letters)) {
+    const size_t p = utf8::CharPos(Alphabet, cp);
+    if (p == 0) return "Буква " + utf8::Encode(cp) + " не найдена в алфавите.";
+    TTaskCharRaster raster{};
+    const size_t start = (p - 1 + FirstCapitalCode) * 8;
+    for (size_t i = 0; i < 8; ++i) raster[i] = machine_.Font8x8[start + i];
+    TaskCharRasters.push_back(raster);
+  }
+  return kOk;
+}
 
 void TAssignments::SetSmileToRaster() { TaskCharRasters.assign(1, SmileRaster); }
 

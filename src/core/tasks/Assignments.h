@@ -120,55 +120,22 @@ public:
   // "Задание N сформировано" when it succeeds. NextTask = SelectNextTask + Generate.
   Status Generate();
 
-  // --- generators (each presents its task on success) ---
-  Status NextLetterInAnyCoordsTask();
-  Status NextLetterAtSpecifiedCoordsTask();
-  Status NextWordInAnyCoordsTask();
-  Status NextWordAtSpecifiedCoordsTask();
-  Status NextAddTask();
-  Status NextSubTask();
-  Status NextMulTask();
-  Status NextDivTask();
-  Status NextOperations2NoSubDivTask();
-  Status NextOperations2SubDivTask();
-  Status NextOperations2Task();
-  Status NextOperations3Task();
-  Status NextOperations4Task();
-  Status NextOperations5Task();
-  Status NextOperations6Task();
-  Status NextNotTask();
-  Status NextAndTask();
-  Status NextOrTask();
-  Status NextGame1Task();
-  Status NextGame2Task();
-  Status NextGame3Task();
-  Status NextEffectTask();
+  // --- what a kind's functions work with (the rows of TaskKinds.h) ---
+  TMachine& Machine() { return machine_; }
+  const TMachine& Machine() const { return machine_; }
+  const TStatistics& Statistics() const { return stats_; }
+  std::mt19937& Random() { return random_; }
+  int32_t RandomInt(int32_t n); // 0 ... n - 1
+  double RandomReal();          // [0, 1)
+  // The settings of the current kind: its task value's data and its dictionary.
+  const TTask& CurrentTask() const;
+  void Log(const std::string& line);
+  // Shows the task just generated in the task window.
+  void Present();
+  ITaskPresenter* Presenter() const { return presenter_; }
 
-  // --- letters ---
   // Appends the patterns of Letters (from the machine's font) to TaskCharRasters.
   Status AddLettersToTaskCharRasters(const std::string& letters);
-
-  // --- judgements (a kind judged only at full speed is judged here only then) ---
-  TTaskResult ArithmComplete();
-  TTaskResult LetterInAnyCoordsTaskComplete();
-  TTaskResult LetterAtSpecifiedCoordsTaskComplete();
-  TTaskResult WordInAnyCoordsTaskComplete();
-  TTaskResult WordAtSpecifiedCoordsTaskComplete();
-  TTaskResult Game1Complete();
-  TTaskResult Game2Complete();
-  TTaskResult Game3Complete();
-  TTaskResult EffectComplete();
-
-  // --- what the task window shows, by presentation ---
-  void LetterLines(TTaskView& view) const;
-  void LetterAtLines(TTaskView& view) const;
-  void WordLines(TTaskView& view) const;
-  void WordAtLines(TTaskView& view) const;
-  void ExpressionLines(TTaskView& view) const;
-  void Game1Lines(TTaskView& view) const;
-  void Game2Lines(TTaskView& view) const;
-  void Game3Lines(TTaskView& view) const;
-  void EffectLines(TTaskView& view) const;
 
   static std::string BinByte(uint8_t b);
 
@@ -183,43 +150,19 @@ public:
   const TDrawnTask& Drawn() const;
   const TExpressionTask& Expression() const;
   const TEffectTask& Effect() const;
+  // The state of a kind of its own family (TOwnTask), or null.
+  template <class T> const T* StateAs() const {
+    const TOwnTask* own = std::get_if<TOwnTask>(&state_);
+    return own ? dynamic_cast<const T*>(own->get()) : nullptr;
+  }
+  // The letters of the last letter, word or game task, which the next one does not repeat.
+  const std::string& PreviousLetters() const { return previousLetters_; }
 
   // What the letter grid draws: the task's letters, or the smiley as the effect plays.
   TTaskCharRasters TaskCharRasters;
 
 private:
-  // The effect in the frames before End: the phases seen in order after the smiley (-1: no
-  // smiley), and whether the next phase was shown, but before the one it follows.
-  struct TEffectSeen {
-    int32_t Phases = -1;
-    bool EarlierShown = false;
-  };
-  TEffectSeen EffectPhasesSeen(size_t end);
   TTaskResult JudgeRow(bool fullSpeed);
-  Status SetParameters(TArithmNode& opNode);
-  Status AddNodes(TArithmNode& opNode, int32_t& opsCount);
-  Status CreateMultiOperationsExpression(std::unique_ptr<TArithmNode>& tree, int32_t opsNum);
-  // Appends to Letters a random letter of the alphabet that ExceptOf does not hold.
-  Status DrawLetter(const std::string& exceptOf, std::string& letters);
-  bool LetterAt(const TMemory& mem, int32_t letterNum, int32_t x, int32_t y) const;
-  bool LetterCoords(const TMemory& mem, int32_t letterNum, int32_t& letterX,
-                    int32_t& letterY) const;
-  bool WordCoords(const TMemory& mem, int32_t& letterX, int32_t& letterY) const;
-  Status NextSimpleArithmTask(int32_t operation);
-  Status NextTwoOperationsTask(int32_t kind);
-  Status NextMultiOperationsTask(int32_t kind);
-  Status SetParametersWithin(TArithmNode& opNode);
-  Status NextWordTask(int32_t kind);
-  Status FinishArithmTask(std::unique_ptr<TArithmNode> tree);
-  int32_t RandomInt(int32_t n); // 0 ... n - 1
-  double RandomReal();          // [0, 1)
-  void Log(const std::string& line);
-  void Present();
-  bool UsedVideoInterrupt() const;
-  TTaskResult DrawnTaskComplete(bool word, bool inCell) const;
-  std::string Coordinates() const;
-  // The letters of the last letter, word or game task, which the next one does not repeat.
-  const std::string& PreviousLetters() const { return previousLetters_; }
 
   TTaskCatalogue& catalogue_;
   TMachine& machine_;
@@ -227,7 +170,6 @@ private:
   std::mt19937& random_;
   TLogger* logger_;
   ITaskPresenter* presenter_ = nullptr;
-  int64_t parameterWork_ = 0; // node attempts left to the SetParameters running
   TTaskState state_;
   std::string previousLetters_;
 };

@@ -11,6 +11,8 @@
 
 namespace tarvel {
 
+// The numbers of the kinds the code names, their places in the kind table (TaskKinds.h checks
+// them); a new kind needs none.
 constexpr int32_t LetterInAnyCoordsID = 1;
 constexpr int32_t LetterAtSpecifiedCoordsID = 2;
 constexpr int32_t WordInAnyCoordsID = 3;
@@ -33,7 +35,6 @@ constexpr int32_t NotID = 19;
 constexpr int32_t AndID = 20;
 constexpr int32_t OrID = 21;
 constexpr int32_t EffectID = 22;
-constexpr int32_t LastTaskID = 22;
 
 inline const std::string AllTasksCompleteMessage = "Все задания выполнены!";
 

@@ -2,6 +2,7 @@
 // The shape of one task kind's row. The rows themselves are in TaskKinds.h; this header only
 // says what a row holds, so the catalogue can carry a table without knowing the assignments.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,7 +60,7 @@ struct TSpecText {
 };
 
 struct TTaskPresentation {
-  void (TAssignments::*Lines)(TTaskView& view) const;
+  void (*Lines)(const TAssignments& assignments, TTaskView& view);
   TTaskOpening Opening = toUnknown;
   bool LetterGrid = false;
   bool EffectButton = false; // also: the grid starts from the smiley
@@ -75,19 +76,34 @@ struct TExpressionShape {
 };
 inline constexpr TExpressionShape kNoExpression{1, 0, 0};
 
+// A setting a kind reads after its count (ReadSettingsAfter), as the teacher's lesson editor
+// labels its field.
+struct TKindSetting {
+  const char* Key;
+  const char* Before;                // the label before the field, in Russian
+  const char* DefaultFrom = nullptr; // a key whose value is this one's default when it is set
+};
+
 // A row is written with designated initializers. The members without a default are required:
 // a row that leaves one out holds a null there, and RowComplete (checked over the table at
 // compile time) refuses it.
 struct TTaskKind {
-  int32_t Id;
+  int32_t Id = 0;          // its position in the table, given by the table
   const char* IniName;     // shown in messages about its task value
   const char* SettingsKey; // the key read in section "Tasks"
   const char* Title;       // the kind as a teacher reads it in tables and file names
   int32_t InitialNum = 0;
-  // Settings read right after the kind's own value (ranges, dictionaries, programs).
-  Status (*ReadSettingsAfter)(ITaskSettings& settings, TTaskCatalogue& catalogue) = nullptr;
-  Status (TAssignments::*Generate)();
-  TTaskResult (TAssignments::*Judge)();
+  // Settings read right after the kind's own value (ranges, dictionaries, programs); Kind is
+  // this row's number.
+  Status (*ReadSettingsAfter)(ITaskSettings& settings, TTaskCatalogue& catalogue,
+                              int32_t kind) = nullptr;
+  std::span<const TKindSetting> Settings = {}; // every key ReadSettingsAfter reads, labelled
+  // The kind's lines of the [Tasks] section of the sample settings the program ships with: its
+  // key with the count the sample plan gives, then its own settings, commented out.
+  const char* Sample;
+  // Leaves the task in the assignments (SetState) and presents it.
+  Status (*Generate)(TAssignments& assignments);
+  TTaskResult (*Judge)(TAssignments& assignments);
   bool FullSpeedOnly = false; // a run below full speed is not accepted
   bool RecordsVideoHistory = false;
   TTaskPresentation Presentation;
@@ -107,9 +123,9 @@ constexpr bool HasText(const char* s) { return s != nullptr && *s != '\0'; }
 // all rely on the row.
 constexpr bool RowComplete(const TTaskKind& k) {
   return k.Id > 0 && HasText(k.IniName) && HasText(k.SettingsKey) && HasText(k.Title) &&
-         k.Generate != nullptr && k.Judge != nullptr && k.Presentation.Lines != nullptr &&
-         k.Presentation.Opening != toUnknown && HasText(k.SpecHead) && HasText(k.SpecForm) &&
-         k.ParseSpec != nullptr &&
+         HasText(k.Sample) && k.Generate != nullptr && k.Judge != nullptr &&
+         k.Presentation.Lines != nullptr && k.Presentation.Opening != toUnknown &&
+         HasText(k.SpecHead) && HasText(k.SpecForm) && k.ParseSpec != nullptr &&
          k.PrintSpec != nullptr;
 }
 

@@ -12,11 +12,6 @@ namespace tarvel {
 
 namespace {
 
-bool ToInt(const std::string& s, int32_t& out) {
-  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  return ec == std::errc() && p == s.data() + s.size() && !s.empty();
-}
-
 std::vector<std::string> Split(const std::string& s, char sep) {
   std::vector<std::string> parts;
   size_t start = 0;
@@ -29,8 +24,14 @@ std::vector<std::string> Split(const std::string& s, char sep) {
   }
 }
 
-// Letters of the task alphabet only, upper-cased; Count 0 means any number from 1.
-Status Letters(const std::string& text, size_t count, std::string& out) {
+} // namespace
+
+bool SpecNumber(const std::string& s, int32_t& out) {
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size() && !s.empty();
+}
+
+Status SpecLetters(const std::string& text, size_t count, std::string& out) {
   out = utf8::Upper(utf8::Trim(text));
   const size_t n = utf8::Length(out);
   if (n == 0 || (count != 0 && n != count))
@@ -41,28 +42,9 @@ Status Letters(const std::string& text, size_t count, std::string& out) {
   return kOk;
 }
 
-Status Coordinates(const std::vector<std::string>& parts, TDrawnTask& task) {
-  if (!ToInt(parts[1], task.X) || !ToInt(parts[2], task.Y) || task.X < 0 || task.Y < 0)
-    return "Координаты должны быть целыми числами не меньше 0";
-  return kOk;
-}
-
-// The letters (and the cell, where Cell) of a drawn task.
-Status Drawn(const std::string& letters, size_t count, const TSpecText& t, bool cell,
-             TTaskSpec& spec) {
-  TDrawnTask task;
-  Status s = Letters(letters, count, task.Letters);
-  if (IsOk(s) && cell) s = Coordinates(t.Parts, task);
-  spec.State = std::move(task);
-  return s;
-}
-
-// A refusal names the whole spec it was found in.
 Status InSpec(const Status& s, const TSpecText& t) {
   return IsOk(s) ? kOk : s + " (задание \"" + t.Whole + "\")";
 }
-
-} // namespace
 
 Status ParseTaskSpec(const std::string& text, TTaskSpec& spec) {
   spec = TTaskSpec{};
@@ -85,67 +67,6 @@ Status ParseTaskSpec(const std::string& text, TTaskSpec& spec) {
   return "Неизвестное задание \"" + text + "\"";
 }
 
-Status ParseLetterSpec(const TSpecText& t, TTaskSpec& spec) {
-  return InSpec(Drawn(t.Rest, 1, t, false, spec), t);
-}
-
-Status ParseLetterAtSpec(const TSpecText& t, TTaskSpec& spec) {
-  return InSpec(Drawn(t.Parts[0], 1, t, true, spec), t);
-}
-
-Status ParseWordSpec(const TSpecText& t, TTaskSpec& spec) {
-  return InSpec(Drawn(t.Rest, 0, t, false, spec), t);
-}
-
-Status ParseWordAtSpec(const TSpecText& t, TTaskSpec& spec) {
-  return InSpec(Drawn(t.Parts[0], 0, t, true, spec), t);
-}
-
-Status ParseExpressionSpec(const TSpecText& t, TTaskSpec& spec) {
-  TExpressionTask task;
-  const std::string& rest = t.Rest;
-  const size_t arrow = rest.rfind("->");
-  if (arrow == std::string::npos) return "В задании expr нет \"->\" и имени регистра";
-  std::string target = rest.substr(arrow + 2);
-  const size_t semicolon = target.find(';');
-  if (semicolon != std::string::npos) {
-    const std::string option = utf8::Trim(target.substr(semicolon + 1));
-    if (option.rfind("subs=", 0) != 0 || !ToInt(option.substr(5), task.Subroutines) ||
-        task.Subroutines < 0)
-      return "Неверное указание числа подпрограмм: " + option;
-    target = target.substr(0, semicolon);
-  }
-  task.Register = utf8::Trim(target);
-  if (task.Register.empty()) return "В задании expr не указан регистр";
-  Status s = ParseExpression(rest.substr(0, arrow), task.Tree);
-  if (IsOk(s)) spec.Kind = ExpressionKind(*task.Tree);
-  spec.State = std::move(task);
-  return InSpec(s, t);
-}
-
-Status ParseGame1Spec(const TSpecText&, TTaskSpec& spec) {
-  spec.State = TGameTask{};
-  return kOk;
-}
-
-Status ParseGame2Spec(const TSpecText& t, TTaskSpec& spec) {
-  return InSpec(Drawn(t.Rest, 1, t, false, spec), t);
-}
-
-Status ParseGame3Spec(const TSpecText& t, TTaskSpec& spec) {
-  Status s = Drawn(t.Parts[0] + t.Parts[1], 2, t, false, spec);
-  if (IsOk(s) && t.Parts[0] == t.Parts[1]) s = "Герой и бабочка должны быть разными буквами";
-  return InSpec(s, t);
-}
-
-Status ParseEffectSpec(const TSpecText& t, TTaskSpec& spec) {
-  TEffectTask task;
-  if (!ToInt(utf8::Trim(t.Rest), task.Effect) || task.Effect < 0 || task.Effect > LastEffectNum)
-    return InSpec("Номер эффекта должен быть от 0 до " + std::to_string(LastEffectNum), t);
-  spec.State = task;
-  return kOk;
-}
-
 Status ApplyTaskSpec(TTaskSpec spec, TAssignments& a, TMachine& machine) {
   TTaskCatalogue& catalogue = a.Catalogue();
   const TTaskKind* kind = catalogue.Kind(spec.Kind);
@@ -162,34 +83,6 @@ Status ApplyTaskSpec(TTaskSpec spec, TAssignments& a, TMachine& machine) {
   catalogue.TaskNumber = 1;
   machine.SaveVideoHistory = kind->RecordsVideoHistory;
   return a.SetState(std::move(spec.State));
-}
-
-namespace {
-std::string CellSpec(const TDrawnTask& task) {
-  return "," + std::to_string(task.X) + "," + std::to_string(task.Y);
-}
-} // namespace
-
-std::string PrintLetterSpec(const TAssignments& a) { return utf8::Substr(a.Drawn().Letters, 0, 1); }
-std::string PrintLetterAtSpec(const TAssignments& a) {
-  return utf8::Substr(a.Drawn().Letters, 0, 1) + CellSpec(a.Drawn());
-}
-std::string PrintWordSpec(const TAssignments& a) { return a.Drawn().Letters; }
-std::string PrintWordAtSpec(const TAssignments& a) {
-  return a.Drawn().Letters + CellSpec(a.Drawn());
-}
-std::string PrintGame1Spec(const TAssignments&) { return ""; }
-std::string PrintGame2Spec(const TAssignments& a) { return utf8::Substr(a.Drawn().Letters, 0, 1); }
-std::string PrintGame3Spec(const TAssignments& a) {
-  return utf8::Substr(a.Drawn().Letters, 0, 1) + "," + utf8::Substr(a.Drawn().Letters, 1, 1);
-}
-std::string PrintEffectSpec(const TAssignments& a) { return std::to_string(a.Effect().Effect); }
-std::string PrintExpressionSpec(const TAssignments& a) {
-  const TExpressionTask& task = a.Expression();
-  if (!task.Tree) return "";
-  std::string spec = task.Tree->AsString() + "->" + task.Register;
-  if (task.Subroutines > 0) spec += ";subs=" + std::to_string(task.Subroutines);
-  return spec;
 }
 
 bool TaskAnswer(const TAssignments& a, int32_t& value) {

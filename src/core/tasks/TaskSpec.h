@@ -40,25 +40,11 @@ std::string TaskSpecOf(const TAssignments& assignments);
 // task without an expression.
 bool TaskAnswer(const TAssignments& assignments, int32_t& value);
 
-// The forms of the rows: each reads the text after "head:" into Spec, or prints that text of the
-// current task.
-Status ParseLetterSpec(const TSpecText& text, TTaskSpec& spec);
-Status ParseLetterAtSpec(const TSpecText& text, TTaskSpec& spec);
-Status ParseWordSpec(const TSpecText& text, TTaskSpec& spec);
-Status ParseWordAtSpec(const TSpecText& text, TTaskSpec& spec);
-Status ParseExpressionSpec(const TSpecText& text, TTaskSpec& spec);
-Status ParseGame1Spec(const TSpecText& text, TTaskSpec& spec);
-Status ParseGame2Spec(const TSpecText& text, TTaskSpec& spec);
-Status ParseGame3Spec(const TSpecText& text, TTaskSpec& spec);
-Status ParseEffectSpec(const TSpecText& text, TTaskSpec& spec);
-std::string PrintLetterSpec(const TAssignments& assignments);
-std::string PrintLetterAtSpec(const TAssignments& assignments);
-std::string PrintWordSpec(const TAssignments& assignments);
-std::string PrintWordAtSpec(const TAssignments& assignments);
-std::string PrintExpressionSpec(const TAssignments& assignments);
-std::string PrintGame1Spec(const TAssignments& assignments);
-std::string PrintGame2Spec(const TAssignments& assignments);
-std::string PrintGame3Spec(const TAssignments& assignments);
-std::string PrintEffectSpec(const TAssignments& assignments);
+// What the forms of the rows share. A whole number and nothing else:
+bool SpecNumber(const std::string& text, int32_t& out);
+// Letters of the task alphabet only, upper-cased; Count 0 means any number from 1.
+Status SpecLetters(const std::string& text, size_t count, std::string& out);
+// A refusal names the whole spec it was found in.
+Status InSpec(const Status& s, const TSpecText& text);
 
 } // namespace tarvel

@@ -33,7 +33,14 @@ struct TEffectTask {
 // Game 1: copy the game program and play it. Nothing to remember.
 struct TGameTask {};
 
+// The state of a kind that is a family of its own: its module derives the state from this and
+// reads it back with TAssignments::StateAs, so a new family adds no alternative here.
+struct TKindState {
+  virtual ~TKindState() = default;
+};
+using TOwnTask = std::shared_ptr<const TKindState>;
+
 using TTaskState =
-    std::variant<std::monostate, TDrawnTask, TExpressionTask, TEffectTask, TGameTask>;
+    std::variant<std::monostate, TDrawnTask, TExpressionTask, TEffectTask, TGameTask, TOwnTask>;
 
 } // namespace tarvel
