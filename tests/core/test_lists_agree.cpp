@@ -47,6 +47,9 @@ TEST(ListsAgree, TheTaskFormsOfTheReadmeAndTheManualPageAreTheTable) {
   EXPECT_EQ(Matches(man, std::regex(R"(([a-z0-9-]+)(?::|,|\.|$))")), SpecHeads());
   for (const TTaskKind& k : kTaskKinds)
     EXPECT_NE(man.find(k.SpecForm), std::string::npos) << k.SpecForm;
+  // --new-task names the range of kinds.
+  EXPECT_NE(Source("packaging/man/tarvel-run.1").find("вида 1..." + std::to_string(LastTaskID)),
+            std::string::npos);
 }
 
 TEST(ListsAgree, TheSampleSettingsShowEveryKindsKeys) {
@@ -69,6 +72,15 @@ TEST(ListsAgree, TheCommandReferenceListsEveryCommand) {
   std::set<std::string> words;
   for (const TInstruction& in : kInstructions) words.insert(std::string(in.Word));
   EXPECT_EQ(Matches(table, std::regex(R"(<code>([A-Z]+)[ <])")), words);
+}
+
+TEST(ListsAgree, TheFlagTableNamesEveryCommandButTheJumps) {
+  const std::string table =
+      Between(Source("data/help.htm"), "<h3 id=\"flagtable\">", "</table>");
+  std::set<std::string> words; // the jumps are one cell, "переходы"
+  for (const TInstruction& in : kInstructions)
+    if (in.Jump == TJump::None) words.insert(std::string(in.Word));
+  EXPECT_EQ(Matches(table, std::regex(R"(<code>([A-Z]+)</code>)")), words);
 }
 
 } // namespace
