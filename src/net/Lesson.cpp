@@ -77,58 +77,14 @@ std::string Hex64(uint64_t v) {
   return s;
 }
 
-// What a pupil needs to solve the plan's tasks: cells and words on the monitor as the judgement
-// looks for them (a cell x from 0 to the catalogue's own largest, the monitor width's formula; a
-// cell y whose 8 rows are on the monitor; a word within one row of cells), the game's program.
+// What a pupil needs to solve the plan's tasks, as each kind the plan gives checks it (cells and
+// words on the monitor, the game's program).
 Status CheckSolvable(const TTaskCatalogue& catalogue, const TLessonMonitor& monitor) {
-  auto used = [&catalogue](int32_t kind) {
-    const TTask& t = catalogue.Tasks[size_t(kind)];
-    return t.Num != 0 || !t.Data.empty();
-  };
-  const int32_t xMax = (monitor.Width - 1) / 8, yMax = monitor.Height / 8 - 1;
-  const int32_t columns = monitor.Width / 8;
-  auto cells = [&](const std::string& prefix, int32_t x0, int32_t x1, int32_t y0,
-                   int32_t y1) -> Status {
-    auto bad = [](int32_t lo, int32_t hi, int32_t top) { return lo < 0 || lo > hi || hi > top; };
-    for (const auto& [axis, lower, lo, hi, top] :
-         {std::tuple{"X", "x", x0, x1, xMax}, std::tuple{"Y", "y", y0, y1, yMax}})
-      if (bad(lo, hi, top))
-        return "Урок не принят: клетки " + prefix + std::string(axis) +
-               "Min=" + std::to_string(lo) + ", " + prefix + axis + "Max=" + std::to_string(hi) +
-               " не на мониторе (" + lower + " от 0 до " + std::to_string(top) +
-               ", Min не больше Max)";
-    return kOk;
-  };
-  if (used(LetterAtSpecifiedCoordsID)) {
-    const Status s = cells("LetterTask", catalogue.LetterTaskXMin, catalogue.LetterTaskXMax,
-                           catalogue.LetterTaskYMin, catalogue.LetterTaskYMax);
+  for (const TTaskKind& kind : catalogue.Kinds) {
+    const TTask& t = catalogue.Tasks[size_t(kind.Id)];
+    if ((t.Num == 0 && t.Data.empty()) || !kind.CheckLesson) continue;
+    const Status s = kind.CheckLesson(catalogue, kind.Id, monitor);
     if (!IsOk(s)) return s;
-  }
-  if (used(WordAtSpecifiedCoordsID)) {
-    const Status s = cells("WordTask", catalogue.WordTaskXMin, catalogue.WordTaskXMax,
-                           catalogue.WordTaskYMin, catalogue.WordTaskYMax);
-    if (!IsOk(s)) return s;
-  }
-  // The game's program is read only when its task comes; a lesson that could not give it is
-  // refused now (a device or a pipe is refused unread).
-  if (used(Game1ID)) {
-    const std::string& program = catalogue.Game1ProgramFileName;
-    if (program.empty())
-      return "Урок не принят: не задан файл программы игры (Game1Program в разделе Tasks)";
-    const TFileRead probe = ProbeFile(program, MaxProgramFileBytes);
-    if (!probe.Ok())
-      return "Урок не принят: не удается прочитать программу игры из файла " + program + " - " +
-             FileReadReason(probe, MaxProgramFileBytes);
-  }
-  for (const int32_t kind : {WordInAnyCoordsID, WordAtSpecifiedCoordsID}) {
-    if (!used(kind)) continue;
-    const TTask& t = catalogue.Tasks[size_t(kind)];
-    std::vector<const std::string*> words{&t.Data};
-    for (const std::string& w : t.Strings) words.push_back(&w);
-    for (const std::string* w : words)
-      if (utf8::Length(*w) > size_t(std::max(columns, 0)))
-        return "Урок не принят: слово " + CutUtf8(*w, 20) + " длиннее строки монитора (не больше " +
-               std::to_string(columns) + " букв)";
   }
   return kOk;
 }
@@ -317,7 +273,8 @@ Status LoadLesson(const std::string& path, TLesson& lesson,
   if (!IsOk(s)) return s;
   TLesson loaded;
   TFileRead read = ReadWholeFile(path, MaxLessonBytes, loaded.Text);
-  if (!read.Ok()) return "Не удается прочитать урок " + path + ": " + FileReadReason(read, MaxLessonBytes);
+  if (!read.Ok())
+    return "Не удается прочитать урок " + path + ": " + FileReadReason(read, MaxLessonBytes);
   size_t total = loaded.Text.size();
   std::set<std::string> taken;
   for (const std::string& name : names) {
@@ -384,8 +341,8 @@ std::string Unescaped(std::string_view value) {
 }
 } // namespace
 
-bool DecodeLessonRequest(std::string_view command, std::string& haveVersion,
-                         std::string& refused, std::string* token, bool* knowsTokens) {
+bool DecodeLessonRequest(std::string_view command, std::string& haveVersion, std::string& refused,
+                         std::string* token, bool* knowsTokens) {
   const size_t br = command.find('\n');
   if (command.substr(0, br) != GetLessonCommand) return false;
   haveVersion.clear();
@@ -446,7 +403,8 @@ Status DecodeLessonReply(std::string_view reply, TLesson& lesson, TLessonGrant* 
       if (!ValidLessonToken(given.Token)) return broken;
     } else if (line.starts_with("seed=")) {
       const std::string_view n = line.substr(5);
-      if (n.empty() || n.size() > 10 || n.find_first_not_of("0123456789") != std::string_view::npos ||
+      if (n.empty() || n.size() > 10 ||
+          n.find_first_not_of("0123456789") != std::string_view::npos ||
           std::stoull(std::string(n)) > UINT32_MAX)
         return broken;
       given.Seed = uint32_t(std::stoull(std::string(n)));
@@ -516,8 +474,8 @@ std::vector<TLessonKey> LessonKeys() {
 }
 
 Status TryLesson(const std::string& path,
-                 const std::function<std::string(const std::string&)>& findDataFile,
-                 uint32_t seed, std::vector<TLessonTry>& tries) {
+                 const std::function<std::string(const std::string&)>& findDataFile, uint32_t seed,
+                 std::vector<TLessonTry>& tries) {
   try {
     TMachine machine;
     {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "lib/Status.h"
+#include "tasks/TaskKind.h"
 
 namespace tarvel {
 
@@ -51,10 +52,7 @@ struct TLesson {
 
 // The monitor whose cells and rows a plan's coordinates and words must fit: the workbench's
 // default unless the reader knows its own.
-struct TLessonMonitor {
-  int32_t Width = 80;
-  int32_t Height = 72;
-};
+using TLessonMonitor = TMonitorSize;
 
 // The keys of the "Tasks" section in file order, read through the settings file.
 Status ReadLessonKeys(const std::string& path,
@@ -118,9 +116,8 @@ uint32_t LessonSeed(std::string_view lessonId, std::string_view token);
 std::string EncodeLessonRequest(const std::string& haveVersion, const std::string& refused = "",
                                 const std::string& token = "", bool withToken = false);
 // False when Command is no lesson request. KnowsTokens: the request carried "token=".
-bool DecodeLessonRequest(std::string_view command, std::string& haveVersion,
-                         std::string& refused, std::string* token = nullptr,
-                         bool* knowsTokens = nullptr);
+bool DecodeLessonRequest(std::string_view command, std::string& haveVersion, std::string& refused,
+                         std::string* token = nullptr, bool* knowsTokens = nullptr);
 std::string EncodeLessonReply(const TLesson& lesson, const TLessonGrant& grant = {});
 // A "Lesson" reply into Lesson (and the grant it carries, when asked); the Russian reason when
 // broken or past the bounds.
@@ -148,8 +145,8 @@ struct TLessonTry {
 };
 // Each kind of the plan with a count above 0, once, with the settings' own machine.
 Status TryLesson(const std::string& path,
-                 const std::function<std::string(const std::string&)>& findDataFile,
-                 uint32_t seed, std::vector<TLessonTry>& tries);
+                 const std::function<std::string(const std::string&)>& findDataFile, uint32_t seed,
+                 std::vector<TLessonTry>& tries);
 
 // Writes the lesson into Folder (the settings as "lesson.ini", the files by name) and returns the
 // settings file's path in Path.

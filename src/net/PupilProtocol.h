@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "lib/Utf8.h" // CutUtf8, which the protocol's users cut fields with
+
 namespace tarvel {
 
 inline const std::string PupilStatusCommand = "PupilStatus";
@@ -68,8 +70,5 @@ bool DecodeAcceptedCheck(std::string_view text, TAcceptedCheck& check);
 
 std::string Base64Encode(std::string_view bytes);
 bool Base64Decode(std::string_view text, std::string& bytes);
-
-// Text cut to at most MaxBytes without splitting a UTF-8 character; "…" marks a cut when Mark.
-std::string CutUtf8(std::string_view text, size_t maxBytes, bool mark = true);
 
 } // namespace tarvel

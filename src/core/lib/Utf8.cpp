@@ -143,3 +143,16 @@ std::string TrimRight(std::string_view s) {
 bool SameTextUpper(std::string_view a, std::string_view b) { return Upper(a) == Upper(b); }
 
 } // namespace tarvel::utf8
+
+namespace tarvel {
+
+std::string CutUtf8(std::string_view text, size_t maxBytes, bool mark) {
+  if (text.size() <= maxBytes) return std::string(text);
+  // A limit too small for the mark cuts without it.
+  const std::string ellipsis = mark && maxBytes >= std::string_view("…").size() ? "…" : "";
+  size_t n = maxBytes > ellipsis.size() ? maxBytes - ellipsis.size() : 0;
+  while (n > 0 && (uint8_t(text[n]) & 0xC0) == 0x80) --n; // not inside a character
+  return std::string(text.substr(0, n)) + ellipsis;
+}
+
+} // namespace tarvel

@@ -36,3 +36,8 @@ std::string TrimRight(std::string_view s);
 bool SameTextUpper(std::string_view a, std::string_view b);
 
 } // namespace tarvel::utf8
+
+namespace tarvel {
+// Text cut to at most MaxBytes without splitting a UTF-8 character; "…" marks a cut when Mark.
+std::string CutUtf8(std::string_view text, size_t maxBytes, bool mark = true);
+} // namespace tarvel

@@ -76,6 +76,12 @@ struct TExpressionShape {
 };
 inline constexpr TExpressionShape kNoExpression{1, 0, 0};
 
+// The monitor of the pupils' machines, as a lesson's [VirtualHardware] gives it.
+struct TMonitorSize {
+  int32_t Width = 80;
+  int32_t Height = 72;
+};
+
 // A setting a kind reads after its count (ReadSettingsAfter), as the teacher's lesson editor
 // labels its field.
 struct TKindSetting {
@@ -98,6 +104,10 @@ struct TTaskKind {
   Status (*ReadSettingsAfter)(ITaskSettings& settings, TTaskCatalogue& catalogue,
                               int32_t kind) = nullptr;
   std::span<const TKindSetting> Settings = {}; // every key ReadSettingsAfter reads, labelled
+  // Refuses a lesson whose settings of this kind no pupil could meet ("Урок не принят: …"); the
+  // teacher's server asks only when the plan gives the kind.
+  Status (*CheckLesson)(const TTaskCatalogue& plan, int32_t kind,
+                        const TMonitorSize& monitor) = nullptr;
   // The kind's lines of the [Tasks] section of the sample settings the program ships with: its
   // key with the count the sample plan gives, then its own settings, commented out.
   const char* Sample;

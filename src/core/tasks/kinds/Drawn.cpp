@@ -2,6 +2,7 @@
 #include "tasks/kinds/Drawn.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "interpreter/Instructions.h"
 #include "lib/Utf8.h"
@@ -126,6 +127,21 @@ void ReadInteger(ITaskSettings& settings, const char* key, int32_t& value) {
   value = settings.ReadInteger(key, value);
 }
 
+// A cell range a pupil can draw in: x from 0 to the catalogue's own largest (the monitor width's
+// formula), y whose 8 rows are on the monitor.
+Status CheckCells(const std::string& prefix, int32_t x0, int32_t x1, int32_t y0, int32_t y1,
+                  const TMonitorSize& monitor) {
+  const int32_t xMax = (monitor.Width - 1) / 8, yMax = monitor.Height / 8 - 1;
+  auto bad = [](int32_t lo, int32_t hi, int32_t top) { return lo < 0 || lo > hi || hi > top; };
+  for (const auto& [axis, lower, lo, hi, top] :
+       {std::tuple{"X", "x", x0, x1, xMax}, std::tuple{"Y", "y", y0, y1, yMax}})
+    if (bad(lo, hi, top))
+      return "Урок не принят: клетки " + prefix + std::string(axis) + "Min=" + std::to_string(lo) +
+             ", " + prefix + axis + "Max=" + std::to_string(hi) + " не на мониторе (" + lower +
+             " от 0 до " + std::to_string(top) + ", Min не больше Max)";
+  return kOk;
+}
+
 // The dictionary name is remembered: the next dictionary key defaults to it.
 Status ReadDictionary(ITaskSettings& settings, TTaskCatalogue& tasks, const char* key,
                       int32_t taskId) {
@@ -211,6 +227,31 @@ Status ReadWordCellsAndDictionary(ITaskSettings& settings, TTaskCatalogue& tasks
   ReadInteger(settings, "WordTaskYMin", tasks.WordTaskYMin);
   ReadInteger(settings, "WordTaskYMax", tasks.WordTaskYMax);
   return ReadDictionary(settings, tasks, "WordAtSpecifiedCoordsFile", kind);
+}
+
+Status CheckLetterCells(const TTaskCatalogue& plan, int32_t, const TMonitorSize& monitor) {
+  return CheckCells("LetterTask", plan.LetterTaskXMin, plan.LetterTaskXMax, plan.LetterTaskYMin,
+                    plan.LetterTaskYMax, monitor);
+}
+
+// Every word fits within one row of cells.
+Status CheckWords(const TTaskCatalogue& plan, int32_t kind, const TMonitorSize& monitor) {
+  const int32_t columns = std::max(monitor.Width / 8, 0);
+  const TTask& t = plan.Tasks[size_t(kind)];
+  std::vector<const std::string*> words{&t.Data};
+  for (const std::string& w : t.Strings) words.push_back(&w);
+  for (const std::string* w : words)
+    if (utf8::Length(*w) > size_t(columns))
+      return "Урок не принят: слово " + CutUtf8(*w, 20) + " длиннее строки монитора (не больше " +
+             std::to_string(columns) + " букв)";
+  return kOk;
+}
+
+Status CheckWordCellsAndWords(const TTaskCatalogue& plan, int32_t kind,
+                              const TMonitorSize& monitor) {
+  const Status s = CheckCells("WordTask", plan.WordTaskXMin, plan.WordTaskXMax, plan.WordTaskYMin,
+                              plan.WordTaskYMax, monitor);
+  return IsOk(s) ? CheckWords(plan, kind, monitor) : s;
 }
 
 Status GenerateLetter(TAssignments& a) {

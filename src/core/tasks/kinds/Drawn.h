@@ -25,6 +25,10 @@ Status ReadLetterCells(ITaskSettings& settings, TTaskCatalogue& catalogue, int32
 Status ReadWordInAnyCoordsDictionary(ITaskSettings& settings, TTaskCatalogue& catalogue,
                                      int32_t kind);
 Status ReadWordCellsAndDictionary(ITaskSettings& settings, TTaskCatalogue& catalogue, int32_t kind);
+Status CheckLetterCells(const TTaskCatalogue& plan, int32_t kind, const TMonitorSize& monitor);
+Status CheckWords(const TTaskCatalogue& plan, int32_t kind, const TMonitorSize& monitor);
+Status CheckWordCellsAndWords(const TTaskCatalogue& plan, int32_t kind,
+                              const TMonitorSize& monitor);
 
 Status GenerateLetter(TAssignments& a);
 Status GenerateLetterAt(TAssignments& a);
@@ -85,6 +89,7 @@ inline constexpr TTaskKind LetterAtSpecifiedCoords{
     .Title = "Буква в заданном месте",
     .ReadSettingsAfter = ReadLetterCells,
     .Settings = kLetterCells,
+    .CheckLesson = CheckLetterCells,
     .Sample = "LetterAtSpecifiedCoords=1\n"
               ";LetterTaskXMin=0\n;LetterTaskXMax=9\n;LetterTaskYMin=0\n;LetterTaskYMax=1",
     .Generate = GenerateLetterAt,
@@ -102,6 +107,7 @@ inline constexpr TTaskKind WordInAnyCoords{
     .Title = "Слово в любом месте",
     .ReadSettingsAfter = ReadWordInAnyCoordsDictionary,
     .Settings = kWordInAnyCoordsDictionary,
+    .CheckLesson = CheckWords,
     .Sample = "WordInAnyCoords=1\n;WordInAnyCoordsFile=words.dat",
     .Generate = GenerateWord,
     .Judge = JudgeWord,
@@ -117,6 +123,7 @@ inline constexpr TTaskKind WordAtSpecifiedCoords{
     .Title = "Слово в заданном месте",
     .ReadSettingsAfter = ReadWordCellsAndDictionary,
     .Settings = kWordCellsAndDictionary,
+    .CheckLesson = CheckWordCellsAndWords,
     .Sample = "WordAtSpecifiedCoords=1\n;WordTaskXMin=0\n;WordTaskXMax=7\n;WordTaskYMin=0\n"
               ";WordTaskYMax=1\n;WordAtSpecifiedCoordsFile=words.dat",
     .Generate = GenerateWordAt,

@@ -17,6 +17,19 @@ Status ReadGame1Program(ITaskSettings& settings, TTaskCatalogue& tasks, int32_t)
   return kOk;
 }
 
+// The game's program is read only when its task comes; a lesson that could not give it is
+// refused at once (a device or a pipe is refused unread).
+Status CheckGame1Program(const TTaskCatalogue& plan, int32_t, const TMonitorSize&) {
+  const std::string& program = plan.Game1ProgramFileName;
+  if (program.empty())
+    return "Урок не принят: не задан файл программы игры (Game1Program в разделе Tasks)";
+  const TFileRead probe = ProbeFile(program, MaxProgramFileBytes);
+  if (!probe.Ok())
+    return "Урок не принят: не удается прочитать программу игры из файла " + program + " - " +
+           FileReadReason(probe, MaxProgramFileBytes);
+  return kOk;
+}
+
 Status GenerateGame1(TAssignments& a) {
   if (!a.CurrentTask().Data.empty()) return "Не реализовано";
   const std::string& fileName = a.Catalogue().Game1ProgramFileName;

@@ -8,6 +8,7 @@ namespace tarvel {
 namespace kinds {
 
 Status ReadGame1Program(ITaskSettings& settings, TTaskCatalogue& catalogue, int32_t kind);
+Status CheckGame1Program(const TTaskCatalogue& plan, int32_t kind, const TMonitorSize& monitor);
 
 Status GenerateGame1(TAssignments& a);
 Status GenerateGame2(TAssignments& a);
@@ -33,6 +34,7 @@ inline constexpr TTaskKind Game1{
     .Title = "Игра",
     .ReadSettingsAfter = ReadGame1Program,
     .Settings = kGame1Program,
+    .CheckLesson = CheckGame1Program,
     .Sample = "Game1=1\n; The game program the pupil copies (built-in default: none).\n"
               "Game1Program=game1.asm",
     .Generate = GenerateGame1,
