@@ -43,7 +43,8 @@ std::string LocalPathInPupilsDir(const std::string& pupilsDir, const std::string
   return QDir::cleanPath(QDir(Q(pupilsDir)).filePath(rel)).toStdString();
 }
 
-TClassroomClient::TClassroomClient(const TNetworkSettings& settings, TFileLock& lock, TLogger* logger)
+TClassroomClient::TClassroomClient(const TNetworkSettings& settings, TFileLock& lock,
+                                   TLogger* logger)
     : settings_(settings), lock_(lock), logger_(logger) {}
 
 TClassroomClient::~TClassroomClient() = default;
@@ -128,7 +129,7 @@ bool TClassroomClient::WriteAll(const char* data, qint64 size, std::string& reas
 }
 
 bool TClassroomClient::ReadExact(qint64 size, std::string& out, std::string& reason,
-                                const QDeadlineTimer& deadline) {
+                                 const QDeadlineTimer& deadline) {
   out.clear();
   out.reserve(static_cast<size_t>(size));
   while (static_cast<qint64>(out.size()) < size) {
@@ -236,6 +237,15 @@ Status TClassroomClient::GetPrinterPaperSizeFromServer(int32_t& width, int32_t& 
   DisconnectFromServer();
   if (!IsOk(status)) return status;
   return ParsePaperSizeReply(reply, width, height);
+}
+
+std::function<Status(int32_t&, int32_t&)> TClassroomClient::PaperSizeQuery() const {
+  auto settings = std::make_shared<const TNetworkSettings>(settings_);
+  TFileLock* lock = &lock_;
+  return [settings, lock](int32_t& width, int32_t& height) {
+    TClassroomClient own(*settings, *lock, nullptr);
+    return own.GetPrinterPaperSizeFromServer(width, height);
+  };
 }
 
 std::string TClassroomClient::CreatePrintingFileName(const std::string& ext) {

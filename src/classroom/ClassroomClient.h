@@ -3,6 +3,7 @@
 // and delivers page images as files. Every operation opens its own connection and closes it;
 // the thread blocks until the operation ends or a wait runs out of time.
 #include <QImage>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -44,6 +45,9 @@ public:
   // FilePath is relative to PupilsDir, folders separated by "\".
   Status SendFileToServer(const std::string& filePath);
   Status GetPrinterPaperSizeFromServer(int32_t& width, int32_t& height);
+  // The same question on a connection of its own, with a copy of the settings and no log, for
+  // another thread while this client goes on being used here.
+  std::function<Status(int32_t& width, int32_t& height)> PaperSizeQuery() const;
   // The first free "Printing" + N + Ext in the print folder.
   std::string CreatePrintingFileName(const std::string& ext);
   Status SendBMPToClassPrinter(const QImage& image);

@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPrinterInfo>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QFutureWatcher>
 #include <algorithm>
 
 #include "ClassroomClient.h"
@@ -95,6 +97,8 @@ TPrintSettingsForm::TPrintSettingsForm(TClassroomClient& client, const TNetworkS
   PreviewImage.setGeometry(405, 8, PreviewWidth, PreviewHeight);
   PreviewImage.setScaledContents(true);
   PreviewImage.setFrameShape(QFrame::Box);
+  PreviewImage.setWordWrap(true); // the text shown while the paper is asked
+  PreviewImage.setAlignment(Qt::AlignCenter);
 
   PrintAction.setText(QStringLiteral("Печать"));
   PrintBtn.setText(PrintAction.text());
@@ -190,6 +194,8 @@ Status TPrintSettingsForm::Execute(const QImage* bitmap) {
   if (!IsOk(status) && ShowError) ShowError(Q(status));
   const int result = exec();
   Timer1.stop();
+  ++paperQuery_; // an answer still to come is for a closed window
+  paperPending_ = false;
   switch (result) {
   case QDialog::Accepted: return kOk;
   case QDialog::Rejected: return "Отменено";
@@ -199,8 +205,35 @@ Status TPrintSettingsForm::Execute(const QImage* bitmap) {
 
 Status TPrintSettingsForm::SelectPrinter(const QString& printerId) {
   Target = MakePrintTarget(printerId, client_);
+  const int query = ++paperQuery_;
+  if (std::function<Status(TPaper&)> ask = Target->PaperQuery()) {
+    paperPending_ = true;
+    SetPrintEnabled(false);
+    UpdatePreview();
+    auto* answer = new QFutureWatcher<std::pair<Status, TPaper>>(this);
+    connect(answer, &QFutureWatcherBase::finished, this, [this, answer, query, printerId] {
+      answer->deleteLater();
+      if (query != paperQuery_) return; // another printer was chosen, or the window closed
+      paperPending_ = false;
+      const auto [status, paper] = answer->result();
+      const Status taken = TakePaper(printerId, status, paper);
+      UpdatePreview();
+      if (!IsOk(taken) && ShowError) ShowError(Q(taken));
+    });
+    answer->setFuture(QtConcurrent::run([ask] {
+      TPaper paper;
+      const Status status = ask(paper);
+      return std::pair{status, paper};
+    }));
+    return kOk;
+  }
+  paperPending_ = false;
   TPaper paper;
-  const Status status = Target->PaperSize(paper);
+  return TakePaper(printerId, Target->PaperSize(paper), paper);
+}
+
+Status TPrintSettingsForm::TakePaper(const QString& printerId, const Status& status,
+                                     const TPaper& paper) {
   PageWidth = paper.Width;
   PageHeight = paper.Height;
   PageDpi = paper.Dpi;
@@ -261,6 +294,10 @@ Status TPrintSettingsForm::PrintBitmap(const QImage& bitmap) {
 }
 
 void TPrintSettingsForm::UpdatePreview() {
+  if (paperPending_) {
+    PreviewImage.setText(QStringLiteral("Сервер класса сообщает размер бумаги…"));
+    return;
+  }
   const double f = (PageWidth > 0 && PageHeight > 0)
                        ? std::min({1.0, double(PreviewDrawWidth) / PageWidth,
                                    double(PreviewDrawHeight) / PageHeight})

@@ -25,6 +25,7 @@ namespace tarvel {
 class TLogger;
 class TClassroomClient;
 class TPrintTarget;
+struct TPaper;
 struct TNetworkSettings;
 
 inline const QString ServerPrinterName = QStringLiteral("Принтер на сервере");
@@ -47,8 +48,12 @@ public:
   ~TPrintSettingsForm() override;
 
   Status Execute(const QImage* bitmap);
-  // By the id the printer list keeps beside each caption (see PrintTargets.h).
+  // By the id the printer list keeps beside each caption (see PrintTargets.h). A target whose
+  // paper comes over the network is asked on another thread: the window stays usable, printing
+  // waits for the answer, and a refusal is shown when it comes.
   Status SelectPrinter(const QString& printerId);
+  // The paper of the chosen printer is still being asked.
+  bool PaperPending() const { return paperPending_; }
   Status DrawOnCanvas(const QImage& bitmap, QPainter& onCanvas) const;
   Status PrintBitmap(const QImage& bitmap);
   void UpdatePreview();
@@ -93,6 +98,12 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  // Takes the paper a target answered, or gives the target up with the reason.
+  Status TakePaper(const QString& printerId, const Status& status, const TPaper& paper);
+
+  int paperQuery_ = 0; // the answer of an older question is not taken
+  bool paperPending_ = false;
+
   void FormCreate();
   void FormShow();
   // True when the key was handled.

@@ -52,10 +52,14 @@ class TServerPrinter final : public TPrintTarget {
 public:
   explicit TServerPrinter(TClassroomClient& client) : client_(client) {}
 
-  Status PaperSize(TPaper& paper) override {
-    const Status status = client_.GetPrinterPaperSizeFromServer(paper.Width, paper.Height);
-    paper.Dpi = ServerPageDpi(paper.Width);
-    return status;
+  Status PaperSize(TPaper& paper) override { return PaperQuery()(paper); }
+
+  std::function<Status(TPaper&)> PaperQuery() override {
+    return [ask = client_.PaperSizeQuery()](TPaper& paper) {
+      const Status status = ask(paper.Width, paper.Height);
+      paper.Dpi = ServerPageDpi(paper.Width);
+      return status;
+    };
   }
 
   Status PrintPage(const TPaper& paper, const TPagePainter& paint) override {

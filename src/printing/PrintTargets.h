@@ -28,6 +28,9 @@ class TPrintTarget {
 public:
   virtual ~TPrintTarget() = default;
   virtual Status PaperSize(TPaper& paper) = 0;
+  // PaperSize as a call that may run on another thread, for a target whose answer can take as
+  // long as a network timeout; empty: PaperSize answers at once.
+  virtual std::function<Status(TPaper&)> PaperQuery() { return {}; }
   virtual Status PrintPage(const TPaper& paper, const TPagePainter& paint) = 0;
 };
 

@@ -54,7 +54,7 @@ private slots:
     monitor.fill(ColorFromBgr(ScreenColor));
     monitor.setPixel(40, 20, qRgb(0, 128, 0));
     QTimer::singleShot(0, &form, [&] {
-      (void)QTest::qWaitFor([&] { return form.isVisible(); }, 3000);
+      (void)QTest::qWaitFor([&] { return form.isVisible() && !form.PaperPending(); }, 5000);
       form.AuthorsEdit.setText(QStringLiteral("Иванов"));
       QTest::mouseClick(&form.PrintBtn, Qt::LeftButton);
       if (form.isVisible()) form.reject();

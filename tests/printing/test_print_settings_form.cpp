@@ -26,10 +26,10 @@ QImage Monitor(bool withPixel) {
   return m;
 }
 
-// Runs Execute while Body acts on the open window; Body must close it.
+// Runs Execute while Body acts on the open window, its paper known; Body must close it.
 QString ExecuteWith(TPrintSettingsForm& form, const QImage& bitmap, std::function<void()> body) {
   QTimer::singleShot(0, &form, [&form, body] {
-    if (!QTest::qWaitFor([&] { return form.isVisible(); }, 3000)) {
+    if (!QTest::qWaitFor([&] { return form.isVisible() && !form.PaperPending(); }, 5000)) {
       form.reject();
       return;
     }
@@ -88,6 +88,48 @@ private slots:
     QVERIFY(!w.form.PrintAction.isEnabled());
     QCOMPARE(w.errors, QStringList{"Не удается выбрать принтер Принтер на сервере - Не удается "
                                    "подключиться к серверу Mentorix. Сервер отказал в соединении"});
+  }
+
+  // A slow server does not hold the window: it opens while the paper is asked, printing waits
+  // for the answer, and the answer for a printer no longer chosen is not taken.
+  void theWindowOpensWhileTheServerIsAskedForThePaper() {
+    TTestServer server({"--paper", "600;800", "--delay", "1500"});
+    TWindow w(server.Port());
+    w.settings.MentorixTCPTimeout = 5000;
+    const QImage bitmap = Monitor(true);
+    bool pending = false, printable = true, printableLater = false;
+    QString shown;
+    auto open = [&](std::function<void()> then) {
+      QTimer::singleShot(0, &w.form, [&, then] {
+        (void)QTest::qWaitFor([&] { return w.form.isVisible(); }, 3000);
+        pending = w.form.PaperPending();
+        printable = w.form.PrintBtn.isEnabled();
+        shown = w.form.PreviewImage.text();
+        then();
+        w.form.reject();
+      });
+      w.form.Execute(&bitmap);
+    };
+    open([&] {
+      (void)QTest::qWaitFor([&] { return !w.form.PaperPending(); }, 5000);
+      printableLater = w.form.PrintBtn.isEnabled();
+    });
+    QVERIFY(pending);
+    QVERIFY(!printable);
+    QCOMPARE(shown, QStringLiteral("Сервер класса сообщает размер бумаги…"));
+    QVERIFY(printableLater);
+    QCOMPARE(w.form.PageWidth, 600);
+    QCOMPARE(w.errors, QStringList());
+
+    open([&] {
+      w.form.PrintersBox.setCurrentIndex(1); // a local printer the system does not have
+      emit w.form.PrintersBox.activated(1);
+      QTest::qWait(2500); // the server's answer comes meanwhile
+      printableLater = w.form.PrintBtn.isEnabled();
+    });
+    QVERIFY(!printableLater);
+    QCOMPARE(w.errors, QStringList{"Не удается выбрать принтер Лазерный в классе - принтер не "
+                                   "найден в системе"});
   }
 
   void eachPrinterOnceWhenOpenedTwice() {

@@ -33,7 +33,7 @@ private slots:
     form.ShowError = [&](const QString& e) { errors << e; };
     bool opened = false;
     QTimer::singleShot(0, &form, [&] {
-      opened = QTest::qWaitFor([&] { return form.isVisible(); }, 5000);
+      opened = QTest::qWaitFor([&] { return form.isVisible() && !form.PaperPending(); }, 5000);
       form.ScaleWholeItem.click();
       form.AuthorsEdit.setText(QStringLiteral("Иванов Петя, 5 «Б»"));
       QTest::mouseClick(&form.PrintBtn, Qt::LeftButton);
