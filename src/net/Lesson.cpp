@@ -44,18 +44,18 @@ public:
   TLessonSettings(TMemIni& ini, const std::function<std::string(const std::string&)>& find)
       : ini_(ini), find_(find) {}
   std::string ReadString(const std::string& key, const std::string& byDefault) override {
-    Read.insert(key);
+    Read.insert(utf8::Upper(key));
     return ini_.ReadString(LessonSection, key, byDefault);
   }
   int32_t ReadInteger(const std::string& key, int32_t byDefault) override {
-    Read.insert(key);
+    Read.insert(utf8::Upper(key));
     return ini_.ReadInteger(LessonSection, key, byDefault);
   }
   std::string FindDataFile(const std::string& name) const override {
     DataFiles.push_back(name);
     return find_(name);
   }
-  std::set<std::string> Read;
+  std::set<std::string> Read; // upper case: keys match without regard to case, as the reading does
   mutable std::vector<std::string> DataFiles;
 
 private:
@@ -151,7 +151,7 @@ Status ReadLessonPlan(const std::string& path,
     Status s = ReadTaskKinds(settings, catalogue);
     if (!IsOk(s)) return "Урок не принят: " + s;
     for (const auto& [key, value] : keys)
-      if (!settings.Read.count(key)) return "Урок не принят: неизвестный ключ " + key;
+      if (!settings.Read.count(utf8::Upper(key))) return "Урок не принят: неизвестный ключ " + key;
     s = CheckSolvable(catalogue, monitor);
     if (!IsOk(s)) return s;
     if (dataFiles) *dataFiles = settings.DataFiles;

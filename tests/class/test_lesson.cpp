@@ -137,6 +137,20 @@ private slots:
     QCOMPARE(service.Version(), version);
   }
 
+  // Keys match without regard to case, as the workbench reads its settings.
+  void keysInAnyCaseAccepted() {
+    QTemporaryDir dir(QStringLiteral(TARVEL_TEST_TMP "/lesson-XXXXXX"));
+    WriteFile(dir.filePath("lower.ini"),
+              "[tasks]\nletterinanycoords=0\nwordinanycoordsfile=\nadd=2\nMUL=1\n");
+    TTaskCatalogue plan;
+    QCOMPARE(
+        QString::fromStdString(ReadLessonPlan(dir.filePath("lower.ini").toStdString(), {}, plan)),
+        QStringLiteral("Ok"));
+    QCOMPARE(plan.Tasks[LetterInAnyCoordsID].Num, 0);
+    QCOMPARE(plan.Tasks[AddID].Num, 2);
+    QCOMPARE(plan.Tasks[MulID].Num, 1);
+  }
+
   // A plan bound to pupils' addresses is read as those computers read it, not as the teacher's.
   void lessonBoundToAddressesServed() {
     QTemporaryDir dir(QStringLiteral(TARVEL_TEST_TMP "/lesson-XXXXXX"));
