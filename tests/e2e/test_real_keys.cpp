@@ -5,126 +5,31 @@
 // the program while the speed slider stays where it was; zoom while maximized keeps the window
 // maximized within the screen with the register panel and the messages in sight, and the next
 // start fits the window to the screen. Exit code 77 (skipped) without Xvfb, openbox or xdotool.
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
-#include <QProcess>
 #include <QScreen>
-#include <QStandardPaths>
-#include <QTemporaryDir>
-#include <QThread>
 
-#include <sys/prctl.h>
-
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
 
+#include "XSession.h"
 #include "machine/MonitorColors.h"
+
+using namespace e2e;
 
 namespace {
 
-constexpr int SkipExitCode = 77;
 int screenWidth = 1024;
 int screenHeight = 768;
 
-QString xdotool;
-QString display;
-QString failure;
-
-QProcessEnvironment Environment(const QString& home) {
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("DISPLAY"), display);
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-  env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-  if (!home.isEmpty()) {
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/state"));
-  }
-  return env;
+void Key(const QString& key) {
+  Xdo({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), key});
 }
-
-bool Fail(const QString& text) {
-  std::fprintf(stderr, "problem: %s\n", qPrintable(text));
-  if (failure.isEmpty()) failure = text;
-  return false;
-}
-
-void Note(const QString& text) { std::fprintf(stderr, "%s\n", qPrintable(text)); }
-
-void Pause(int ms) {
-  for (QDeadlineTimer t(ms); !t.hasExpired(); QThread::msleep(20))
-    QCoreApplication::processEvents();
-}
-
-// A tool with a deadline: its output, or empty with the failure noted unless Quiet.
-QString Run(const QString& program, const QStringList& args, bool quiet = false,
-            int timeoutMs = 20000) {
-  QProcess p;
-  p.setProcessEnvironment(Environment({}));
-  p.start(program, args);
-  if (!p.waitForFinished(timeoutMs) || p.exitCode() != 0) {
-    p.kill();
-    p.waitForFinished(1000);
-    if (!quiet) Fail(program + ' ' + args.join(' ') + QStringLiteral(" failed"));
-    return {};
-  }
-  return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
-QString Xdo(const QStringList& args, bool quiet = false) { return Run(xdotool, args, quiet); }
-
-QString FindWindow(const QString& titlePattern) {
-  return Xdo({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-              QStringLiteral("--name"), titlePattern})
-      .section('\n', 0, 0);
-}
-
-QStringList VisibleWindows() {
-  return Xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-              QStringLiteral("--classname"), QStringLiteral("tarvel")},
-             true)
-      .split('\n', Qt::SkipEmptyParts);
-}
-
-QRect WindowGeometry(const QString& window) {
-  int x = -1, y = -1, w = 0, h = 0;
-  for (const QString& line :
-       Xdo({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}).split('\n')) {
-    const int value = line.section('=', 1).toInt();
-    if (line.startsWith("X=")) x = value;
-    if (line.startsWith("Y=")) y = value;
-    if (line.startsWith("WIDTH=")) w = value;
-    if (line.startsWith("HEIGHT=")) h = value;
-  }
-  return QRect(x, y, w, h);
-}
-
-QString Title(const QString& window) { return Xdo({QStringLiteral("getwindowname"), window}); }
-
-void Key(const QString& key) { Xdo({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), key}); }
 
 QImage Grab() {
   QScreen* screen = QGuiApplication::primaryScreen();
   return screen ? screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32) : QImage();
-}
-
-// The popup a key drops down (a new window of the application just below the main window's
-// top), or empty when none comes within the time.
-QString DroppedMenu(const QStringList& before, const QRect& main, int waitMs) {
-  for (QDeadlineTimer t(waitMs); !t.hasExpired(); Pause(50))
-    for (const QString& id : VisibleWindows())
-      if (!before.contains(id) && !Title(id).startsWith(QStringLiteral("Задание"))) {
-        const QRect g = WindowGeometry(id);
-        if (g.height() > 40 && g.width() > 60 && g.y() >= main.y() - 40 && g.y() <= main.y() + 120)
-          return id;
-      }
-  return {};
 }
 
 // The left edge of the menu Alt+Key drops down, -1 for none; the menu is closed again.
@@ -135,28 +40,9 @@ int MenuOfKey(const QString& window, const QString& key) {
   if (menu.isEmpty()) return -1;
   const int x = WindowGeometry(menu).x();
   Key(QStringLiteral("Escape"));
-  for (QDeadlineTimer t(5000); !t.hasExpired() && VisibleWindows().contains(menu); Pause(50)) {
-  }
+  for (QDeadlineTimer t(5000); !t.hasExpired() && VisibleWindows().contains(menu); Pause(50)) {}
   Key(QStringLiteral("Escape"));
   return x;
-}
-
-struct TChild {
-  ~TChild() {
-    if (Process.state() != QProcess::NotRunning) {
-      Process.kill();
-      Process.waitForFinished(3000);
-    }
-  }
-  QProcess Process;
-};
-
-void StartChild(TChild& child, const QString& program, const QStringList& args,
-                const QString& home = {}, const QString& dir = {}) {
-  child.Process.setProcessEnvironment(Environment(home));
-  if (!dir.isEmpty()) child.Process.setWorkingDirectory(dir);
-  child.Process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-  child.Process.start(program, args);
 }
 
 QRgb Rgb(uint32_t bgr) { return 0xFF000000u | tarvel::RgbFromBgr(bgr); }
@@ -189,7 +75,11 @@ bool AltLetters(const QString& window) {
   const int fileRu = MenuOfKey(window, QStringLiteral("Cyrillic_ef"));
   const int view = MenuOfKey(window, QStringLiteral("d"));
   const int viewRu = MenuOfKey(window, QStringLiteral("Cyrillic_ve"));
-  Note(QStringLiteral("Alt+A %1, Alt+Ф %2, Alt+D %3, Alt+В %4").arg(file).arg(fileRu).arg(view).arg(viewRu));
+  Note(QStringLiteral("Alt+A %1, Alt+Ф %2, Alt+D %3, Alt+В %4")
+           .arg(file)
+           .arg(fileRu)
+           .arg(view)
+           .arg(viewRu));
   if (file < 0 || view < 0 || fileRu < 0 || viewRu < 0)
     return Fail(QStringLiteral("an Alt+letter dropped no menu"));
   if (std::abs(file - fileRu) > 2 || std::abs(view - viewRu) > 2 || view <= file + 20)
@@ -206,7 +96,8 @@ bool AltLetters(const QString& window) {
 // The screen is read as Qt reads it (a copy of the root with its inferiors); xwd -root reads a
 // Qt dialog under openbox as black even while it is painted on the screen.
 bool PrintWindowPainted(const QString& window) {
-  Xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), QStringLiteral("MOV [0], 128")});
+  Xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"),
+       QStringLiteral("MOV [0], 128")});
   Key(QStringLiteral("Return"));
   Key(QStringLiteral("F5"));
   Pause(2000);
@@ -234,10 +125,12 @@ bool PrintWindowPainted(const QString& window) {
                                  QStringLiteral("--name"), QStringLiteral("^Предупреждение$")},
                                 true);
       !alert.isEmpty()) {
-    Xdo({QStringLiteral("windowactivate"), QStringLiteral("--sync"), alert.section('\n', 0, 0)}, true);
+    Xdo({QStringLiteral("windowactivate"), QStringLiteral("--sync"), alert.section('\n', 0, 0)},
+        true);
     Key(QStringLiteral("Return"));
   }
-  if (share >= 50) return Fail(QStringLiteral("the print window stayed unpainted (%1% black)").arg(share));
+  if (share >= 50)
+    return Fail(QStringLiteral("the print window stayed unpainted (%1% black)").arg(share));
   return true;
 }
 
@@ -249,7 +142,8 @@ bool GameKeys(const QString& window) {
   Key(QStringLiteral("Delete"));
   for (const char* line : {"L: INT 22", "CMP A, 40", "JNZ N", "MOV [0], 255", "N: CMP A, 37",
                            "JNZ L", "MOV [10], 255", "JP L"}) {
-    Xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), QString::fromUtf8(line)});
+    Xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"),
+         QString::fromUtf8(line)});
     Key(QStringLiteral("Return"));
   }
   for (int i = 0; i < 10; ++i) Key(QStringLiteral("F6")); // full speed
@@ -274,10 +168,13 @@ bool GameKeys(const QString& window) {
   const bool sameBar = shot.copy(toolBar) == before;
   if (!sameBar) shot.save(QStringLiteral(TARVEL_TEST_TMP "/e2e-keys-game.png")); // to look at
   Note(QStringLiteral("game keys: row 0 %1 lit, row 1 %2 lit, tool bar %3")
-           .arg(down).arg(left).arg(sameBar ? QStringLiteral("unchanged") : QStringLiteral("CHANGED")));
+           .arg(down)
+           .arg(left)
+           .arg(sameBar ? QStringLiteral("unchanged") : QStringLiteral("CHANGED")));
   Key(QStringLiteral("shift+F5"));
   Pause(300);
-  if (down == 0 || left == 0) return Fail(QStringLiteral("the held keys did not reach the program"));
+  if (down == 0 || left == 0)
+    return Fail(QStringLiteral("the held keys did not reach the program"));
   if (!sameBar) return Fail(QStringLiteral("the keys moved the speed slider"));
   return true;
 }
@@ -299,8 +196,13 @@ bool ZoomWhileMaximized(const QString& window) {
     }
     if (now.width() >= screenWidth - 12) break;
   }
-  if (now.width() < screenWidth - 12) return Fail(QStringLiteral("the window could not be maximized"));
-  Note(QStringLiteral("maximized: %1x%2 at %3,%4").arg(now.width()).arg(now.height()).arg(now.x()).arg(now.y()));
+  if (now.width() < screenWidth - 12)
+    return Fail(QStringLiteral("the window could not be maximized"));
+  Note(QStringLiteral("maximized: %1x%2 at %3,%4")
+           .arg(now.width())
+           .arg(now.height())
+           .arg(now.x())
+           .arg(now.y()));
   const QRect maximized = now;
   for (const char* zoom : {"ctrl+alt+2", "ctrl+alt+4", "ctrl+alt+0"}) {
     Xdo({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
@@ -309,14 +211,23 @@ bool ZoomWhileMaximized(const QString& window) {
     now = WindowGeometry(window);
     const QRect box = MonitorBox(Grab(), now);
     Note(QStringLiteral("%1: window %2x%3 at %4,%5, monitor %6x%7 at %8,%9")
-             .arg(QString::fromLatin1(zoom)).arg(now.width()).arg(now.height()).arg(now.x()).arg(now.y())
-             .arg(box.width()).arg(box.height()).arg(box.x()).arg(box.y()));
+             .arg(QString::fromLatin1(zoom))
+             .arg(now.width())
+             .arg(now.height())
+             .arg(now.x())
+             .arg(now.y())
+             .arg(box.width())
+             .arg(box.height())
+             .arg(box.x())
+             .arg(box.y()));
     if (now != maximized)
-      return Fail(QStringLiteral("%1 took the window out of its maximized place").arg(QString::fromLatin1(zoom)));
+      return Fail(QStringLiteral("%1 took the window out of its maximized place")
+                      .arg(QString::fromLatin1(zoom)));
     // Below the monitor on the screen: its frame, the register panel (about 130 pixels) and the
     // messages (60).
     if (box.isEmpty() || box.bottom() + 130 + 60 > screenHeight)
-      return Fail(QStringLiteral("%1 left the registers or the messages out of sight").arg(QString::fromLatin1(zoom)));
+      return Fail(QStringLiteral("%1 left the registers or the messages out of sight")
+                      .arg(QString::fromLatin1(zoom)));
   }
   return true;
 }
@@ -324,17 +235,13 @@ bool ZoomWhileMaximized(const QString& window) {
 bool RunAll(const QString& appDir, const QString& home, const QString& openbox,
             const QString& serverPath) {
   TChild wm;
-  StartChild(wm, openbox, {QStringLiteral("--sm-disable")});
-  if (!wm.Process.waitForStarted(5000)) return Fail(QStringLiteral("openbox did not start"));
-  bool managing = false;
-  for (QDeadlineTimer t(10000); !managing && !t.hasExpired(); Pause(50))
-    managing = !Xdo({QStringLiteral("get_num_desktops")}, true).isEmpty();
-  if (!managing) return Fail(QStringLiteral("openbox does not manage the screen"));
+  if (!StartWindowManager(wm, openbox)) return false;
 
   TChild server;
   StartChild(server, serverPath,
              {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--folder"),
-              home + QStringLiteral("/pages"), QStringLiteral("--paper"), QStringLiteral("600;800")});
+              home + QStringLiteral("/pages"), QStringLiteral("--paper"),
+              QStringLiteral("600;800")});
   QString port;
   for (QDeadlineTimer t(10000); port.isEmpty() && !t.hasExpired();) {
     server.Process.waitForReadyRead(200);
@@ -345,11 +252,12 @@ bool RunAll(const QString& appDir, const QString& home, const QString& openbox,
   {
     QFile ini(appDir + QStringLiteral("/tarvel.ini"));
     ini.open(QIODevice::WriteOnly);
-    ini.write(QStringLiteral("[Network]\nInternetPageAddress=http://127.0.0.1:9/\n"
-                             "MentorixServerAddress=127.0.0.1\nMentorixPort=%1\nMentorixTCPTimeout=5000\n"
-                             "[Tasks]\nLetterInAnyCoords=2\n")
-                  .arg(port)
-                  .toUtf8());
+    ini.write(
+        QStringLiteral("[Network]\nInternetPageAddress=http://127.0.0.1:9/\n"
+                       "MentorixServerAddress=127.0.0.1\nMentorixPort=%1\nMentorixTCPTimeout=5000\n"
+                       "[Tasks]\nLetterInAnyCoords=2\n")
+            .arg(port)
+            .toUtf8());
   }
 
   TChild app;
@@ -361,7 +269,8 @@ bool RunAll(const QString& appDir, const QString& home, const QString& openbox,
   const QRect g = WindowGeometry(window);
   Xdo({QStringLiteral("mousemove"), QString::number(g.x() + 120), QString::number(g.y() + 200),
        QStringLiteral("click"), QStringLiteral("1")});
-  Xdo({QStringLiteral("mousemove"), QString::number(g.x() + 120), QString::number(g.y() + g.height() - 5)});
+  Xdo({QStringLiteral("mousemove"), QString::number(g.x() + 120),
+       QString::number(g.y() + g.height() - 5)});
 
   const bool ok = AltLetters(window) && PrintWindowPainted(window) && GameKeys(window) &&
                   ZoomWhileMaximized(window);
@@ -369,14 +278,19 @@ bool RunAll(const QString& appDir, const QString& home, const QString& openbox,
 
   // The next start: the remembered place fits the screen.
   app.Process.terminate();
-  if (!app.Process.waitForFinished(10000)) return Fail(QStringLiteral("SIGTERM did not close the window"));
+  if (!app.Process.waitForFinished(10000))
+    return Fail(QStringLiteral("SIGTERM did not close the window"));
   TChild again;
   StartChild(again, appDir + QStringLiteral("/tarvel"), {}, home, appDir);
   const QString next = FindWindow(QStringLiteral("^Тарвел"));
   if (next.isEmpty()) return Fail(QStringLiteral("no main window at the next start"));
   Pause(1500);
   const QRect n = WindowGeometry(next);
-  Note(QStringLiteral("next start: %1x%2 at %3,%4").arg(n.width()).arg(n.height()).arg(n.x()).arg(n.y()));
+  Note(QStringLiteral("next start: %1x%2 at %3,%4")
+           .arg(n.width())
+           .arg(n.height())
+           .arg(n.x())
+           .arg(n.y()));
   // (xdotool may report a framed window a title's height, about 20 pixels, too low.)
   if (n.bottom() >= screenHeight + 20 || n.right() >= screenWidth || n.x() < 0 || n.y() < 0 ||
       n.height() > screenHeight)
@@ -391,27 +305,10 @@ int main(int argc, char** argv) {
     screenWidth = std::atoi(argv[1]);
     screenHeight = std::atoi(argv[2]);
   }
-  const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-  const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-  xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-  if (xvfb.isEmpty() || openbox.isEmpty() || xdotool.isEmpty()) {
-    std::printf("SKIPPED: needs Xvfb, openbox and xdotool on PATH\n");
-    return SkipExitCode;
-  }
+  TXTools tools;
+  if (!FindXTools(tools)) return SkipExitCode;
   TChild xserver;
-  StartChild(xserver, xvfb,
-             {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-              QStringLiteral("%1x%2x24").arg(screenWidth).arg(screenHeight), QStringLiteral("-nolisten"),
-              QStringLiteral("tcp")});
-  for (QDeadlineTimer t(10000); display.isEmpty() && !t.hasExpired();) {
-    xserver.Process.waitForReadyRead(200);
-    const QString line = QString::fromUtf8(xserver.Process.readLine()).trimmed();
-    if (!line.isEmpty()) display = QLatin1Char(':') + line;
-  }
-  if (display.isEmpty()) {
-    std::printf("FAIL: Xvfb did not report a display\n");
-    return 1;
-  }
+  if (!StartXServer(xserver, tools.Xvfb, screenWidth, screenHeight)) return 1;
   // This process reads the screen through the same X server.
   qputenv("DISPLAY", display.toLocal8Bit());
   qputenv("QT_QPA_PLATFORM", "xcb");
@@ -420,15 +317,10 @@ int main(int argc, char** argv) {
   const QString tmpRoot = QStringLiteral(TARVEL_TEST_TMP);
   QDir().mkpath(tmpRoot);
   QTemporaryDir dir(tmpRoot + QStringLiteral("/e2e-keys-XXXXXX"));
-  const QString appDir = dir.filePath(QStringLiteral("app"));
-  QDir().mkpath(appDir);
-  for (const QFileInfo& f : QDir(QStringLiteral(TARVEL_APP_DIR)).entryInfoList(QDir::Files)) {
-    if (f.suffix() == QStringLiteral("log") || f.fileName() == QStringLiteral("tarvel.ini")) continue;
-    QFile::copy(f.filePath(), appDir + '/' + f.fileName());
-  }
+  const QString appDir = CopyApp(dir, QStringLiteral(TARVEL_APP_DIR));
   const QString home = dir.filePath(QStringLiteral("home"));
   QDir().mkpath(home);
-  const bool ok = RunAll(appDir, home, openbox, QStringLiteral(TARVEL_CLASSROOM_SERVER));
+  const bool ok = RunAll(appDir, home, tools.Openbox, QStringLiteral(TARVEL_CLASSROOM_SERVER));
   std::printf("%s\n", ok ? "PASS" : qPrintable(QStringLiteral("FAIL: ") + failure));
   return ok ? 0 : 1;
 }
