@@ -21,29 +21,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                 "tools", "classroom-server"))
-from class_load import block, message, monitor_png, rss_kb  # noqa: E402
-
-
-def exchange(port, source, payload, timeout=30.0):
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
-        s.settimeout(timeout)
-        s.bind((source, 0))
-        s.connect(("127.0.0.1", port))
-        s.sendall(block(payload))
-        data = b""
-        while len(data) < 4:
-            part = s.recv(4 - len(data))
-            if not part:
-                return None
-            data += part
-        n = int.from_bytes(data, "little")
-        body = b""
-        while len(body) < n:
-            part = s.recv(n - len(body))
-            if not part:
-                return None
-            body += part
-        return body.decode("utf-8", "replace")
+from class_load import exchange, message, monitor_png, rss_kb  # noqa: E402
 
 
 def pupil(index, address, login, port, until, interval, warm_until, out, lock):
@@ -64,7 +42,7 @@ def pupil(index, address, login, port, until, interval, warm_until, out, lock):
         for payload in (status, monitor):
             t0 = time.monotonic()
             try:
-                reply = exchange(port, source, payload)
+                reply = exchange(port, payload, 30.0, source)
             except OSError as e:
                 reply = "error: %s" % e
             took = time.monotonic() - t0

@@ -48,8 +48,10 @@ def monitor_png(width, height, seed):
             chunk(b"IDAT", zlib.compress(b"".join(rows))) + chunk(b"IEND", b""))
 
 
-def exchange(port, payload, timeout=5.0):
-    with socket.create_connection(("127.0.0.1", port), timeout=timeout) as s:
+def exchange(port, payload, timeout=5.0, source=None):
+    """One block sent and one read back; Source: the pupil's own loopback address."""
+    with socket.create_connection(("127.0.0.1", port), timeout=timeout,
+                                  source_address=(source, 0) if source else None) as s:
         s.sendall(block(payload))
         head = b""
         while len(head) < 4:

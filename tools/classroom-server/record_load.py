@@ -11,57 +11,14 @@ import csv
 import os
 import re
 import shutil
-import socket
-import struct
 import subprocess
 import sys
 import tempfile
 import threading
 import time
 
-PREFIX = "1.0;\\;"
-
-
-def block(payload):
-    return struct.pack("<I", len(payload)) + payload
-
-
-def escape(value):
-    return value.replace("\\", "\\\\").replace("\n", "\\n")
-
-
-def message(head, fields):
-    return (PREFIX + head + "".join("\n%s=%s" % (k, escape(v)) for k, v in fields)).encode()
-
-
-def exchange(port, source, payload, timeout=10.0):
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
-        s.settimeout(timeout)
-        s.bind((source, 0))
-        s.connect(("127.0.0.1", port))
-        s.sendall(block(payload))
-        data = b""
-        while len(data) < 4:
-            part = s.recv(4 - len(data))
-            if not part:
-                return None
-            data += part
-        n = struct.unpack("<I", data)[0]
-        body = b""
-        while len(body) < n:
-            part = s.recv(n - len(body))
-            if not part:
-                return None
-            body += part
-        return body.decode("utf-8", "replace")
-
-
-def rss_kb(pid):
-    with open("/proc/%d/status" % pid) as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    return 0
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from class_load import PREFIX, exchange, message, rss_kb  # noqa: E402
 
 
 def cpu_seconds(pid):
@@ -115,7 +72,7 @@ class Pupil(threading.Thread):
                     p, self.specs[p - 1], ENDLESS if self.endless else solve(self.specs[p - 1])))
                            for p, _ in recent]
                 try:
-                    reply = exchange(self.port, self.source, message("PupilStatus", fields))
+                    reply = exchange(self.port, message("PupilStatus", fields), 10.0, self.source)
                 except OSError as e:
                     reply = "error: %s" % e
                 with self.shared["lock"]:
@@ -180,7 +137,8 @@ def run(args, server, port, folder, lesson_file):
 
     grants = []
     for i in range(args.pupils):
-        reply = exchange(port, "127.0.0.%d" % (10 + i), (PREFIX + "GetLesson\nhave=\ntoken=").encode())
+        reply = exchange(port, (PREFIX + "GetLesson\nhave=\ntoken=").encode(), 10.0,
+                         "127.0.0.%d" % (10 + i))
         grants.append(dict(line.split("=", 1) for line in reply.split("\n")[1:5]))
     pairs = "".join("%s %d\n" % (g["seed"], p) for g in grants for p in range(1, args.tasks + 1))
     specs = subprocess.run([args.lesson_task, args.server, lesson_file], input=pairs,
