@@ -1,12 +1,20 @@
 #include "LessonFollower.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTcpSocket>
 
 #include "ClassroomProtocol.h"
 #include "Lesson.h"
 #include "app/Startup.h"
 #include "lib/LogFile.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 
 namespace tarvel {
 
@@ -18,6 +26,9 @@ TLessonFollower::TLessonFollower(const TNetworkSettings& settings,
                                  std::function<std::string(const std::string&)> findDataFile,
                                  TLogger* logger, QObject* parent)
     : QObject(parent), settings_(settings), find_(std::move(findDataFile)), logger_(logger) {
+  RemoveOrphanLessonFolders(QDir::tempPath());
+  QFile owner(QDir(folder_.path()).filePath(LessonFolderOwnerFile));
+  if (owner.open(QIODevice::WriteOnly)) owner.write(QByteArray::number(qint64(::getpid())));
   poll_.setInterval(PollMs);
   connect(&poll_, &QTimer::timeout, this, &TLessonFollower::Ask);
   deadline_.setSingleShot(true);
@@ -28,6 +39,36 @@ TLessonFollower::TLessonFollower(const TNetworkSettings& settings,
 }
 
 TLessonFollower::~TLessonFollower() = default;
+
+namespace {
+// A process that has ended but is not yet reaped still answers kill.
+bool Zombie(qint64 pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return false;
+  const QByteArray text = stat.readAll();
+  const qsizetype end = text.lastIndexOf(')'); // the name may hold spaces and brackets
+  return end >= 0 && text.mid(end + 1).trimmed().startsWith('Z');
+}
+} // namespace
+
+int RemoveOrphanLessonFolders(const QString& temp) {
+  int removed = 0;
+  const QFileInfoList folders = QDir(temp).entryInfoList({LessonFolderPrefix + QStringLiteral("*")},
+                                                         QDir::Dirs | QDir::NoDotAndDotDot);
+  for (const QFileInfo& folder : folders) {
+    if (folder.isSymLink() || folder.ownerId() != ::getuid()) continue;
+    QFile owner(QDir(folder.filePath()).filePath(LessonFolderOwnerFile));
+    if (!owner.open(QIODevice::ReadOnly)) continue;
+    bool number = false;
+    const qint64 pid = owner.read(32).trimmed().toLongLong(&number);
+    owner.close();
+    // Only a process that surely does not exist: kill answers EPERM for another user's.
+    if (!number || pid <= 0 || pid > INT32_MAX) continue;
+    if (::kill(pid_t(pid), 0) != 0 ? errno != ESRCH : !Zombie(pid)) continue;
+    if (QDir(folder.filePath()).removeRecursively()) ++removed;
+  }
+  return removed;
+}
 
 void TLessonFollower::Log(const std::string& line) {
   if (logger_) logger_->WriteToLog(LogLevelServer, line);

@@ -9,6 +9,7 @@
 // step late: a run of the replaced lesson may still be reading) and at the end, and nothing of
 // a refused lesson is kept. A lesson reads no file but those that travelled with it and the
 // installation's own.
+#include <QDir>
 #include <QObject>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -26,6 +27,14 @@ namespace tarvel {
 
 class TLogger;
 struct TNetworkSettings;
+
+inline const QString LessonFolderPrefix = QStringLiteral("tarvel-lesson-");
+inline const QString LessonFolderOwnerFile = QStringLiteral("owner.pid");
+
+// Removes the lesson folders in Temp whose workbench is gone (its process no longer runs): a
+// workbench that crashed or was killed leaves its folder behind. Folders of running workbenches,
+// of other users and without an owner file stay. Returns how many were removed.
+int RemoveOrphanLessonFolders(const QString& temp);
 
 class TLessonFollower : public QObject {
   Q_OBJECT
@@ -94,7 +103,10 @@ private:
   std::string refused_; // sent back with the next request
   int pause_ = FirstPauseMs;
   TLessonGrant grant_;
-  QTemporaryDir folder_;
+  // "tarvel-lesson-XXXXXX" in the temporary folder, with the owner's process id in it, so that the
+  // next workbench can remove what a crashed one left (see RemoveOrphanLessonFolders).
+  QTemporaryDir folder_{QDir::tempPath() + QStringLiteral("/") + LessonFolderPrefix +
+                        QStringLiteral("XXXXXX")};
   QString current_, previous_;
 };
 

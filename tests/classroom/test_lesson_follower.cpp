@@ -216,6 +216,35 @@ private slots:
   // The same lesson sent whole again (not "SameLesson") neither restarts the plan nor is
   // refused again; a lesson's folder goes when a later one is taken (one step late) and at the
   // end, and only taken lessons have one.
+  // The folder a killed workbench left is removed when the next one starts; a running
+  // workbench's, one without its owner, and other folders stay.
+  void orphanLessonFoldersRemoved() {
+    const QString temp = root.filePath(QStringLiteral("temp"));
+    QFile max(QStringLiteral("/proc/sys/kernel/pid_max"));
+    QVERIFY(max.open(QIODevice::ReadOnly));
+    const QByteArray gone = QByteArray::number(max.readAll().trimmed().toLongLong() + 1);
+    const QByteArray alive = QByteArray::number(qint64(::getpid()));
+    const std::vector<std::pair<QString, QByteArray>> folders = {
+        {LessonFolderPrefix + "gone01", gone},
+        {LessonFolderPrefix + "alive1", alive},
+        {LessonFolderPrefix + "nobody", {}},
+        {QStringLiteral("tarvel-other"), gone}};
+    for (const auto& [name, owner] : folders) {
+      QVERIFY(QDir().mkpath(temp + "/" + name + "/lesson"));
+      if (!owner.isNull()) Write(temp + "/" + name + "/" + LessonFolderOwnerFile, owner);
+    }
+    QCOMPARE(RemoveOrphanLessonFolders(temp), 1);
+    QVERIFY(!QFileInfo::exists(temp + "/" + LessonFolderPrefix + "gone01"));
+    for (const auto& [name, owner] : folders)
+      if (name != LessonFolderPrefix + "gone01")
+        QVERIFY2(QFileInfo::exists(temp + "/" + name), qPrintable(name));
+    // A workbench's own folder names it as its owner.
+    auto follower = Follower();
+    QFile own(QDir(follower->BaseFolder()).filePath(LessonFolderOwnerFile));
+    QVERIFY(own.open(QIODevice::ReadOnly));
+    QCOMPARE(own.readAll(), alive);
+  }
+
   void sameLessonTakenOnceAndFoldersBounded() {
     QString base;
     {
