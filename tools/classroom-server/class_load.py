@@ -127,6 +127,18 @@ class Pupil(threading.Thread):
             self.stats["accepted"] += len(self.accepted)
 
 
+def start_class(program, folder, extra):
+    """tarvel-class without its window on a free port; the process and its port (None: no start)."""
+    server = subprocess.Popen(
+        [program, "--headless", "--no-print", "--paper", "600;800", "--host", "127.0.0.1",
+         "--port", "0", "--folder", os.path.join(folder, "pages")] + extra,
+        stdout=subprocess.PIPE, text=True, env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+    for line in server.stdout:
+        if line.startswith("LISTENING "):
+            return server, int(line.split()[1])
+    return server, None
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("--class", dest="server", required=True, help="the tarvel-class program")
@@ -139,16 +151,7 @@ def main():
 
     folder = tempfile.mkdtemp(prefix="class-load-")
     journal = os.path.join(folder, "journal.csv")
-    server = subprocess.Popen(
-        [args.server, "--headless", "--no-print", "--paper", "600;800", "--host", "127.0.0.1",
-         "--port", "0", "--folder", os.path.join(folder, "pages"), "--journal", journal,
-         "--log-pupils"],
-        stdout=subprocess.PIPE, text=True, env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
-    port = None
-    for line in server.stdout:
-        if line.startswith("LISTENING "):
-            port = int(line.split()[1])
-            break
+    server, port = start_class(args.server, folder, ["--journal", journal, "--log-pupils"])
     if port is None:
         print("tarvel-class did not start")
         return 1

@@ -18,7 +18,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from class_load import PREFIX, exchange, message, rss_kb  # noqa: E402
+from class_load import PREFIX, exchange, message, rss_kb, start_class  # noqa: E402
 
 
 def cpu_seconds(pid):
@@ -100,15 +100,7 @@ def main():
     lesson_file = os.path.join(folder, "lesson.ini")
     with open(lesson_file, "w") as f:
         f.write("[Tasks]\nLetterInAnyCoords=0\nAdd=%d\n" % args.tasks)
-    server = subprocess.Popen(
-        [args.server, "--headless", "--no-print", "--paper", "600;800", "--host", "127.0.0.1",
-         "--port", "0", "--folder", os.path.join(folder, "pages"), "--lesson", lesson_file],
-        stdout=subprocess.PIPE, text=True, env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
-    port = None
-    for line in server.stdout:
-        if line.startswith("LISTENING "):
-            port = int(line.split()[1])
-            break
+    server, port = start_class(args.server, folder, ["--lesson", lesson_file])
     if port is None:
         print("tarvel-class did not start")
         return 1
